@@ -1,0 +1,67 @@
+# The front door: `make` builds, `make test` builds and runs every suite, `make run` starts the tool.
+BUILD     ?= build
+BUILDTYPE ?= RelWithDebInfo
+SANITIZE  ?= 0
+WERROR    ?= 0
+GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+
+# Debian packages each goal needs; `make test` installs the missing ones when run as root.
+BUILD_PACKAGES := cmake g++ make pkg-config
+TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev libvterm-dev
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev
+FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
+
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
+               -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
+               -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
+
+.PHONY: all build test run bench fuzz clean install-deps
+
+all: build
+
+define ensure_packages
+	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    (apt-get install -y $$missing || (apt-get update && apt-get install -y $$missing)) >/dev/null || exit 1; \
+	  else \
+	    echo "missing packages:$$missing"; echo "run: sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+endef
+
+build:
+	$(call ensure_packages,$(BUILD_PACKAGES))
+	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
+	cmake --build $(BUILD) --target tindre -j $(JOBS)
+
+test:
+	$(call ensure_packages,$(TEST_PACKAGES))
+	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTINDRE_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+run: build
+	./$(BUILD)/tindre
+
+bench:
+	$(call ensure_packages,$(BENCH_PACKAGES) libgtest-dev libvterm-dev)
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTINDRE_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# Fuzzers: FUZZ_SECONDS per target (default 60); corpora live in fuzz/corpus/<name>.
+FUZZ_SECONDS ?= 60
+fuzz:
+	$(call ensure_packages,$(FUZZ_PACKAGES))
+	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTINDRE_TESTS=OFF -DTINDRE_FUZZ=ON \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	@for f in build-fuzz/fuzz/fuzz_*; do n=$${f##*/fuzz_}; mkdir -p fuzz/corpus/$$n; \
+	  echo "== $$n"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz/corpus/$$n || exit 1; done
+
+clean:
+	rm -rf $(BUILD) build-ci build-bench build-fuzz

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tindre {
+
+enum class ItemKind { Text, Integer16, Single };
+
+struct ScannedText {
+  std::string value;
+  std::size_t next = 0;  // the position after the item
+};
+
+struct ScannedNumber {
+  std::variant<std::int16_t, float> value;
+  std::size_t next = 0;  // the position after the item, its suffix and the blanks after it
+};
+
+// Reads one item of a typed line (at most 255 bytes) from a position; knows nothing of screens.
+class EntryScanner {
+ public:
+  static ScannedText scanText(std::string_view line, std::size_t position);
+  // kind is Integer16 or Single; raises 6 "Overflow" or 13 "Type mismatch".
+  static ScannedNumber scanNumber(std::string_view line, std::size_t position, ItemKind kind);
+};
+
+}  // namespace tindre

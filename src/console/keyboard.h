@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+#include "platform/console_services.h"
+#include "platform/key_source.h"
+
+namespace tindre {
+
+// The system's only source of keys: the console's key queue, or the bytes of a redirected
+// standard input.
+class Keyboard {
+ public:
+  // keys is the console's key queue, or null when standard input is not the console.
+  Keyboard(platform::KeySource* keys, platform::ConsoleServices& console, TextScreen& screen);
+
+  // At most one key, as a text of 0, 1 or 2 characters; never waits for the console.
+  std::string pollKey();
+  // Waits until a key is in the queue and takes it, with the 101-key rule applied.
+  platform::Key waitKey();
+  // Whether a key is in the queue, without taking it.
+  bool keyWaiting();
+  // Blocks in the kernel until a key may be there; the screen is flushed first. Used between
+  // empty polls so that a wait for a key does not spin.
+  void awaitInput();
+  void discardTypedAhead();
+  bool inputIsConsole() const { return keys_ != nullptr; }
+
+  // What the end of a redirected standard input at a poll does (the normal program end); the
+  // handler does not return.
+  void setEndOfInputHandler(std::function<void()> handler) { endOfInput_ = std::move(handler); }
+
+ private:
+  std::optional<platform::Key> nextKey();
+
+  platform::KeySource* keys_;
+  platform::ConsoleServices& console_;
+  TextScreen& screen_;
+  std::optional<platform::Key> lookahead_;
+  std::function<void()> endOfInput_;
+};
+
+// Byte-wise unsigned comparison; the shorter text comes first when one is a prefix of the other.
+int compareTexts(std::string_view a, std::string_view b);
+
+}  // namespace tindre

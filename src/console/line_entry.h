@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/entry_scanner.h"
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+#include "platform/console_services.h"
+
+namespace tindre {
+
+class ProgramEnd;
+
+struct EntryDescription {
+  std::string prompt;
+  bool questionMark = false;  // print "? " after the prompt
+  bool stayOnLine = false;    // begin no new line after Enter
+  std::vector<ItemKind> items{ItemKind::Text};
+};
+
+using EntryValue = std::variant<std::string, std::int16_t, float>;
+
+// The typed-entry facility: prompt, line editor, conversion, and "Redo from start" until the
+// line holds the asked values.
+class LineEntry {
+ public:
+  static constexpr std::size_t maxLineLength = 255;
+
+  LineEntry(TextScreen& screen, Keyboard& keyboard, platform::ConsoleServices& console,
+            ProgramEnd& programEnd);
+
+  std::string readText(std::string_view prompt);
+  std::int16_t readInteger(std::string_view prompt);
+  float readSingle(std::string_view prompt);
+  // The whole entry sequence; the values in item order.
+  std::vector<EntryValue> read(const EntryDescription& entry);
+  // The line editor: the typed line once Enter is pressed.
+  std::string editLine();
+
+ private:
+  TextScreen& screen_;
+  Keyboard& keyboard_;
+  platform::ConsoleServices& console_;
+  ProgramEnd& programEnd_;
+};
+
+}  // namespace tindre

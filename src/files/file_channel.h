@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace tindre {
+
+// One open channel.
+struct ChannelBlock {
+  std::uint8_t channel = 0;
+  std::uint8_t mode = 0;  // the byte-addressed mode is 0x20, the only one the system opens
+  platform::FileHandle handle{};
+  bool isDevice = false;
+  std::uint16_t recordLength = 1;
+  std::int32_t currentPosition = 0;  // 0-based offset after the last byte transferred
+  bool endReached = false;
+  std::string name;  // the full, shaped name
+};
+
+// Numbered channels 1..255 to files opened for byte-addressed reading and writing.
+class FileChannel {
+ public:
+  static constexpr std::uint16_t byteAddressedMode = 0x20;
+  static constexpr std::int16_t noRecordLength = -1;
+
+  explicit FileChannel(platform::FileSystem& files);
+  ~FileChannel();  // closes what is still open, quietly
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+
+  void open(std::string_view name, std::int16_t channel, std::int16_t recordLength,
+            std::uint16_t mode);
+  // Reads text's length in bytes from the 1-based position into text; text keeps its length.
+  void readAt(std::int16_t channel, std::int32_t position, std::string& text);
+  // Writes all of text at the 1-based position, in one request, with no buffer of the channel.
+  void writeAt(std::int16_t channel, std::int32_t position, std::string_view text);
+  void close(std::int16_t channel);
+  void closeAll();
+
+  // The block of an open channel, or null.
+  const ChannelBlock* block(std::int16_t channel) const;
+
+ private:
+  platform::FileSystem& files_;
+  std::map<int, ChannelBlock> open_;
+};
+
+}  // namespace tindre

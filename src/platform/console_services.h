@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tindre::platform {
+
+// The operating system's standard handles, break setting, environment and process services.
+class ConsoleServices {
+ public:
+  virtual ~ConsoleServices() = default;
+
+  // Whether each standard handle is the console; settled once, at start-up.
+  virtual bool standardInputIsConsole() const = 0;
+  virtual bool standardOutputIsConsole() const = 0;
+  // The next byte of a redirected standard input, or nothing at its end.
+  virtual std::optional<std::uint8_t> readStandardInput() = 0;
+  // Bytes to a redirected standard output, in order and unchanged.
+  virtual void writeStandardOutput(std::string_view bytes) = 0;
+
+  // The break setting: switched off at start-up so that the break, flow-control and signal keys
+  // reach the program as keys; put back exactly as found at the end.
+  virtual void switchBreakOff() = 0;
+  virtual void restoreBreak() = 0;
+
+  virtual std::optional<std::string> environmentValue(std::string_view name) const = 0;
+  // Sleeps (never spins) for about the given time.
+  virtual void pause(std::chrono::milliseconds duration) = 0;
+  // Ends the process with the code; nothing of the program runs afterwards.
+  [[noreturn]] virtual void exit(int code) = 0;
+};
+
+}  // namespace tindre::platform

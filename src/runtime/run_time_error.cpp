@@ -1,0 +1,9 @@
+#include "runtime/run_time_error.h"
+
+namespace tindre {
+
+void RunTimeError::raise(std::uint16_t code) { throw RunTimeError(code); }
+
+const char* RunTimeError::what() const noexcept { return "tindre run-time error"; }
+
+}  // namespace tindre
