@@ -16,7 +16,7 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test run bench fuzz clean install-deps
+.PHONY: all build test run bench fuzz memcheck clean
 
 all: build
 
@@ -35,7 +35,7 @@ endef
 build:
 	$(call ensure_packages,$(BUILD_PACKAGES))
 	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
-	cmake --build $(BUILD) --target tindre -j $(JOBS)
+	cmake --build $(BUILD) --target tindre sample_rom -j $(JOBS)
 
 test:
 	$(call ensure_packages,$(TEST_PACKAGES))
@@ -62,6 +62,15 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	@for f in build-fuzz/fuzz/fuzz_*; do n=$${f##*/fuzz_}; mkdir -p fuzz/corpus/$$n; \
 	  echo "== $$n"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz/corpus/$$n || exit 1; done
+
+# Valgrind memcheck of a whole scripted session of the plain (unsanitized) build.
+memcheck: build
+	$(call ensure_packages,valgrind)
+	@dir=$$(mktemp -d) && head -c 65536 /dev/zero > $$dir/rom.gbc && \
+	printf 'rom.gbc\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk' > $$dir/input && \
+	(cd $$dir && valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+	  --errors-for-leak-kinds=definite,indirect,possible $(CURDIR)/$(BUILD)/tindre < input > transcript) ; \
+	status=$$?; rm -rf $$dir; exit $$status
 
 clean:
 	rm -rf $(BUILD) build-ci build-bench build-fuzz

@@ -10,12 +10,14 @@
 namespace tindre {
 
 // The system's only output: an 80x30 grid with a cursor and a foreground colour, drawn on the
-// platform's display, or written to standard output when that is not the console.
+// platform's display, or written to standard output when that is not the console. Until setMode(12)
+// enters the grid (and after restoreDisplay) nothing is drawn on the display; the cursor is still
+// kept, and printed characters go to standard output as the start-up text mode shows them.
 class TextScreen {
  public:
   static constexpr int rows = 30;
   static constexpr int columns = 80;
-  static constexpr int bandBottom = 29;  // the scroll band is rows 1..29; row 30 never scrolls
+  static constexpr int bandBottom = 29;   // the scroll band is rows 1..29; row 30 never scrolls
   static constexpr int startUpMode = -1;  // the text mode the program was started in
 
   TextScreen(platform::Display& display, platform::ConsoleServices& console);
@@ -52,9 +54,13 @@ class TextScreen {
   bool outputIsConsole() const { return outputIsConsole_; }
 
  private:
+  bool inGrid() const;
+  // Printed characters go to standard output when it is not the console, and also before the
+  // grid is entered: the start-up text mode is the terminal itself, so that a report made before
+  // setMode (or when it is refused) is seen.
+  bool textToStandardOutput() const;
   void drawCharacter(std::uint8_t code);
   void lineEnd();
-  void blankRow(int row);
   void drawKeyLine();
   void writeRedirected(std::uint8_t code);
 

@@ -32,12 +32,14 @@ class FileChannel {
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
 
+  // Opens an existing file, or creates a missing one; never truncates.
   void open(std::string_view name, std::int16_t channel, std::int16_t recordLength,
             std::uint16_t mode);
   // Reads text's length in bytes from the 1-based position into text; text keeps its length.
   void readAt(std::int16_t channel, std::int32_t position, std::string& text);
   // Writes all of text at the 1-based position, in one request, with no buffer of the channel.
   void writeAt(std::int16_t channel, std::int32_t position, std::string_view text);
+  // Closes an open channel; its number is free afterwards even when the close fails.
   void close(std::int16_t channel);
   void closeAll();
 
@@ -45,6 +47,14 @@ class FileChannel {
   const ChannelBlock* block(std::int16_t channel) const;
 
  private:
+  platform::FileHandle openFile(const platform::FileName& name);
+  platform::FileResult<platform::FileHandle> createAndReopen(const platform::FileName& name,
+                                                             platform::AccessCode access);
+  ChannelBlock& makeBlock(std::int16_t channel, std::uint16_t mode, platform::FileHandle handle,
+                          const std::string& name);
+  ChannelBlock& openBlock(std::int16_t channel);
+  void advance(ChannelBlock& block, std::size_t moved);
+
   platform::FileSystem& files_;
   std::map<int, ChannelBlock> open_;
 };

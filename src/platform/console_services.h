@@ -20,6 +20,8 @@ class ConsoleServices {
   virtual std::optional<std::uint8_t> readStandardInput() = 0;
   // Bytes to a redirected standard output, in order and unchanged.
   virtual void writeStandardOutput(std::string_view bytes) = 0;
+  // Sends what a redirected standard output has gathered; called before every wait for input.
+  virtual void flushStandardOutput() = 0;
 
   // The break setting: switched off at start-up so that the break, flow-control and signal keys
   // reach the program as keys; put back exactly as found at the end.

@@ -28,7 +28,8 @@ class ProgramEnd {
   std::uint16_t currentError() const { return currentError_; }
 
  private:
-  void writeMessage(std::string_view text);
+  void closeChannels();
+  [[noreturn]] void exitProcess(int exitCode);
   void waitForAnyKey();
 
   TextScreen& screen_;

@@ -23,6 +23,7 @@ class FakeConsole : public platform::ConsoleServices {
   bool standardOutputIsConsole() const override { return outputIsConsole; }
   std::optional<std::uint8_t> readStandardInput() override;
   void writeStandardOutput(std::string_view bytes) override { output.append(bytes); }
+  void flushStandardOutput() override {}
   void switchBreakOff() override { breakOff = true; }
   void restoreBreak() override {
     breakOff = false;

@@ -1,0 +1,140 @@
+#include "console/keyboard.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "runtime/run_time_error.h"
+
+namespace tindre {
+namespace {
+
+// The character code that is taken from the queue and yields nothing.
+constexpr std::uint8_t ignoredCharacter = 253;
+// A redirected input byte that introduces a two-byte key: code 0 and the scan code that follows,
+// so that a script can give the keys that carry no character.
+constexpr std::uint8_t extendedKeyPrefix = 254;
+
+struct ScanRange {
+  std::uint8_t first;
+  std::uint8_t last;
+};
+
+// The scan codes that a poll returns as code 0 and the scan code; every other one yields nothing.
+constexpr std::array<ScanRange, 14> recognisedScanRanges{{
+    {3, 3},      // Ctrl+2
+    {15, 15},    // Shift+Tab
+    {16, 25},    // Alt with Q..P
+    {30, 38},    // Alt with A..L
+    {44, 50},    // Alt with Z..M
+    {59, 68},    // F1..F10
+    {71, 73},    // Home, Up, PgUp
+    {75, 75},    // Left
+    {77, 77},    // Right
+    {79, 83},    // End, Down, PgDn, Ins, Del
+    {84, 113},   // F1..F10 with Shift, Ctrl or Alt
+    {114, 119},  // Ctrl+PrtSc, Ctrl+Left, Ctrl+Right, Ctrl+End, Ctrl+PgDn, Ctrl+Home
+    {120, 132},  // Alt with a digit, minus or equals; Ctrl+PgUp
+    {133, 140},  // F11, F12, and with Shift, Ctrl or Alt
+}};
+
+constexpr bool isRecognisedScan(std::uint8_t scan) {
+  return std::any_of(recognisedScanRanges.begin(), recognisedScanRanges.end(),
+                     [scan](ScanRange r) { return scan >= r.first && scan <= r.last; });
+}
+
+// The separate cursor block of a 101-key keyboard delivers 224 (or 240) where the keypad delivers
+// 0. A 224 or 240 with no scan code is a typed character (a terminal's UTF-8 letter), not a key
+// of that block: it must not turn into the break key (0, 0).
+platform::Key applyExtendedKeyRule(platform::Key key) {
+  if ((key.character == 224 || key.character == 240) && key.scan != 0) key.character = 0;
+  return key;
+}
+
+std::string textOfKey(platform::Key key) {
+  if (key.character != 0) {
+    if (key.character == ignoredCharacter) return {};
+    return std::string(1, static_cast<char>(key.character));
+  }
+  if (key.scan == 0 || !isRecognisedScan(key.scan)) return {};  // (0, 0) is Ctrl+Break
+  return std::string{'\0', static_cast<char>(key.scan)};
+}
+
+}  // namespace
+
+Keyboard::Keyboard(platform::KeySource* keys, platform::ConsoleServices& console,
+                   TextScreen& screen)
+    : keys_(keys), console_(console), screen_(screen) {}
+
+std::string Keyboard::pollKey() {
+  if (!inputIsConsole()) return pollStandardInput();
+  const std::optional<platform::Key> key = nextKey();
+  if (!key) return {};
+  return textOfKey(applyExtendedKeyRule(*key));
+}
+
+platform::Key Keyboard::waitKey() {
+  if (!inputIsConsole()) {
+    if (lookahead_) return *std::exchange(lookahead_, std::nullopt);
+    return {readByte(), 0};
+  }
+  for (;;) {
+    if (const std::optional<platform::Key> key = nextKey()) return applyExtendedKeyRule(*key);
+    screen_.flush();
+    keys_->waitForKey();
+  }
+}
+
+bool Keyboard::keyWaiting() {
+  if (lookahead_) return true;
+  if (inputIsConsole()) {
+    lookahead_ = keys_->takeKey();
+  } else if (const std::optional<std::uint8_t> byte = console_.readStandardInput()) {
+    lookahead_ = platform::Key{*byte, 0};
+  }
+  return lookahead_.has_value();
+}
+
+void Keyboard::awaitInput() {
+  screen_.flush();
+  if (inputIsConsole() && !lookahead_) keys_->waitForKey();
+}
+
+void Keyboard::discardTypedAhead() {
+  if (!inputIsConsole()) return;  // the bytes of a redirected input are not typed ahead
+  lookahead_.reset();
+  keys_->discardTypedAhead();
+}
+
+std::optional<platform::Key> Keyboard::nextKey() {
+  if (lookahead_) return std::exchange(lookahead_, std::nullopt);
+  return keys_->takeKey();
+}
+
+std::string Keyboard::pollStandardInput() {
+  const std::uint8_t byte =
+      lookahead_ ? std::exchange(lookahead_, std::nullopt)->character : readByte();
+  if (byte != extendedKeyPrefix) return std::string(1, static_cast<char>(byte));
+  return std::string{'\0', static_cast<char>(readByte())};
+}
+
+std::uint8_t Keyboard::readByte() {
+  if (const std::optional<std::uint8_t> byte = console_.readStandardInput()) return *byte;
+  // The end of the input is the program's normal end; without a handler, an error rather than a
+  // poll that never ends.
+  if (endOfInput_) endOfInput_();
+  RunTimeError::raise(error::InputPastEndOfFile);
+}
+
+int compareTexts(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto left = static_cast<std::uint8_t>(a[i]);
+    const auto right = static_cast<std::uint8_t>(b[i]);
+    if (left != right) return left < right ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace tindre

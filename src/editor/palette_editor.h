@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "console/line_entry.h"
+#include "console/text_screen.h"
+#include "files/file_channel.h"
+#include "runtime/program_end.h"
+
+namespace tindre {
+
+// The program: one fixed script from the title to the closing line.
+class PaletteEditor {
+ public:
+  static constexpr std::int16_t romChannel = 1;
+
+  // Prompt k replaces byte k of the record; prompt 0's spacing differs from the others'.
+  static constexpr std::array<std::string_view, 8> valuePrompts{
+      "Please type in the number in decimal -( color 1 part1)",
+      "Please type in the number in decimal- (color1 part2)",
+      "Please type in the number in decimal- (color2 part1)",
+      "Please type in the number in decimal- (color2 part2)",
+      "Please type in the number in decimal- (shiny1 part1)",
+      "Please type in the number in decimal- (shiny1 part2)",
+      "Please type in the number in decimal- (shiny2 part1)",
+      "Please type in the number in decimal- (shiny2 part2)",
+  };
+
+  PaletteEditor(TextScreen& screen, Keyboard& keyboard, LineEntry& entry, FileChannel& channels,
+                ProgramEnd& programEnd);
+
+  // Runs the script to its end; never returns. A run-time error leaves it with the address of
+  // the failing call marked, for the fatal report.
+  [[noreturn]] void run();
+
+ private:
+  std::int16_t readCreatureNumber();
+  void showRecord(std::int16_t creature);
+  void replaceByte(std::int16_t creature, int byteIndex);
+  void waitForKey();
+
+  TextScreen& screen_;
+  Keyboard& keyboard_;
+  LineEntry& entry_;
+  FileChannel& channels_;
+  ProgramEnd& programEnd_;
+};
+
+}  // namespace tindre

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tindre::platform {
+
+// The platform's handle of an open file.
+using FileHandle = int;
+
+// What the file channel asks for when it opens an existing file.
+enum class AccessCode : std::uint8_t { ReadOnly = 0, WriteOnly = 1, ReadWrite = 2 };
+
+// The ways a file operation can fail, as the file channel tells them apart. The first group are
+// refusals; the second are hardware conditions, which the channel raises at once whatever it was
+// doing.
+enum class FileFailure : std::uint8_t {
+  FileNotFound,
+  PathNotFound,
+  AccessDenied,
+  NoDirectoryEntry,  // a create that could not make its directory entry
+  SharingViolation,  // a sharing or lock violation
+  PositionRefused,
+  Other,
+  // Hardware conditions.
+  WriteProtected,
+  UnrecognisedUnit,
+  OutOfPaper,
+  WriteFault,
+  NotReady,
+  UnrecognisedMedia,
+  DeviceError,  // any other hardware condition
+};
+
+// A shaped full name, as the file system receives it.
+struct FileName {
+  // Drive letter, ":", then backslash-separated components in upper case: "C:\WORK\IMAGE.BIN".
+  std::string full;
+  // The same characters with the letters in the case the user typed them: "C:\WORK\image.bin".
+  // Always as long as `full`.
+  std::string typed;
+  // How many leading characters of `full` are the drive and the part of its current directory
+  // that the shaping inserted: used as they stand, not looked up.
+  std::size_t fromDirectory = 0;
+};
+
+template <typename T>
+struct FileResult {
+  T value{};
+  std::optional<FileFailure> failure;  // set when the operation failed; value is then unused
+};
+
+// A transfer's count of bytes actually moved, or its failure.
+using Transfer = FileResult<std::size_t>;
+
+// The file system under the file channels. Each call is one request to the platform.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The letter of the current drive, upper case.
+  virtual char currentDrive() const = 0;
+  // The drive's current directory without drive and leading separator, components separated by
+  // backslashes, empty for the root; nothing when the drive does not exist.
+  virtual std::optional<std::string> currentDirectory(char drive) const = 0;
+
+  // Opens an existing file; never creates, never truncates.
+  virtual FileResult<FileHandle> open(const FileName& name, AccessCode access) = 0;
+  // Creates a missing file, empty, and opens it for reading and writing.
+  virtual FileResult<FileHandle> create(const FileName& name) = 0;
+  virtual std::optional<FileFailure> close(FileHandle handle) = 0;
+
+  virtual bool isCharacterDevice(FileHandle handle) = 0;
+  // Switches a device to raw, untranslated transfer; false when it refuses.
+  virtual bool setRawMode(FileHandle handle) = 0;
+
+  // One positioned read or write at the 0-based offset; a read at or past the end moves 0 bytes,
+  // a write past the end lengthens the file, a write the medium cannot hold moves fewer bytes.
+  virtual Transfer readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) = 0;
+  virtual Transfer writeAt(FileHandle handle, std::uint32_t offset,
+                           std::span<const char> bytes) = 0;
+  // A device is not positioned: one read or write where it stands.
+  virtual Transfer read(FileHandle handle, std::span<char> bytes) = 0;
+  virtual Transfer write(FileHandle handle, std::span<const char> bytes) = 0;
+};
+
+}  // namespace tindre::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/console_services.h"
+#include "platform/display.h"
+#include "platform/file_system.h"
+#include "platform/key_source.h"
+
+namespace tindre::platform::posix {
+
+class PosixConsoleServices;
+class PosixFileSystem;
+class TerminalDisplay;
+class TerminalKeySource;
+
+// The real platform, chosen once at start-up. The display is the terminal on standard output when
+// it is one, else the controlling terminal when it opens, else a display that shows nothing. Keys
+// come from standard input when it is a terminal; otherwise standard input is read as bytes.
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  ConsoleServices& console();
+  Display& display() { return *display_; }
+  // Null when standard input is not a terminal.
+  KeySource* keys();
+  FileSystem& files();
+  void installEmergencyHandlers();
+
+ private:
+  void redrawAfterResize();
+
+  std::unique_ptr<PosixConsoleServices> console_;
+  std::unique_ptr<PosixFileSystem> files_;
+  std::unique_ptr<Display> display_;
+  TerminalDisplay* terminal_ = nullptr;  // the display when it is a terminal
+  int displayFd_ = -1;
+  bool ownsDisplayFd_ = false;
+  std::unique_ptr<TerminalKeySource> keys_;
+};
+
+}  // namespace tindre::platform::posix

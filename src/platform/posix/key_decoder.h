@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "platform/key_source.h"
+
+namespace tindre::platform::posix {
+
+// Turns the bytes a terminal sends into PC key pairs (see key_table.h). Pure: it does no I/O and
+// reads no clock; the caller feeds it bytes and tells it how long the input has been quiet.
+//
+// - A lone ESC is Esc only once the input has been quiet for escapeTimeout; until then it may be
+//   the start of a sequence. A sequence split across reads decodes as if it came in one piece.
+// - Sequences the table does not know, and malformed ones, are dropped whole: no stray
+//   characters. A control byte inside a sequence ends it (the part before is dropped) and counts
+//   on its own, so Enter typed after a broken sequence is not lost.
+// - UTF-8 characters become their code page 437 codes; characters the code page lacks, and bytes
+//   that are not UTF-8 (a lone continuation byte, C0, C1, F5..FF, an overlong or surrogate form),
+//   give no key. The terminal is taken to speak UTF-8, as the display does.
+// - ESC and a character key is Alt with that key; ESC and a control byte is Esc and then that
+//   byte's key (two keys typed in quick succession).
+// - Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ every byte or UTF-8 character is a
+//   character key with the meaning the same byte has when typed (13 is Enter, 10 is code 10, 27
+//   is Esc); no escape sequence is read inside the paste, and no timeout ends it.
+class KeyDecoder {
+ public:
+  static constexpr std::chrono::milliseconds escapeTimeout{50};
+  // Longer than any sequence in the table; a longer one is skipped to its final byte.
+  static constexpr std::size_t maxPending = 16;
+
+  void add(std::uint8_t byte);
+  // The input has been quiet for `sinceLastByte`: resolves a pending ESC once that reaches
+  // escapeTimeout.
+  void timeout(std::chrono::milliseconds sinceLastByte);
+
+  std::optional<platform::Key> next();
+  bool hasKey() const { return !keys_.empty(); }
+
+  // How much longer the caller may wait for more bytes before calling timeout; nothing when no
+  // partial sequence waits on the clock (a partial UTF-8 character or paste end does not).
+  std::optional<std::chrono::milliseconds> pendingDeadline() const;
+  // Bytes held for a partial sequence; never more than maxPending.
+  std::size_t pendingBytes() const { return pendingLength_; }
+  bool inPaste() const { return inPaste_; }
+
+  // Drops the decoded keys and every partial state, the paste included.
+  void clear();
+
+ private:
+  void settle(bool quiet);
+  bool waitsOnClock() const;
+
+  std::deque<platform::Key> keys_;
+  std::array<std::uint8_t, maxPending> pending_{};
+  std::size_t pendingLength_ = 0;
+  bool inPaste_ = false;
+  bool skippingOverlong_ = false;
+  std::chrono::milliseconds quiet_{0};
+};
+
+}  // namespace tindre::platform::posix

@@ -1,0 +1,107 @@
+#include "platform/posix/posix_console_services.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+namespace tindre::platform::posix {
+namespace {
+
+// Enough to keep the number of writes small without holding output back for long.
+constexpr std::size_t outputBufferLimit = 4096;
+
+void waitFor(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+PosixConsoleServices::PosixConsoleServices()
+    : inputIsConsole_(::isatty(STDIN_FILENO) == 1),
+      outputIsConsole_(::isatty(STDOUT_FILENO) == 1),
+      session_(STDIN_FILENO) {}
+
+PosixConsoleServices::~PosixConsoleServices() {
+  flushStandardOutput();
+  restoreBreak();
+}
+
+std::optional<std::uint8_t> PosixConsoleServices::readStandardInput() {
+  // Whoever feeds the input may be waiting for what was written before it.
+  flushStandardOutput();
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got == 0) return std::nullopt;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      waitFor(STDIN_FILENO, POLLIN);
+      continue;
+    }
+    return std::nullopt;  // an input that fails ends like one that is exhausted
+  }
+}
+
+void PosixConsoleServices::writeStandardOutput(std::string_view bytes) {
+  pendingOutput_.append(bytes);
+  // A terminal shows it now; a file or pipe gets it in fewer, larger writes.
+  if (outputIsConsole_ || pendingOutput_.size() >= outputBufferLimit) flushStandardOutput();
+}
+
+void PosixConsoleServices::flushStandardOutput() {
+  std::size_t done = 0;
+  while (done < pendingOutput_.size()) {
+    const ssize_t written =
+        ::write(STDOUT_FILENO, pendingOutput_.data() + done, pendingOutput_.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      waitFor(STDOUT_FILENO, POLLOUT);
+    } else {
+      break;  // the reader is gone; nothing can be done about the rest
+    }
+  }
+  pendingOutput_.clear();
+}
+
+void PosixConsoleServices::switchBreakOff() {
+  if (inputIsConsole_) session_.switchBreakOff();
+}
+
+void PosixConsoleServices::restoreBreak() {
+  session_.restore();
+}
+
+std::optional<std::string> PosixConsoleServices::environmentValue(std::string_view name) const {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void PosixConsoleServices::pause(std::chrono::milliseconds duration) {
+  flushStandardOutput();
+  if (duration.count() <= 0) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  timespec remaining{
+      static_cast<std::time_t>(seconds.count()),
+      static_cast<long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds).count())};
+  while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixConsoleServices::exit(int code) {
+  flushStandardOutput();
+  restoreBreak();
+  std::exit(code);
+}
+
+}  // namespace tindre::platform::posix

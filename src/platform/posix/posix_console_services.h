@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "platform/console_services.h"
+#include "platform/posix/terminal_session.h"
+
+namespace tindre::platform::posix {
+
+// The console and process services on a POSIX system. The console is the terminal: standard input
+// and output are tested for being terminals once, at construction. Output to a redirected standard
+// output is gathered and written before every read, every pause, at exit, and by
+// flushStandardOutput (a terminal gets it at once); the break setting is the terminal's signal and
+// flow-control handling of standard input.
+class PosixConsoleServices : public ConsoleServices {
+ public:
+  PosixConsoleServices();
+  // Writes what is still gathered and puts the break setting back.
+  ~PosixConsoleServices() override;
+  PosixConsoleServices(const PosixConsoleServices&) = delete;
+  PosixConsoleServices& operator=(const PosixConsoleServices&) = delete;
+
+  bool standardInputIsConsole() const override { return inputIsConsole_; }
+  bool standardOutputIsConsole() const override { return outputIsConsole_; }
+  std::optional<std::uint8_t> readStandardInput() override;
+  void writeStandardOutput(std::string_view bytes) override;
+  void switchBreakOff() override;
+  void restoreBreak() override;
+  std::optional<std::string> environmentValue(std::string_view name) const override;
+  void pause(std::chrono::milliseconds duration) override;
+  // Writes what is gathered, puts the break setting back if it is still off, and ends the
+  // process with std::exit (static objects are destroyed; objects on main's stack stay reachable).
+  [[noreturn]] void exit(int code) override;
+
+  // Writes what is gathered for standard output; for a wait for a key that does not go through
+  // readStandardInput.
+  void flushStandardOutput() override;
+
+ private:
+  const bool inputIsConsole_;
+  const bool outputIsConsole_;
+  std::string pendingOutput_;
+  TerminalSession session_;
+};
+
+}  // namespace tindre::platform::posix

@@ -1,0 +1,125 @@
+#include "platform/posix/terminal_key_source.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "platform/posix/emergency_restore.h"
+
+namespace tindre::platform::posix {
+namespace {
+
+// One read takes what a burst of typing or a paste chunk brings; the decoder's queue never
+// holds more than one read's keys, since takeKey reads only when it is empty.
+constexpr std::size_t readSize = 256;
+// discardTypedAhead drains at most this many reads: bytes that keep coming are typed after it.
+constexpr int maxDrainReads = 64;
+constexpr short deadEvents = POLLHUP | POLLERR | POLLNVAL;
+
+// What poll says about one descriptor right now.
+short readiness(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 ? p.revents : 0;
+}
+
+}  // namespace
+
+TerminalKeySource::TerminalKeySource(int inputFd, int wakeFd, std::function<void()> onWake)
+    : inputFd_(inputFd), wakeFd_(wakeFd), onWake_(std::move(onWake)) {}
+
+std::optional<platform::Key> TerminalKeySource::takeKey() {
+  if (!decoder_.hasKey()) {
+    readWaiting();
+    resolveQuiet();
+  }
+  return decoder_.next();
+}
+
+void TerminalKeySource::waitForKey() {
+  for (;;) {
+    resolveQuiet();
+    if (decoder_.hasKey()) return;
+    // A partial sequence bounds the wait: when it runs out the partial is resolved.
+    const std::optional<std::chrono::milliseconds> deadline = decoder_.pendingDeadline();
+    const int timeout = deadline ? static_cast<int>(deadline->count()) : -1;
+    std::array<pollfd, 2> fds{{{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};  // -1 is skipped
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      hangUp();  // the terminal cannot be waited on at all
+    }
+    if (fds[1].revents & POLLIN)
+      wake();
+    else if (fds[1].revents & deadEvents)
+      wakeFd_ = -1;  // the pipe's writer is gone; it would only wake us for nothing
+    if (fds[0].revents & POLLIN)
+      readOnce();
+    else if (fds[0].revents & deadEvents)
+      hangUp();
+  }
+}
+
+void TerminalKeySource::discardTypedAhead() {
+  decoder_.clear();
+  ::tcflush(inputFd_, TCIFLUSH);
+  // tcflush leaves what arrives while it runs; read that away too.
+  std::array<std::uint8_t, readSize> sink;
+  for (int i = 0; i < maxDrainReads; ++i) {
+    const short events = readiness(inputFd_);
+    if (!(events & POLLIN)) {
+      if (events & deadEvents) hangUp();
+      return;
+    }
+    const ssize_t n = ::read(inputFd_, sink.data(), sink.size());
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) hangUp();
+  }
+}
+
+void TerminalKeySource::readWaiting() {
+  const short events = readiness(inputFd_);
+  if (events & POLLIN)
+    readOnce();
+  else if (events & deadEvents)
+    hangUp();
+}
+
+void TerminalKeySource::readOnce() {
+  std::array<std::uint8_t, readSize> buffer;
+  const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
+  if (n > 0) {
+    for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n)))
+      decoder_.add(byte);
+    lastByte_ = std::chrono::steady_clock::now();
+    return;
+  }
+  // End of input or EIO: the terminal has hung up. EAGAIN only if someone else made it
+  // non-blocking; EINTR is a signal that came first.
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) hangUp();
+}
+
+void TerminalKeySource::wake() {
+  if (onWake_) {
+    onWake_();
+    return;
+  }
+  std::array<std::uint8_t, 64> sink;
+  if (::read(wakeFd_, sink.data(), sink.size()) == 0) wakeFd_ = -1;
+}
+
+void TerminalKeySource::resolveQuiet() {
+  if (!decoder_.pendingDeadline()) return;
+  decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - lastByte_));
+}
+
+void TerminalKeySource::hangUp() {
+  emergencyExit(SIGHUP);
+}
+
+}  // namespace tindre::platform::posix

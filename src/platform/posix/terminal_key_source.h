@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "platform/key_source.h"
+#include "platform/posix/key_decoder.h"
+
+namespace tindre::platform::posix {
+
+// The key queue of a terminal in raw mode: the bytes read from inputFd, decoded into PC key pairs.
+// The terminal's settings belong to whoever put it in raw mode; this only reads (and flushes).
+//
+// While it waits for a key it also watches wakeFd (a self-pipe, -1 for none): when that becomes
+// readable it calls onWake, which must empty the pipe (the resize watch does), and waits on. With
+// no onWake the pipe's bytes are read and dropped here.
+//
+// A hang-up of the terminal (end of input, EIO, POLLHUP) ends the program quietly as SIGHUP would,
+// with the terminal given back.
+class TerminalKeySource final : public platform::KeySource {
+ public:
+  explicit TerminalKeySource(int inputFd, int wakeFd = -1, std::function<void()> onWake = {});
+
+  std::optional<platform::Key> takeKey() override;
+  void waitForKey() override;
+  void discardTypedAhead() override;
+
+ private:
+  // Reads once if bytes are waiting; never blocks.
+  void readWaiting();
+  void readOnce();
+  void wake();
+  void resolveQuiet();
+  [[noreturn]] void hangUp();
+
+  int inputFd_;
+  int wakeFd_;
+  std::function<void()> onWake_;
+  KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point lastByte_{};
+};
+
+}  // namespace tindre::platform::posix

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "runtime/run_time_error.h"
+
+namespace tindre {
+
+// Where a call stands in the source. Taken by default arguments at the caller, like
+// std::source_location, which not every toolchain this builds with provides.
+struct SourcePlace {
+  std::string_view file;
+  std::uint32_t line = 0;
+
+  static constexpr SourcePlace here(const char* file = __builtin_FILE(),
+                                    std::uint32_t line = __builtin_LINE()) {
+    return SourcePlace{file, line};
+  }
+};
+
+// The address the fatal report prints for a call site: the segment stands for the source file,
+// the offset for the line, so every call site of the editor prints its own fixed address.
+constexpr CallAddress addressOf(SourcePlace where) {
+  std::string_view file = where.file;
+  if (const auto slash = file.find_last_of("/\\"); slash != std::string_view::npos)
+    file.remove_prefix(slash + 1);
+  std::uint32_t hash = 2166136261u;  // FNV-1a over the file's base name
+  for (const char c : file) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  return CallAddress{static_cast<std::uint16_t>(0x1000 | (hash & 0x0FFF)),
+                     static_cast<std::uint16_t>(where.line)};
+}
+
+// Runs one call of a facility; an error it raises leaves marked with this call site's address.
+template <class Operation>
+decltype(auto) atCallSite(Operation&& operation, SourcePlace where = SourcePlace::here()) {
+  try {
+    return std::forward<Operation>(operation)();
+  } catch (RunTimeError& failure) {
+    failure.markAddress(addressOf(where));
+    throw;
+  }
+}
+
+}  // namespace tindre

@@ -1,0 +1,242 @@
+// The built tool with standard input and output redirected to files, as a script runs it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::streamoff recordOf(int creature) {
+  return 44357 + 8 * (creature - 1);
+}
+
+constexpr std::array<const char*, 8> prompts{
+    "Please type in the number in decimal -( color 1 part1)",
+    "Please type in the number in decimal- (color1 part2)",
+    "Please type in the number in decimal- (color2 part1)",
+    "Please type in the number in decimal- (color2 part2)",
+    "Please type in the number in decimal- (shiny1 part1)",
+    "Please type in the number in decimal- (shiny1 part2)",
+    "Please type in the number in decimal- (shiny2 part1)",
+    "Please type in the number in decimal- (shiny2 part2)",
+};
+
+struct Outcome {
+  int exitCode = -1;
+  std::string transcript;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class RedirectedRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tindre-e2e-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the tool in dir in a session of its own (no controlling terminal), input from a file.
+  Outcome run(const std::string& input) {
+    const fs::path in = dir / ".input", out = dir / ".output";
+    std::ofstream(in, std::ios::binary) << input;
+    const pid_t child = fork();
+    if (child == 0) {
+      setsid();
+      const int inFd = open(in.c_str(), O_RDONLY);
+      const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (inFd < 0 || outFd < 0 || chdir(dir.c_str()) != 0) _exit(120);
+      dup2(inFd, 0);
+      dup2(outFd, 1);
+      execl(TINDRE_BINARY, "tindre", static_cast<char*>(nullptr));
+      _exit(121);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome outcome;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    outcome.transcript = slurp(out);
+    fs::remove(in);
+    fs::remove(out);
+    return outcome;
+  }
+
+  void writeImage(const std::string& name, const std::vector<unsigned char>& bytes) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<unsigned char> image(const std::string& name) {
+    const std::string bytes = slurp(dir / name);
+    return {bytes.begin(), bytes.end()};
+  }
+  // Creature 3's record holds 0x00, 0x0A, 0x20, 0xFF, 0x7F, 0x80, 0x01, 0x10; the rest is 0xEE.
+  std::vector<unsigned char> sample() {
+    std::vector<unsigned char> bytes(60000, 0xEE);
+    const std::array<unsigned char, 8> record{0x00, 0x0A, 0x20, 0xFF, 0x7F, 0x80, 0x01, 0x10};
+    for (int k = 0; k < 8; ++k) bytes[recordOf(3) + k] = record[k];
+    return bytes;
+  }
+
+  fs::path dir;
+};
+
+// The input that answers every question: the name, the creature, the key wait, eight values each
+// followed by the byte its key wait takes.
+std::string session(const std::string& name, const std::string& creature,
+                    const std::vector<std::string>& values) {
+  std::string input = name + "\r" + creature + "\rk";
+  for (const auto& value : values) input += value + "\rk";
+  return input;
+}
+
+TEST_F(RedirectedRunTest, NormalRunWritesTheExactTranscriptAndTheEightBytes) {
+  writeImage("Rom.Gbc", sample());
+  const std::vector<std::string> values{"1", "2", "3", "4", "5", "6", "7", "8"};
+  const Outcome outcome = run(session("rom.gbc", "3", values));
+
+  std::string expected =
+      "Tindari Pallete Editor\r\nby Jx-vorlund\r\nfile name?:rom.gbc\r\ntind:3\r\n"
+      "normal\r\n0\r\nA\r\n20\r\nFF\r\nshiny\r\n7F\r\n80\r\n1\r\n10\r\n";
+  for (int k = 0; k < 8; ++k)
+    expected += std::string(prompts[k]) + "\r\n" + values[k] + "\r\n\r\ndone.\r\n";
+  expected += "you have used tindrel gold v2.10\r\n";
+  EXPECT_EQ(outcome.transcript, expected);
+  EXPECT_EQ(outcome.exitCode, 0);
+
+  const auto bytes = image("Rom.Gbc");
+  ASSERT_EQ(bytes.size(), 60000u);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(bytes[recordOf(3) + k], k + 1);
+  EXPECT_EQ(bytes[recordOf(3) - 1], 0xEE);
+  EXPECT_EQ(bytes[recordOf(3) + 8], 0xEE);
+}
+
+TEST_F(RedirectedRunTest, ValuesBecomeBytesByRoundingHalvesToEven) {
+  struct Case {
+    const char* typed;
+    int byte;  // -1: the program ends with the error below, this byte and the later ones unchanged
+    const char* error;
+  };
+  const std::vector<Case> cases{
+      {"255", 255, nullptr},
+      {"254.5", 254, nullptr},
+      {"-0.4", 0, nullptr},
+      {"&HFF", 255, nullptr},
+      {"255.5", -1, "Illegal function call"},
+      {"-1", -1, "Illegal function call"},
+      {"40000", -1, "Overflow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    writeImage("rom.gbc", sample());
+    // Two bytes go in first, the case's value is the third.
+    const Outcome outcome =
+        run(session("rom.gbc", "3", {"9", "9", c.typed, "9", "9", "9", "9", "9"}));
+    EXPECT_EQ(outcome.exitCode, 0);
+    const auto bytes = image("rom.gbc");
+    EXPECT_EQ(bytes[recordOf(3) + 0], 9);
+    EXPECT_EQ(bytes[recordOf(3) + 1], 9);
+    if (c.byte >= 0) {
+      EXPECT_EQ(bytes[recordOf(3) + 2], c.byte);
+      EXPECT_EQ(bytes[recordOf(3) + 7], 9);
+    } else {
+      const std::string report =
+          std::string("\r\n\r\n") + c.error + " in module TINDRE   at address ";
+      const auto at = outcome.transcript.find(std::string(c.typed) + "\r\n" + report);
+      EXPECT_NE(at, std::string::npos) << outcome.transcript;
+      EXPECT_EQ(outcome.transcript.size(),
+                at + std::string(c.typed).size() + 2 + report.size() + 9 + 2)
+          << "the report is the last thing written";
+      for (int k = 2; k < 8; ++k) EXPECT_EQ(bytes[recordOf(3) + k], sample()[recordOf(3) + k]);
+    }
+  }
+}
+
+TEST_F(RedirectedRunTest, MissingFileIsCreatedShownAsZerosAndExtended) {
+  const Outcome outcome = run(session("fresh.rom", "2", {"1", "2", "3", "4", "5", "6", "7", "8"}));
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_NE(outcome.transcript.find("normal\r\n0\r\n0\r\n0\r\n0\r\nshiny\r\n0\r\n0\r\n0\r\n0\r\n"),
+            std::string::npos);
+  ASSERT_TRUE(fs::exists(dir / "fresh.rom")) << "created under the name as typed";
+  const auto bytes = image("fresh.rom");
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(recordOf(2) + 8));
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(bytes[recordOf(2) + k], k + 1);
+}
+
+TEST_F(RedirectedRunTest, EndOfInputAtAKeyWaitIsTheNormalEnd) {
+  writeImage("rom.gbc", sample());
+  const Outcome outcome = run("rom.gbc\r3\rk7\r");
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_TRUE(outcome.transcript.ends_with("7\r\n\r\ndone.\r\n")) << outcome.transcript;
+  EXPECT_EQ(image("rom.gbc")[recordOf(3)], 7);
+}
+
+TEST_F(RedirectedRunTest, EndOfInputInsideALineIsReported) {
+  writeImage("rom.gbc", sample());
+  const Outcome outcome = run("rom.gbc\r3\rk12");
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_NE(outcome.transcript.find("Input past end of file in module TINDRE   at address "),
+            std::string::npos)
+      << outcome.transcript;
+  EXPECT_EQ(image("rom.gbc"), sample());
+}
+
+TEST_F(RedirectedRunTest, TypingTheShownValuesLeavesTheFileUnchanged) {
+  writeImage("rom.gbc", sample());
+  // First learn what the tool shows, stopping at the key wait after the record.
+  const Outcome shown = run("rom.gbc\r3\r");
+  const auto start = shown.transcript.find("normal\r\n");
+  ASSERT_NE(start, std::string::npos) << shown.transcript;
+  std::vector<std::string> values;
+  std::size_t at = start + 8;
+  while (values.size() < 8) {
+    const auto end = shown.transcript.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = shown.transcript.substr(at, end - at);
+    if (line != "shiny") values.push_back(std::to_string(std::stoi(line, nullptr, 16)));
+    at = end + 2;
+  }
+  const Outcome typed = run(session("rom.gbc", "3", values));
+  EXPECT_EQ(typed.exitCode, 0);
+  EXPECT_EQ(image("rom.gbc"), sample());
+}
+
+TEST_F(RedirectedRunTest, RefusedNamesEndWithTheirErrorAndCreateNothing) {
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {"", "Bad file name or number"},     {"a.b.c", "Bad file name"},
+      {"im?ge.bin", "Bad file name"},      {"bad|name", "Bad file name"},
+      {"lpt1:", "Bad file mode"},          {"pipe:", "Device unavailable"},
+      {"q:rom.gbc", "Device unavailable"}, {"nodir/rom.gbc", "Path not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = run(std::string(c.name) + "\r1\r");
+    EXPECT_EQ(outcome.exitCode, 0);
+    const std::string expected = std::string("file name?:") + c.name + "\r\n\r\n" + c.message +
+                                 " in module TINDRE   at address ";
+    EXPECT_NE(outcome.transcript.find(expected), std::string::npos) << outcome.transcript;
+    EXPECT_EQ(outcome.transcript.find("tind:"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir)) << "nothing is created";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "editor/palette_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "support/fake_console.h"
+#include "support/fake_display.h"
+#include "support/fake_key_source.h"
+
+namespace tindre {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeConsole;
+using testing::FakeDisplay;
+using testing::FakeExit;
+using testing::FakeKeySource;
+
+using Rows = std::array<std::string, 31>;  // rows 1..30; index 0 unused
+
+constexpr std::streamoff recordOf(int creature) { return 44357 + 8 * (creature - 1); }
+
+// Keeps what the screen showed just before the display was given back.
+struct RecordingDisplay : FakeDisplay {
+  void restore() override {
+    for (int row = 1; row <= 30; ++row) atRestore[row] = rowText(row);
+    FakeDisplay::restore();
+  }
+  Rows atRestore;
+};
+
+class PaletteEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tindre-editor-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    previous = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    fs::remove_all(dir);
+  }
+
+  void writeImage(const std::string& name, const std::vector<unsigned char>& bytes) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<unsigned char> readImage(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // An image with creature 2's record holding 0x11, 0x22, ... 0x88.
+  void writeSampleImage(const std::string& name) {
+    std::vector<unsigned char> image(50000, 0xEE);
+    for (int k = 0; k < 8; ++k) image[recordOf(2) + k] = static_cast<unsigned char>(0x11 * (k + 1));
+    writeImage(name, image);
+  }
+
+  Rows rows() const {
+    Rows shown;
+    for (int row = 1; row <= 30; ++row) shown[row] = display.rowText(row);
+    return shown;
+  }
+
+  // Runs the editor; each time it waits on an empty key queue the screen is kept in snapshots
+  // and the next string of the script is typed.
+  int run(std::vector<std::string> script) {
+    std::size_t next = 0;
+    keys.onStarved = [&, script] {
+      snapshots.push_back(rows());
+      std::array<int, 31> rowColours{};
+      for (int row = 1; row <= 30; ++row) rowColours[row] = display.rowColour(row);
+      colours.push_back(rowColours);
+      if (next < script.size()) {
+        for (char c : script[next]) keys.type(static_cast<std::uint8_t>(c), c == '\r' ? 28 : 0);
+        ++next;
+      }
+    };
+    try {
+      try {
+        editor.run();
+      } catch (const RunTimeError& failure) {
+        programEnd.reportFatal(failure);  // as main does
+      }
+    } catch (const FakeExit& exit) {
+      return exit.code;
+    }
+    return -1;
+  }
+
+  fs::path dir, previous;
+  RecordingDisplay display;
+  FakeConsole console;
+  FakeKeySource keys;
+  platform::posix::PosixFileSystem files;
+  TextScreen screen{display, console};
+  Keyboard keyboard{&keys, console, screen};
+  FileChannel channels{files};
+  ProgramEnd programEnd{screen, keyboard, channels, console};
+  LineEntry entry{screen, keyboard, console, programEnd};
+  PaletteEditor editor{screen, keyboard, entry, channels, programEnd};
+  std::vector<Rows> snapshots;
+  std::vector<std::array<int, 31>> colours;  // each snapshot row's colour
+};
+
+TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
+  writeSampleImage("rom.gbc");
+  const int code = run({"rom.gbc\r", "0\r", "-5\r", "2\r", " ", "10\r", " ", "20\r", " ", "30\r",
+                        " ", "40\r", " ", "50\r", " ", "60\r", " ", "70\r", " ", "80\r", " "});
+  EXPECT_EQ(code, 0);
+
+  const Rows& start = snapshots.at(0);
+  EXPECT_EQ(start[1], "Tindari Pallete Editor");
+  EXPECT_EQ(start[2], "by Jx-vorlund");
+  EXPECT_EQ(start[3], "file name?:");
+
+  const Rows& refused = snapshots.at(3);
+  EXPECT_EQ(refused[3], "file name?:rom.gbc");
+  EXPECT_EQ(refused[4], "tind:0");
+  EXPECT_EQ(refused[5], "sory no go");
+  EXPECT_EQ(refused[6], "tind:-5");
+  EXPECT_EQ(refused[7], "sory no go");
+  EXPECT_EQ(refused[8], "tind:");
+
+  const Rows& record = snapshots.at(4);
+  EXPECT_EQ(record[1], "");
+  EXPECT_EQ(record[3], "normal");
+  EXPECT_EQ(record[4], "11 22 33 44");
+  EXPECT_EQ(record[5], "shiny");
+  EXPECT_EQ(record[6], "55 66 77 88");
+  EXPECT_EQ(colours.at(4)[3], 9);
+  EXPECT_EQ(colours.at(4)[4], 9);
+  EXPECT_EQ(colours.at(4)[5], 8);
+  EXPECT_EQ(colours.at(4)[6], 8);
+  EXPECT_EQ(record[7], "");
+
+  const Rows& firstValue = snapshots.at(6);
+  EXPECT_EQ(firstValue[7], "Please type in the number in decimal -( color 1 part1)");
+  EXPECT_EQ(firstValue[8], "10");
+  EXPECT_EQ(firstValue[9], "");
+  EXPECT_EQ(firstValue[10], "done.");
+
+  const Rows& last = snapshots.back();
+  EXPECT_EQ(last[25], "Please type in the number in decimal- (shiny2 part2)");
+  EXPECT_EQ(last[26], "80");
+  EXPECT_EQ(last[27], "");
+  EXPECT_EQ(last[28], "done.");
+  EXPECT_EQ(last[29], "");
+  EXPECT_EQ(last[30], "") << "row 30 lies outside the scroll band";
+  EXPECT_EQ(display.scrolls, 10);
+
+  EXPECT_EQ(display.atRestore[5], "    you have used tindrel gold v2.10");
+  EXPECT_TRUE(display.restored);
+
+  const auto image = readImage("rom.gbc");
+  ASSERT_EQ(image.size(), 50000u);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(image[recordOf(2) + k], 10 * (k + 1)) << "byte " << k;
+  EXPECT_EQ(image[recordOf(2) - 1], 0xEE);
+  EXPECT_EQ(image[recordOf(2) + 8], 0xEE);
+}
+
+TEST_F(PaletteEditorTest, ValueThatIsNoByteEndsAfterTheEmptyLineKeepingEarlierBytes) {
+  writeSampleImage("rom.gbc");
+  const int code = run({"rom.gbc\r", "2\r", " ", "255\r", " ", "254.5\r", " ", "255.5\r", " "});
+  EXPECT_EQ(code, 0);
+  const Rows& report = snapshots.back();
+  EXPECT_EQ(report[15], "Please type in the number in decimal- (color2 part1)");
+  EXPECT_EQ(report[16], "255.5");
+  EXPECT_EQ(report[17], "");
+  EXPECT_EQ(report[18], "");
+  EXPECT_EQ(report[19].rfind("Illegal function call in module TINDRE   at address ", 0), 0u)
+      << report[19];
+  EXPECT_EQ(report[20], "");
+  EXPECT_EQ(report[21], "Hit any key to return to system");
+
+  const auto image = readImage("rom.gbc");
+  EXPECT_EQ(image[recordOf(2) + 0], 255);
+  EXPECT_EQ(image[recordOf(2) + 1], 254);
+  for (int k = 2; k < 8; ++k) EXPECT_EQ(image[recordOf(2) + k], 0x11 * (k + 1));
+}
+
+TEST_F(PaletteEditorTest, EachFailingCallSiteReportsItsOwnAddress) {
+  writeSampleImage("rom.gbc");
+  run({"rom.gbc\r", "2\r", " ", "40000\r", " "});
+  const std::string overflow = snapshots.back()[11];
+  snapshots.clear();
+  run({"rom.gbc\r", "2\r", " ", "-1\r", " "});
+  const std::string illegal = snapshots.back()[11];
+  ASSERT_EQ(overflow.rfind("Overflow in module TINDRE   at address ", 0), 0u) << overflow;
+  ASSERT_EQ(illegal.rfind("Illegal function call in module TINDRE   at address ", 0), 0u);
+  EXPECT_NE(overflow.substr(overflow.size() - 9), illegal.substr(illegal.size() - 9));
+}
+
+TEST_F(PaletteEditorTest, MissingFileIsCreatedShownAsZerosAndExtendedByTheWrites) {
+  const int code = run({"new.rom\r", "1\r", " ", "1\r", " ", "2\r", " ", "3\r", " ", "4\r", " ",
+                        "5\r", " ", "6\r", " ", "7\r", " ", "8\r", " "});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(snapshots.at(2)[4], "0  0  0  0");
+  EXPECT_EQ(snapshots.at(2)[6], "0  0  0  0");
+  const auto image = readImage("new.rom");
+  ASSERT_EQ(image.size(), static_cast<std::size_t>(recordOf(1) + 8));
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(image[recordOf(1) + k], k + 1);
+}
+
+}  // namespace
+}  // namespace tindre

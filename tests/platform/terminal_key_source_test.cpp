@@ -1,0 +1,204 @@
+#include "platform/posix/terminal_key_source.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+namespace tindre::platform::posix {
+namespace {
+
+using namespace std::literals;
+
+// A pseudo-terminal whose slave is in raw mode, as the program's terminal session leaves it;
+// the test types on the master.
+class RawTerminal {
+ public:
+  RawTerminal() {
+    termios raw{};
+    cfmakeraw(&raw);
+    if (::openpty(&master_, &slave_, nullptr, &raw, nullptr) != 0)
+      throw std::runtime_error("openpty failed");
+  }
+  ~RawTerminal() {
+    closeMaster();
+    ::close(slave_);
+  }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+  int slave() const { return slave_; }
+  void type(std::string_view bytes) const {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+      if (n <= 0) throw std::runtime_error("write to the master failed");
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  void closeMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  // Waits (for as long as it takes) until the slave has bytes to read.
+  void awaitReadable() const {
+    pollfd p{slave_, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+Key nextKey(KeySource& keys) {
+  for (;;) {
+    if (const std::optional<Key> key = keys.takeKey()) return *key;
+    keys.waitForKey();
+  }
+}
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+TEST(TerminalKeySource, DeliversTheTypedKeysInOrder) {
+  RawTerminal terminal;
+  TerminalKeySource keys(terminal.slave());
+  EXPECT_FALSE(keys.takeKey());  // nothing typed: returns at once
+
+  terminal.type("a\033[15~\xc3\xa9\r");
+  EXPECT_EQ(nextKey(keys), (Key{'a', 0}));
+  EXPECT_EQ(nextKey(keys), (Key{0, 63}));
+  EXPECT_EQ(nextKey(keys), (Key{130, 0}));
+  EXPECT_EQ(nextKey(keys), (Key{13, 28}));
+  EXPECT_FALSE(keys.takeKey());
+
+  terminal.type("\033");  // a lone Esc comes once the input has stayed quiet
+  EXPECT_EQ(nextKey(keys), (Key{27, 1}));
+}
+
+TEST(TerminalKeySource, WaitForKeyReturnsWhenAKeyIsTyped) {
+  RawTerminal terminal;
+  TerminalKeySource keys(terminal.slave());
+  std::thread typist([&] {
+    std::this_thread::sleep_for(20ms);
+    terminal.type("x");
+  });
+  keys.waitForKey();
+  EXPECT_EQ(keys.takeKey(), (Key{'x', 0}));
+  typist.join();
+}
+
+TEST(TerminalKeySource, CallsTheWakeHandlerWhileItWaitsAndWaitsOn) {
+  RawTerminal terminal;
+  int wake[2];
+  ASSERT_EQ(::pipe(wake), 0);
+  int wakes = 0;
+  TerminalKeySource keys(terminal.slave(), wake[0], [&] {
+    ++wakes;
+    char byte;
+    ASSERT_EQ(::read(wake[0], &byte, 1), 1);  // the handler empties the pipe
+    terminal.type("k");
+  });
+  ASSERT_EQ(::write(wake[1], "w", 1), 1);
+  keys.waitForKey();
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(keys.takeKey(), (Key{'k', 0}));
+  ::close(wake[0]);
+  ::close(wake[1]);
+}
+
+TEST(TerminalKeySource, EmptiesTheWakePipeItselfWithoutAHandler) {
+  RawTerminal terminal;
+  int wake[2];
+  ASSERT_EQ(::pipe(wake), 0);
+  TerminalKeySource keys(terminal.slave(), wake[0]);
+  ASSERT_EQ(::write(wake[1], "w", 1), 1);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(20ms);
+    terminal.type("k");
+  });
+  keys.waitForKey();
+  EXPECT_EQ(keys.takeKey(), (Key{'k', 0}));
+  typist.join();
+  EXPECT_FALSE(readable(wake[0]));
+  ::close(wake[0]);
+  ::close(wake[1]);
+}
+
+TEST(TerminalKeySource, DiscardDropsDecodedKeysPartialSequencesAndUnreadBytes) {
+  RawTerminal terminal;
+  TerminalKeySource keys(terminal.slave());
+  terminal.type("ab\033[");
+  EXPECT_EQ(nextKey(keys), (Key{'a', 0}));
+  terminal.type("cd");
+  terminal.awaitReadable();
+  keys.discardTypedAhead();
+  EXPECT_FALSE(readable(terminal.slave()));
+  terminal.type("z");  // would complete ESC [ z, an unknown sequence, had the partial stayed
+  EXPECT_EQ(nextKey(keys), (Key{'z', 0}));
+}
+
+// Runs `poll` on a terminal in a child of its own session (so the kernel sends it no SIGHUP of
+// its own), closes the master once the child is polling, and gives the child's wait status.
+int statusAfterHangUp(const std::function<void(TerminalKeySource&)>& poll) {
+  RawTerminal terminal;
+  int ready[2];
+  if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    terminal.closeMaster();
+    ::setsid();
+    ::alarm(30);  // a child that spins instead of ending dies of SIGALRM, not SIGHUP
+    ::close(ready[0]);
+    TerminalKeySource keys(terminal.slave());
+    [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+    poll(keys);
+    ::_exit(99);
+  }
+  ::close(ready[1]);
+  char byte;
+  [[maybe_unused]] const ssize_t n = ::read(ready[0], &byte, 1);
+  ::close(ready[0]);
+  terminal.closeMaster();
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(TerminalKeySource, AHungUpTerminalEndsTheProgramAsSighup) {
+  const std::vector<std::pair<std::string_view, std::function<void(TerminalKeySource&)>>> ways = {
+      {"waitForKey",
+       [](TerminalKeySource& keys) {
+         for (;;) keys.waitForKey();
+       }},
+      {"takeKey",
+       [](TerminalKeySource& keys) {
+         for (;;) keys.takeKey();
+       }},
+      {"discardTypedAhead",
+       [](TerminalKeySource& keys) {
+         for (;;) keys.discardTypedAhead();
+       }},
+  };
+  for (const auto& [name, way] : ways) {
+    const int status = statusAfterHangUp(way);
+    EXPECT_TRUE(WIFSIGNALED(status)) << name << ": status " << status;
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), SIGHUP) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tindre::platform::posix

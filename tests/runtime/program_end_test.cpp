@@ -1,0 +1,137 @@
+#include "runtime/program_end.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "platform/posix/posix_file_system.h"
+#include "runtime/message_catalogue.h"
+#include "support/fake_console.h"
+#include "support/fake_display.h"
+#include "support/fake_key_source.h"
+
+namespace tindre {
+namespace {
+
+using testing::FakeConsole;
+using testing::FakeDisplay;
+using testing::FakeExit;
+using testing::FakeKeySource;
+
+constexpr CallAddress someCall{0x1A2B, 0x00C4};
+
+class ProgramEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override { screen.setMode(12); }
+
+  // Runs an ending and gives its exit code; the rows as they stood while the program waited for
+  // the last key are kept in shownBeforeKey.
+  template <class Ending>
+  int endWith(Ending ending) {
+    keys.onStarved = [this] {
+      for (int row = 1; row <= 30; ++row) shownBeforeKey[row] = display.rowText(row);
+      if (!keyTyped) keys.type('x');
+      keyTyped = true;
+    };
+    try {
+      ending();
+    } catch (const FakeExit& exit) {
+      return exit.code;
+    }
+    ADD_FAILURE() << "the ending returned";
+    return -1;
+  }
+
+  FakeDisplay display;
+  FakeConsole console;
+  FakeKeySource keys;
+  TextScreen screen{display, console};
+  Keyboard keyboard{&keys, console, screen};
+  platform::posix::PosixFileSystem files;
+  FileChannel channels{files};
+  ProgramEnd programEnd{screen, keyboard, channels, console};
+  std::array<std::string, 31> shownBeforeKey;
+  bool keyTyped = false;
+};
+
+TEST_F(ProgramEndTest, FatalReportLeavesTheEmptyRowAndAsksForAKey) {
+  screen.printLine("Please type in the number");
+  screen.printLine("255.5");  // the cursor stands at the start of the empty row 3
+
+  EXPECT_EQ(endWith([&] { programEnd.reportFatal(5, someCall); }), 0);
+
+  EXPECT_EQ(shownBeforeKey[3], "");
+  EXPECT_EQ(shownBeforeKey[4], "Illegal function call in module TINDRE   at address 1A2B:00C4");
+  EXPECT_EQ(shownBeforeKey[5], "");
+  EXPECT_EQ(shownBeforeKey[6], "Hit any key to return to system");
+  EXPECT_TRUE(display.restored);
+  EXPECT_FALSE(display.inGrid);
+  EXPECT_TRUE(console.breakRestored);
+  EXPECT_EQ(programEnd.currentError(), 5);
+}
+
+TEST_F(ProgramEndTest, CodesWithoutAMessageAreUnprintable) {
+  EXPECT_EQ(endWith([&] { programEnd.reportFatal(1, someCall); }), 0);
+  EXPECT_EQ(shownBeforeKey[2], "Unprintable error in module TINDRE   at address 1A2B:00C4");
+}
+
+TEST_F(ProgramEndTest, KeysTypedBeforeTheQuestionOrDuringThePauseDoNotCount) {
+  keys.type('a');  // typed while the report was still being written
+  console.onPause = [&] { keys.type('b'); };
+  EXPECT_EQ(endWith([&] { programEnd.reportFatal(6, someCall); }), 0);
+  ASSERT_EQ(console.pauses.size(), 1u);
+  EXPECT_GE(console.pauses[0].count(), 100);
+  EXPECT_TRUE(keyTyped) << "the wait ended on a key typed before it began";
+  EXPECT_EQ(shownBeforeKey[4], "Hit any key to return to system");
+}
+
+TEST_F(ProgramEndTest, RedirectedOutputGetsTheReportAndNoKeyIsAwaited) {
+  console.outputIsConsole = false;
+  TextScreen redirected{display, console};
+  Keyboard keyboard2{&keys, console, redirected};
+  ProgramEnd ending{redirected, keyboard2, channels, console};
+  EXPECT_EQ(endWith([&] { ending.reportFatal(6, CallAddress{0x0001, 0xBEEF}); }), 0);
+  EXPECT_EQ(console.output, "\r\nOverflow in module TINDRE   at address 0001:BEEF\r\n");
+  EXPECT_EQ(keys.waits, 0);
+}
+
+TEST_F(ProgramEndTest, BreakStandsRightAfterTheTypedText) {
+  screen.writeText("file name?:rom.g");
+  EXPECT_EQ(endWith([&] { programEnd.breakProgram(); }), 0);
+  EXPECT_EQ(shownBeforeKey[1], "file name?:rom.g*Break*");
+  EXPECT_EQ(shownBeforeKey[2], "Hit any key to return to system");
+  EXPECT_EQ(programEnd.currentError(), error::Break);
+}
+
+TEST_F(ProgramEndTest, NormalEndClosesTheChannelsAndRestoresWithoutWaiting) {
+  const auto dir = std::filesystem::temp_directory_path() / "tindre-program-end";
+  std::filesystem::create_directories(dir);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  channels.open("ending.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  std::filesystem::current_path(previous);
+  ASSERT_NE(channels.block(1), nullptr);
+
+  EXPECT_EQ(endWith([&] { programEnd.endProgram(); }), 0);
+  EXPECT_EQ(channels.block(1), nullptr);
+  EXPECT_EQ(keys.waits, 0);
+  EXPECT_TRUE(display.restored);
+  EXPECT_EQ(programEnd.currentError(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ProgramEndTest, StartUpRefusalsPrintTheMessageAloneAndDoNotWait) {
+  EXPECT_EQ(endWith([&] { programEnd.reportFatal(error::RequiresNewerSystem); }), 0);
+  EXPECT_EQ(display.rowText(2), "Requires DOS 2.10 or later");
+  EXPECT_EQ(keys.waits, 0);
+}
+
+TEST_F(ProgramEndTest, LowLevelFailureExitsWith255) {
+  EXPECT_EQ(endWith([&] { programEnd.reportLowLevel(message::FloatingPointNotLoaded); }), 255);
+  EXPECT_EQ(console.output, "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+}
+
+}  // namespace
+}  // namespace tindre

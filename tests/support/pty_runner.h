@@ -1,0 +1,102 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/vterm_screen.h"
+
+namespace tindre::testing {
+
+struct PtyOptions {
+  // The child's working directory; empty keeps the test's own.
+  std::filesystem::path workingDirectory;
+  // Variables set (or replaced) in the child's environment; the rest is the test's own.
+  std::vector<std::pair<std::string, std::string>> environment;
+  int rows = 30;
+  int columns = 80;
+};
+
+// A child process on a pseudo-terminal of its own (its controlling terminal, on its standard
+// input, output and error), as a user at a terminal would run it. Everything it writes goes into
+// an owned VtermScreen (what the user would see) and a raw transcript; the screen's answers to
+// terminal queries are sent back to the child.
+//
+// Nothing here sleeps for a fixed time: the waits read the child's output with poll until their
+// condition holds or the timeout passes. The destructor kills a child that is still running.
+//
+//   PtyProcess tool({TINDRE_BINARY});
+//   ASSERT_TRUE(tool.waitForText("File name"));
+//   tool.send("rom.gb\r");
+//   EXPECT_TRUE(WIFEXITED(tool.waitExit()));
+class PtyProcess {
+ public:
+  using Predicate = std::function<bool(const VtermScreen&)>;
+  static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(10);
+
+  // Runs the program argv[0] (a path, not searched for) with its arguments.
+  explicit PtyProcess(std::vector<std::string> argv, PtyOptions options = {});
+  // Runs body in a forked copy of this process; the child ends with _exit(body()), so no
+  // destructor or exit handler of the test runs in it.
+  explicit PtyProcess(const std::function<int()>& body, PtyOptions options = {});
+  ~PtyProcess();
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  // Types bytes at the terminal.
+  void send(std::string_view bytes);
+  // Reads output until the predicate holds on the screen; false on timeout, or when the
+  // terminal closed without the predicate holding.
+  bool waitFor(const Predicate& predicate, std::chrono::milliseconds timeout = defaultTimeout);
+  // Waits until the text stands anywhere on the screen (within one row).
+  bool waitForText(std::string_view text, std::chrono::milliseconds timeout = defaultTimeout);
+  // Waits for the child to end, reading its output meanwhile (all of it is on the screen
+  // afterwards); the raw wait status for WIFEXITED and friends, or -1 on timeout.
+  int waitExit(std::chrono::milliseconds timeout = defaultTimeout);
+  // Sets the terminal's size (TIOCSWINSZ on the master; the child gets SIGWINCH) and the
+  // screen's.
+  void resize(int rows, int columns);
+  // Hangs the terminal up, as closing a terminal window does (the child gets SIGHUP, and its
+  // reads end). The screen keeps what it showed.
+  void closeMaster();
+
+  pid_t pid() const { return pid_; }
+  int masterFd() const { return master_; }
+  // The terminal's settings now, as the child set them (tcgetattr on the master gives the
+  // slave's); they stay readable after the child has ended, until closeMaster.
+  termios termiosNow() const;
+  // The settings the terminal had when it was made, before the child ran.
+  const termios& initialTermios() const { return initial_; }
+
+  const VtermScreen& screen() const { return screen_; }
+  // Every byte the child wrote, in order.
+  const std::string& transcript() const { return transcript_; }
+
+ private:
+  void open(const PtyOptions& options);
+  // Reads what is there, waiting up to timeout for the first byte; false when nothing came.
+  bool pump(std::chrono::milliseconds timeout);
+  bool reaped() const { return status_ != -1; }
+  bool tryReap();
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool hungUp_ = false;
+  termios initial_{};
+  VtermScreen screen_;
+  std::string transcript_;
+};
+
+// Whether two terminal settings are the same in every field a program can change.
+bool sameTermios(const termios& a, const termios& b);
+
+}  // namespace tindre::testing
