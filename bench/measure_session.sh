@@ -33,12 +33,16 @@ wait_for "shiny"
 echo "idle at the key wait after the record: $(measure_idle)"
 tmux send-keys -t tindre-bench " "
 for value in 1 2 3 4 5 6 7 8; do
+  wait_for "decimal"
   tmux send-keys -t tindre-bench "$value" Enter
-  sleep 0.05
+  sleep 0.1
+  [ "$value" = 8 ] && break
   tmux send-keys -t tindre-bench " "
 done
-sleep 0.2
-echo "peak memory after a whole session (VmHWM): $(grep VmHWM /proc/$pid/status 2>/dev/null | awk '{print $2, $3}' || echo 'process already ended')"
+wait_for "done."
+echo "idle at the last key wait: $(measure_idle)"
+echo "peak memory at the last key wait (VmHWM): $(awk '/VmHWM/ {print $2, $3}' /proc/$pid/status)"
+tmux send-keys -t tindre-bench " "
 tmux kill-session -t tindre-bench 2>/dev/null || true
 
 # Peak memory of a whole scripted session, from the kernel's accounting.

@@ -19,8 +19,7 @@ void BM_ExecToTitle(benchmark::State& state) {
     if (!tool.waitForText("file name?:")) state.SkipWithError("the title never came");
     const auto drawn = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(drawn - start).count());
-    tool.send("\x03 ");  // break, then the key that ends the report
-    tool.waitExit();
+    // The process is killed when tool goes out of scope; only the start-up is measured.
   }
 }
 BENCHMARK(BM_ExecToTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

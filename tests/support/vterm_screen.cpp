@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/posix/code_page_437.h"
+
 namespace tindre::testing {
 namespace {
 
@@ -11,24 +13,6 @@ VTermColor rgbColour(platform::Rgb colour) {
   VTermColor result;
   vterm_color_rgb(&result, colour.red, colour.green, colour.blue);
   return result;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 VTermScreenCell cellAt(const VTermScreen* screen, int rows, int columns, int row, int column) {
@@ -122,7 +106,7 @@ std::string VtermScreen::rowText(int row) const {
       continue;
     }
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-      appendUtf8(text, cell.chars[i]);
+      platform::posix::appendUtf8(text, cell.chars[i]);
   }
   const auto end = text.find_last_not_of(' ');
   text.erase(end == std::string::npos ? 0 : end + 1);

@@ -54,7 +54,9 @@ constexpr std::array<Alias, 4> aliases{{
 
 }  // namespace
 
-char32_t glyphOf(std::uint8_t code) { return glyphs[code]; }
+char32_t glyphOf(std::uint8_t code) {
+  return glyphs[code];
+}
 
 std::optional<std::uint8_t> codeOfGlyph(char32_t character) {
   if (character < 0x80) return static_cast<std::uint8_t>(character);
@@ -65,6 +67,24 @@ std::optional<std::uint8_t> codeOfGlyph(char32_t character) {
   for (const Alias& alias : aliases)
     if (alias.character == character) return alias.code;
   return std::nullopt;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
 }
 
 }  // namespace tindre::platform::posix

@@ -35,24 +35,18 @@ bool sameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // A typed component as the host spells it: codes 128..255 are code page 437 characters, host
-// names are UTF-8.
+// names are UTF-8; codes below 128 are themselves.
 std::string hostSpelling(std::string_view component) {
   std::string out;
-  for (char c : component) appendUtf8(out, glyphOf(static_cast<std::uint8_t>(c)));
+  for (char c : component) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code < 0x80) {
+      out.push_back(c);
+    } else {
+      appendUtf8(out, glyphOf(code));
+    }
+  }
   return out;
 }
 
