@@ -9,7 +9,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages each goal needs; `make test` installs the missing ones when run as root.
 BUILD_PACKAGES := cmake g++ make pkg-config
 TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev libvterm-dev
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
 
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
@@ -47,10 +47,12 @@ run: build
 	./$(BUILD)/tindre
 
 bench:
-	$(call ensure_packages,$(BENCH_PACKAGES) libgtest-dev libvterm-dev)
+	$(call ensure_packages,$(BENCH_PACKAGES))
 	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTINDRE_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
+	@echo "== memcheck"; $(MAKE) --no-print-directory memcheck
 
 # Fuzzers: FUZZ_SECONDS per target (default 60); corpora live in fuzz/corpus/<name>.
 FUZZ_SECONDS ?= 60

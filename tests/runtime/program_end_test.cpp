@@ -4,6 +4,8 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <string>
 
 #include "platform/posix/posix_file_system.h"
@@ -119,6 +121,69 @@ TEST_F(ProgramEndTest, NormalEndClosesTheChannelsAndRestoresWithoutWaiting) {
   EXPECT_EQ(keys.waits, 0);
   EXPECT_TRUE(display.restored);
   EXPECT_EQ(programEnd.currentError(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// The real file system, but every close reports a write fault after closing.
+class ClosingFails : public platform::FileSystem {
+ public:
+  char currentDrive() const override { return real.currentDrive(); }
+  std::optional<std::string> currentDirectory(char drive) const override {
+    return real.currentDirectory(drive);
+  }
+  platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
+                                                  platform::AccessCode access) override {
+    return real.open(name, access);
+  }
+  platform::FileResult<platform::FileHandle> create(const platform::FileName& name) override {
+    return real.create(name);
+  }
+  std::optional<platform::FileFailure> close(platform::FileHandle handle) override {
+    real.close(handle);
+    return platform::FileFailure::WriteFault;
+  }
+  bool isCharacterDevice(platform::FileHandle handle) override {
+    return real.isCharacterDevice(handle);
+  }
+  bool setRawMode(platform::FileHandle handle) override { return real.setRawMode(handle); }
+  platform::Transfer readAt(platform::FileHandle h, std::uint32_t at, std::span<char> b) override {
+    return real.readAt(h, at, b);
+  }
+  platform::Transfer writeAt(platform::FileHandle h, std::uint32_t at,
+                             std::span<const char> b) override {
+    return real.writeAt(h, at, b);
+  }
+  platform::Transfer read(platform::FileHandle h, std::span<char> b) override {
+    return real.read(h, b);
+  }
+  platform::Transfer write(platform::FileHandle h, std::span<const char> b) override {
+    return real.write(h, b);
+  }
+  platform::posix::PosixFileSystem real;
+};
+
+TEST_F(ProgramEndTest, AFailedCloseAtTheNormalEndIsReportedNotPassedOverAsSuccess) {
+  const auto dir = std::filesystem::temp_directory_path() / "tindre-program-end-close";
+  std::filesystem::create_directories(dir);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::ofstream("a.bin").put('a');  // existing files: the open of a missing one closes a handle
+  std::ofstream("b.bin").put('b');
+  ClosingFails failingFiles;
+  FileChannel failingChannels{failingFiles};
+  failingChannels.open("a.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  failingChannels.open("b.bin", 2, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  std::filesystem::current_path(previous);
+  console.outputIsConsole = false;
+  TextScreen redirected{display, console};
+  Keyboard keyboard2{&keys, console, redirected};
+  ProgramEnd ending{redirected, keyboard2, failingChannels, console};
+
+  EXPECT_EQ(endWith([&] { ending.endProgram(); }), 0);
+  EXPECT_EQ(console.output, "\r\nDevice fault\r\n");
+  EXPECT_EQ(failingChannels.block(1), nullptr);
+  EXPECT_EQ(failingChannels.block(2), nullptr) << "every channel is closed, not just the first";
+  EXPECT_EQ(ending.currentError(), error::DeviceFault);
   std::filesystem::remove_all(dir);
 }
 
