@@ -68,8 +68,8 @@ fuzz:
 # Valgrind memcheck of a whole scripted session of the plain (unsanitized) build.
 memcheck: build
 	$(call ensure_packages,valgrind)
-	@dir=$$(mktemp -d) && head -c 65536 /dev/zero > $$dir/rom.gbc && \
-	printf 'rom.gbc\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk' > $$dir/input && \
+	@dir=$$(mktemp -d) && head -c 65536 /dev/zero > $$dir/image.rom && \
+	printf 'image.rom\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk' > $$dir/input && \
 	(cd $$dir && valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
 	  --errors-for-leak-kinds=definite,indirect,possible $(CURDIR)/$(BUILD)/tindre < input > transcript) ; \
 	status=$$?; rm -rf $$dir; exit $$status

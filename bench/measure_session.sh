@@ -8,7 +8,7 @@ tool=$(realpath "${1:-build/tindre}")
 work=$(mktemp -d)
 trap 'tmux kill-session -t tindre-bench 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
-head -c 131072 /dev/zero > rom.gbc
+head -c 131072 /dev/zero > image.rom
 ticks=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -26,7 +26,7 @@ measure_idle() {
 }
 wait_for "file name?:"
 echo "idle at the file name prompt: $(measure_idle)"
-tmux send-keys -t tindre-bench "rom.gbc" Enter
+tmux send-keys -t tindre-bench "image.rom" Enter
 wait_for "tind:"
 tmux send-keys -t tindre-bench "1" Enter
 wait_for "shiny"
@@ -46,7 +46,7 @@ tmux send-keys -t tindre-bench " "
 tmux kill-session -t tindre-bench 2>/dev/null || true
 
 # Peak memory of a whole scripted session, from the kernel's accounting.
-script=$'rom.gbc\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
+script=$'image.rom\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
 /usr/bin/time -f "%M" -o rss.txt "$tool" <<<"$script" >/dev/null
 echo "peak resident memory of a scripted session: $(cat rss.txt) KiB"
 
@@ -67,7 +67,7 @@ awk -v ns=$((end - start)) -v n=$runs 'BEGIN { printf "scripted session: %.2f ms
 start=$(date +%s%N)
 for _ in $(seq $runs); do
   for k in 0 1 2 3 4 5 6 7; do
-    printf "\\x0$((k + 1))" | dd of=rom.gbc bs=1 seek=$((44357 + k)) count=1 conv=notrunc status=none
+    printf "\\x0$((k + 1))" | dd of=image.rom bs=1 seek=$((44357 + k)) count=1 conv=notrunc status=none
   done
 done
 end=$(date +%s%N)

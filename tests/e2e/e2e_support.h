@@ -98,10 +98,10 @@ class ToolRunTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  void writeImage(const std::string& bytes, const std::string& name = "rom.gbc") {
+  void writeImage(const std::string& bytes, const std::string& name = "image.rom") {
     std::ofstream(work / name, std::ios::binary) << bytes;
   }
-  std::string image(const std::string& name = "rom.gbc") const { return slurp(work / name); }
+  std::string image(const std::string& name = "image.rom") const { return slurp(work / name); }
 
   std::vector<std::string> workEntries() const {
     std::vector<std::string> names;

@@ -20,7 +20,7 @@ constexpr std::string_view reportStart = " in module TINDRE   at address ";
 
 // The input that answers every question of a redirected run; each key wait takes one byte.
 std::string wholeSession() {
-  std::string input = "rom.gbc\r" + std::to_string(creature) + "\rk";
+  std::string input = "image.rom\r" + std::to_string(creature) + "\rk";
   for (int k = 0; k < 8; ++k) input += valueFor(k) + "\rk";
   return input;
 }
@@ -59,13 +59,13 @@ TEST_F(FaultTest, FullDiskDuringTheWritesEndsWithDiskFullAndKeepsTheEarlierBytes
     std::string expected = before;
     for (int j = 0; j < k; ++j) expected += static_cast<char>(20 + j);
     EXPECT_EQ(image(), expected);
-    EXPECT_EQ(workEntries(), std::vector<std::string>{"rom.gbc"});
+    EXPECT_EQ(workEntries(), std::vector<std::string>{"image.rom"});
   }
 }
 
 TEST_F(FaultTest, ReadOnlyFileShowsTheRecordAndRefusesTheFirstWrite) {
   writeImage(sampleImage());
-  fs::permissions(work / "rom.gbc", fs::perms(0444));
+  fs::permissions(work / "image.rom", fs::perms(0444));
   // Root writes through any mode: the tool runs as nobody.
   const Outcome outcome = runRedirected(wholeSession(), dropRoot);
   EXPECT_TRUE(outcome.exitedWith(0)) << outcome.status << " (122: could not leave root)";
@@ -94,7 +94,7 @@ TEST_F(FaultTest, EndOfInputEndsAKeyWaitNormallyAndALineWithItsError) {
     cuts.push_back({where + ", half typed", input + line.substr(0, 1), true, confirmed});
     input += line + "\r";
   };
-  entry("file name", "rom.gbc", 0);
+  entry("file name", "image.rom", 0);
   entry("tind:", std::to_string(creature), 0);
   cuts.push_back({"key wait after the record", input, false, 0});
   for (int k = 0; k < 8; ++k) {
@@ -120,7 +120,7 @@ TEST_F(FaultTest, EndOfInputEndsAKeyWaitNormallyAndALineWithItsError) {
           << outcome.transcript;
     }
     EXPECT_EQ(image(), imageWith(sampleImage(), cut.confirmed));
-    EXPECT_EQ(workEntries(), std::vector<std::string>{"rom.gbc"}) << "nothing else is created";
+    EXPECT_EQ(workEntries(), std::vector<std::string>{"image.rom"}) << "nothing else is created";
   }
 }
 
@@ -143,7 +143,7 @@ std::vector<Stop> stops() {
     return [row, text](const VtermScreen& s) { return s.rowText(row) == text; };
   };
   result.push_back({"file name", "", rowIs(3, "file name?:"), 0});
-  result.push_back({"tind:", "rom.gbc\r", rowIs(4, "tind:"), 0});
+  result.push_back({"tind:", "image.rom\r", rowIs(4, "tind:"), 0});
   result.push_back({"key wait after the record", std::to_string(creature) + "\r",
                     rowIs(6, std::string(shinyRow)), 0});
   for (int k = 0; k < 8; ++k) {

@@ -26,7 +26,7 @@ TEST_F(HostileInputTest, EveryRefusedNameEndsWithItsErrorAndCreatesNothing) {
       {".bin", "Bad file name"},
       {"..bin", "Bad file name"},
       {"...", "Bad file name"},
-      {"\\..\\rom.gbc", "Bad file name"},  // ".." right after the root
+      {"\\..\\image.rom", "Bad file name"},  // ".." right after the root
       {"*.bin", "Bad file name"},
       {"a\x01z", "Bad file name"},
       {"a\x1az", "Bad file name"},
@@ -162,10 +162,10 @@ TEST_F(HostileInputTest, ControlBytesAndEscapeSequencesAtAPromptChangeNoTerminal
   }
 
   // The tool still works: the entry goes on to the next prompt.
-  tool->send("rom.gbc\r");
+  tool->send("image.rom\r");
   EXPECT_TRUE(tool->waitFor([](const VtermScreen& s) { return s.rowText(4) == "tind:"; }))
       << screen.rowText(4);
-  EXPECT_EQ(screen.rowText(3), "file name?:rom.gbc");
+  EXPECT_EQ(screen.rowText(3), "file name?:image.rom");
   gridIntact();
 }
 

@@ -106,12 +106,12 @@ std::string session(const std::string& name, const std::string& creature,
 }
 
 TEST_F(RedirectedRunTest, NormalRunWritesTheExactTranscriptAndTheEightBytes) {
-  writeImage("Rom.Gbc", sample());
+  writeImage("Image.Rom", sample());
   const std::vector<std::string> values{"1", "2", "3", "4", "5", "6", "7", "8"};
-  const Outcome outcome = run(session("rom.gbc", "3", values));
+  const Outcome outcome = run(session("image.rom", "3", values));
 
   std::string expected =
-      "Tindari Pallete Editor\r\nby Jx-vorlund\r\nfile name?:rom.gbc\r\ntind:3\r\n"
+      "Tindari Pallete Editor\r\nby Jx-vorlund\r\nfile name?:image.rom\r\ntind:3\r\n"
       "normal\r\n0\r\nA\r\n20\r\nFF\r\nshiny\r\n7F\r\n80\r\n1\r\n10\r\n";
   for (int k = 0; k < 8; ++k)
     expected += std::string(prompts[k]) + "\r\n" + values[k] + "\r\n\r\ndone.\r\n";
@@ -119,7 +119,7 @@ TEST_F(RedirectedRunTest, NormalRunWritesTheExactTranscriptAndTheEightBytes) {
   EXPECT_EQ(outcome.transcript, expected);
   EXPECT_EQ(outcome.exitCode, 0);
 
-  const auto bytes = image("Rom.Gbc");
+  const auto bytes = image("Image.Rom");
   ASSERT_EQ(bytes.size(), 60000u);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(bytes[recordOf(3) + k], k + 1);
   EXPECT_EQ(bytes[recordOf(3) - 1], 0xEE);
@@ -143,12 +143,12 @@ TEST_F(RedirectedRunTest, ValuesBecomeBytesByRoundingHalvesToEven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    writeImage("rom.gbc", sample());
+    writeImage("image.rom", sample());
     // Two bytes go in first, the case's value is the third.
     const Outcome outcome =
-        run(session("rom.gbc", "3", {"9", "9", c.typed, "9", "9", "9", "9", "9"}));
+        run(session("image.rom", "3", {"9", "9", c.typed, "9", "9", "9", "9", "9"}));
     EXPECT_EQ(outcome.exitCode, 0);
-    const auto bytes = image("rom.gbc");
+    const auto bytes = image("image.rom");
     EXPECT_EQ(bytes[recordOf(3) + 0], 9);
     EXPECT_EQ(bytes[recordOf(3) + 1], 9);
     if (c.byte >= 0) {
@@ -179,27 +179,27 @@ TEST_F(RedirectedRunTest, MissingFileIsCreatedShownAsZerosAndExtended) {
 }
 
 TEST_F(RedirectedRunTest, EndOfInputAtAKeyWaitIsTheNormalEnd) {
-  writeImage("rom.gbc", sample());
-  const Outcome outcome = run("rom.gbc\r3\rk7\r");
+  writeImage("image.rom", sample());
+  const Outcome outcome = run("image.rom\r3\rk7\r");
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_TRUE(outcome.transcript.ends_with("7\r\n\r\ndone.\r\n")) << outcome.transcript;
-  EXPECT_EQ(image("rom.gbc")[recordOf(3)], 7);
+  EXPECT_EQ(image("image.rom")[recordOf(3)], 7);
 }
 
 TEST_F(RedirectedRunTest, EndOfInputInsideALineIsReported) {
-  writeImage("rom.gbc", sample());
-  const Outcome outcome = run("rom.gbc\r3\rk12");
+  writeImage("image.rom", sample());
+  const Outcome outcome = run("image.rom\r3\rk12");
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_NE(outcome.transcript.find("Input past end of file in module TINDRE   at address "),
             std::string::npos)
       << outcome.transcript;
-  EXPECT_EQ(image("rom.gbc"), sample());
+  EXPECT_EQ(image("image.rom"), sample());
 }
 
 TEST_F(RedirectedRunTest, TypingTheShownValuesLeavesTheFileUnchanged) {
-  writeImage("rom.gbc", sample());
+  writeImage("image.rom", sample());
   // First learn what the tool shows, stopping at the key wait after the record.
-  const Outcome shown = run("rom.gbc\r3\r");
+  const Outcome shown = run("image.rom\r3\r");
   const auto start = shown.transcript.find("normal\r\n");
   ASSERT_NE(start, std::string::npos) << shown.transcript;
   std::vector<std::string> values;
@@ -211,9 +211,9 @@ TEST_F(RedirectedRunTest, TypingTheShownValuesLeavesTheFileUnchanged) {
     if (line != "shiny") values.push_back(std::to_string(std::stoi(line, nullptr, 16)));
     at = end + 2;
   }
-  const Outcome typed = run(session("rom.gbc", "3", values));
+  const Outcome typed = run(session("image.rom", "3", values));
   EXPECT_EQ(typed.exitCode, 0);
-  EXPECT_EQ(image("rom.gbc"), sample());
+  EXPECT_EQ(image("image.rom"), sample());
 }
 
 TEST_F(RedirectedRunTest, RefusedNamesEndWithTheirErrorAndCreateNothing) {
@@ -225,7 +225,7 @@ TEST_F(RedirectedRunTest, RefusedNamesEndWithTheirErrorAndCreateNothing) {
       {"", "Bad file name or number"},     {"a.b.c", "Bad file name"},
       {"im?ge.bin", "Bad file name"},      {"bad|name", "Bad file name"},
       {"lpt1:", "Bad file mode"},          {"pipe:", "Device unavailable"},
-      {"q:rom.gbc", "Device unavailable"}, {"nodir/rom.gbc", "Path not found"},
+      {"q:image.rom", "Device unavailable"}, {"nodir/image.rom", "Path not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,7 +40,7 @@ class TerminalRunTest : public ::testing::Test {
     std::vector<char> image(50000, 0);
     const unsigned char record[8] = {0x8E, 0x41, 0xD3, 0x25, 0x00, 0x0A, 0xFF, 0x10};
     for (int k = 0; k < 8; ++k) image[recordOf(2) + k] = static_cast<char>(record[k]);
-    std::ofstream(dir / "rom.gbc", std::ios::binary).write(image.data(), image.size());
+    std::ofstream(dir / "image.rom", std::ios::binary).write(image.data(), image.size());
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -51,7 +51,7 @@ class TerminalRunTest : public ::testing::Test {
   }
 
   std::vector<unsigned char> image() {
-    std::ifstream in(dir / "rom.gbc", std::ios::binary);
+    std::ifstream in(dir / "image.rom", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
@@ -99,10 +99,10 @@ TEST_F(TerminalRunTest, NormalRunShowsEveryScreenAndGivesTheTerminalBack) {
   EXPECT_EQ(screen.backgroundAt(1, 1), black);
   EXPECT_FALSE(screen.backgroundIsDefault(30, 80)) << "black is sent, not left to the theme";
 
-  sendAndWait(*tool, "rom.gbc\r", 4, "tind:");
+  sendAndWait(*tool, "image.rom\r", 4, "tind:");
   sendAndWait(*tool, "0\r", 6, "tind:");
   sendAndWait(*tool, "-5\r", 8, "tind:");
-  EXPECT_EQ(screen.rowText(3), "file name?:rom.gbc");
+  EXPECT_EQ(screen.rowText(3), "file name?:image.rom");
   EXPECT_EQ(screen.rowText(5), "sory no go");
   EXPECT_EQ(screen.rowText(7), "sory no go");
 
@@ -155,7 +155,7 @@ TEST_F(TerminalRunTest, NormalRunShowsEveryScreenAndGivesTheTerminalBack) {
 TEST_F(TerminalRunTest, RefusedLinesAreAskedAgain) {
   auto tool = start();
   ASSERT_TRUE(tool->waitForText("file name?:"));
-  sendAndWait(*tool, "rom.gbc\r", 4, "tind:");
+  sendAndWait(*tool, "image.rom\r", 4, "tind:");
   sendAndWait(*tool, "12abc\r", 7, "tind:");
   EXPECT_EQ(tool->screen().rowText(4), "tind:12abc");
   EXPECT_EQ(tool->screen().rowText(5), "");
@@ -169,7 +169,7 @@ TEST_F(TerminalRunTest, RefusedLinesAreAskedAgain) {
 TEST_F(TerminalRunTest, FatalErrorAtAValuePromptIsReportedUntilAKey) {
   auto tool = start();
   ASSERT_TRUE(tool->waitForText("file name?:"));
-  sendAndWait(*tool, "rom.gbc\r", 4, "tind:");
+  sendAndWait(*tool, "image.rom\r", 4, "tind:");
   sendAndWait(*tool, "2\r", 3, "normal");
   sendAndWait(*tool, " ", 7, "Please type in the number in decimal -( color 1 part1)");
   tool->send("255.5\r");

@@ -114,8 +114,8 @@ class PaletteEditorTest : public ::testing::Test {
 };
 
 TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
-  writeSampleImage("rom.gbc");
-  const int code = run({"rom.gbc\r", "0\r", "-5\r", "2\r", " ", "10\r", " ", "20\r", " ", "30\r",
+  writeSampleImage("image.rom");
+  const int code = run({"image.rom\r", "0\r", "-5\r", "2\r", " ", "10\r", " ", "20\r", " ", "30\r",
                         " ", "40\r", " ", "50\r", " ", "60\r", " ", "70\r", " ", "80\r", " "});
   EXPECT_EQ(code, 0);
 
@@ -125,7 +125,7 @@ TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
   EXPECT_EQ(start[3], "file name?:");
 
   const Rows& refused = snapshots.at(3);
-  EXPECT_EQ(refused[3], "file name?:rom.gbc");
+  EXPECT_EQ(refused[3], "file name?:image.rom");
   EXPECT_EQ(refused[4], "tind:0");
   EXPECT_EQ(refused[5], "sory no go");
   EXPECT_EQ(refused[6], "tind:-5");
@@ -162,7 +162,7 @@ TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
   EXPECT_EQ(display.atRestore[5], "    you have used tindrel gold v2.10");
   EXPECT_TRUE(display.restored);
 
-  const auto image = readImage("rom.gbc");
+  const auto image = readImage("image.rom");
   ASSERT_EQ(image.size(), 50000u);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(image[recordOf(2) + k], 10 * (k + 1)) << "byte " << k;
   EXPECT_EQ(image[recordOf(2) - 1], 0xEE);
@@ -170,8 +170,8 @@ TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
 }
 
 TEST_F(PaletteEditorTest, ValueThatIsNoByteEndsAfterTheEmptyLineKeepingEarlierBytes) {
-  writeSampleImage("rom.gbc");
-  const int code = run({"rom.gbc\r", "2\r", " ", "255\r", " ", "254.5\r", " ", "255.5\r", " "});
+  writeSampleImage("image.rom");
+  const int code = run({"image.rom\r", "2\r", " ", "255\r", " ", "254.5\r", " ", "255.5\r", " "});
   EXPECT_EQ(code, 0);
   const Rows& report = snapshots.back();
   EXPECT_EQ(report[15], "Please type in the number in decimal- (color2 part1)");
@@ -183,18 +183,18 @@ TEST_F(PaletteEditorTest, ValueThatIsNoByteEndsAfterTheEmptyLineKeepingEarlierBy
   EXPECT_EQ(report[20], "");
   EXPECT_EQ(report[21], "Hit any key to return to system");
 
-  const auto image = readImage("rom.gbc");
+  const auto image = readImage("image.rom");
   EXPECT_EQ(image[recordOf(2) + 0], 255);
   EXPECT_EQ(image[recordOf(2) + 1], 254);
   for (int k = 2; k < 8; ++k) EXPECT_EQ(image[recordOf(2) + k], 0x11 * (k + 1));
 }
 
 TEST_F(PaletteEditorTest, EachFailingCallSiteReportsItsOwnAddress) {
-  writeSampleImage("rom.gbc");
-  run({"rom.gbc\r", "2\r", " ", "40000\r", " "});
+  writeSampleImage("image.rom");
+  run({"image.rom\r", "2\r", " ", "40000\r", " "});
   const std::string overflow = snapshots.back()[11];
   snapshots.clear();
-  run({"rom.gbc\r", "2\r", " ", "-1\r", " "});
+  run({"image.rom\r", "2\r", " ", "-1\r", " "});
   const std::string illegal = snapshots.back()[11];
   ASSERT_EQ(overflow.rfind("Overflow in module TINDRE   at address ", 0), 0u) << overflow;
   ASSERT_EQ(illegal.rfind("Illegal function call in module TINDRE   at address ", 0), 0u);

@@ -48,11 +48,11 @@ class PaletteTableFileTest : public ::testing::Test {
     fs::remove_all(dir);
   }
   void openImage(const std::string& content) {
-    std::ofstream(dir / "rom.gbc", std::ios::binary) << content;
-    channels.open("rom.gbc", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+    std::ofstream(dir / "image.rom", std::ios::binary) << content;
+    channels.open("image.rom", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
   }
   std::string image() const {
-    std::ifstream in(dir / "rom.gbc", std::ios::binary);
+    std::ifstream in(dir / "image.rom", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
 

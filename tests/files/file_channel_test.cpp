@@ -66,11 +66,11 @@ TEST_F(FileChannelTest, AMissingNameIsCreatedEmptyAsTypedAndStays) {
 TEST_F(FileChannelTest, OpeningAnExistingFileChangesNothing) {
   std::string content;
   for (int code = 0; code < 256; ++code) content += static_cast<char>(code);
-  writeFile("rom.gbc", content);
-  openOn(1, "ROM.GBC");
-  openOn(2, "rom.gbc");  // the same file may be open on several channels
+  writeFile("image.rom", content);
+  openOn(1, "IMAGE.ROM");
+  openOn(2, "image.rom");  // the same file may be open on several channels
   channels.closeAll();
-  EXPECT_EQ(readFile("rom.gbc"), content);
+  EXPECT_EQ(readFile("image.rom"), content);
   EXPECT_EQ(entryCount(), 1u);
 }
 

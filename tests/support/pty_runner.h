@@ -33,8 +33,8 @@ struct PtyOptions {
 // condition holds or the timeout passes. The destructor kills a child that is still running.
 //
 //   PtyProcess tool({TINDRE_BINARY});
-//   ASSERT_TRUE(tool.waitForText("File name"));
-//   tool.send("rom.gb\r");
+//   ASSERT_TRUE(tool.waitForText("file name?:"));
+//   tool.send("image.rom\r");
 //   EXPECT_TRUE(WIFEXITED(tool.waitExit()));
 class PtyProcess {
  public:

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
+#include <thread>
 
 namespace tindre::platform::posix {
 namespace {
@@ -88,14 +88,8 @@ std::optional<std::string> PosixConsoleServices::environmentValue(std::string_vi
 
 void PosixConsoleServices::pause(std::chrono::milliseconds duration) {
   flushStandardOutput();
-  if (duration.count() <= 0) return;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-  timespec remaining{
-      static_cast<std::time_t>(seconds.count()),
-      static_cast<long>(
-          std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds).count())};
-  while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-  }
+  // Slept in the kernel (and resumed after a signal), never spun.
+  if (duration.count() > 0) std::this_thread::sleep_for(duration);
 }
 
 void PosixConsoleServices::exit(int code) {
