@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <span>
@@ -316,8 +315,6 @@ class ModelEditor {
         break;
       case Act::End:
       case Act::Enter:
-        cursor = line.size();
-        break;
       case Act::Break:
         cursor = line.size();
         break;
@@ -418,6 +415,18 @@ int columnAfter(int column, std::size_t glyphs) {
     ++column;
   }
   return column;
+}
+
+// The text item of an accepted one-item line: quoted up to the closing quote, or unquoted with
+// the blanks around it dropped.
+std::string textOf(std::string_view line) {
+  const std::size_t first = std::min(line.find_first_not_of(' '), line.size());
+  if (first < line.size() && line[first] == '"') {
+    const std::size_t close = line.find('"', first + 1);
+    return std::string(line.substr(first + 1, close == line.npos ? line.npos : close - first - 1));
+  }
+  const std::size_t last = line.find_last_not_of(' ');
+  return last == line.npos ? std::string() : std::string(line.substr(first, last + 1 - first));
 }
 
 struct Position {
@@ -522,10 +531,11 @@ class Run {
 
   // One whole entry; a refused line begins again, below, with the same prompt.
   void readEntry() {
+    std::string text;
     beginLine(columnAfter(screen.cursorColumn(), prompt_.size()) > gridColumns);
     switch (entryKind_) {
       case Entry::Text:
-        check(entry.readText(prompt_).size() <= maxLine, "a text of more than 255 bytes");
+        text = entry.readText(prompt_);
         break;
       case Entry::Integer:
         entry.readInteger(prompt_);
@@ -538,6 +548,8 @@ class Run {
     }
     check(lineEnded_, "the entry returned without Enter");
     checkFinishedLine(true);
+    if (entryKind_ == Entry::Text)
+      check(text == textOf(model_.line), "a text other than the line's");
     check(display.bells == expectedBells_, "beeps differ from those expected");
   }
 
@@ -551,7 +563,9 @@ class Run {
   }
 
   // The first look at the keys comes before anything of the line is drawn: the cursor stands
-  // where the prompt left it, or, when the prompt filled its row, the next row has been begun.
+  // where the prompt left it, or, when the prompt filled its row, the next row has been begun
+  // (at the band's bottom by a scroll, which a blank brings about) and the cursor may stand at
+  // its start or still past the prompt.
   void findStart() {
     const int row = screen.cursorRow();
     const int column = screen.cursorColumn();
@@ -563,9 +577,9 @@ class Run {
       check(row < bandBottom, "a full row at the band's bottom was not followed by a scroll");
       start_ = {row + 1, 1};
     } else {
-      // At the band's bottom the next row comes by a scroll, brought about by a blank.
-      check(row == bandBottom && column == 2, "the row after a full prompt was begun elsewhere");
-      start_ = {bandBottom, 1};
+      check(column == 1 || (row == bandBottom && column == 2),
+            "the row after a full prompt was begun elsewhere");
+      start_ = {row, 1};
     }
   }
 
@@ -691,6 +705,7 @@ class Run {
   // it; the end's message follows at the start of the next row.
   void checkBreakScreen() const {
     check(!display.cursor.shown, "the entry cursor is still shown at the end");
+    check(display.bells == expectedBells_, "beeps differ from those expected");
     const std::string shown = model_.line + std::string(breakText);
     // Blanks where a longer line stood remain up to the end of the row of "*Break*"; the rows
     // below are the end's.
@@ -702,7 +717,6 @@ class Run {
             "the end's message is not on the row after *Break*");
   }
 
- public:
   GridDisplay display;
   ExitingConsole console;
   ScriptedKeys keys;
@@ -713,7 +727,6 @@ class Run {
   tindre::ProgramEnd programEnd{screen, keyboard, channels, console};
   tindre::LineEntry entry{screen, keyboard, console, programEnd};
 
- private:
   Entry entryKind_ = Entry::EditLine;
   bool typedAhead_ = false;
   int priorLines_ = 0;

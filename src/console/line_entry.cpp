@@ -31,6 +31,7 @@ class LineView {
       beginRow();
       startRow_ = lastRow_;
       startColumn_ = 1;
+      screen_.moveCursor(startRow_, startColumn_);
     }
   }
 
@@ -62,7 +63,9 @@ class LineView {
     std::size_t end = extent;
     while (end > first && !differs(end - 1)) --end;
     if (first < end) {
-      // Every change starts at or before an insertion point already placed, so on a begun row.
+      // A change can start just past a line that ends in column 80: its row is begun first, so
+      // that at the band's bottom the band scrolls instead of the drawing landing on row 30.
+      while (positionOf(first).row > lastRow_) beginRow();
       const ScreenPosition at = positionOf(first);
       screen_.moveCursor(at.row, at.column);
       for (std::size_t i = first; i < end; ++i)

@@ -398,6 +398,41 @@ TEST(LineEditorRows, APromptEndingInColumn80StartsTheTypingOnTheNextRow) {
   EXPECT_EQ(rig.seen.front().cursor.column, 3);
 }
 
+TEST(LineEditorRows, TheFirstWaitAfterAPromptThatFillsItsRowShowsTheCursorOnTheNextRow) {
+  struct Case {
+    int promptRow;
+    int cursorRow;
+  };
+  for (const Case c : {Case{5, 6}, Case{29, 29}}) {
+    SCOPED_TRACE(c.promptRow);
+    Rig rig;
+    rig.screen.locate(static_cast<std::int16_t>(c.promptRow), 1);
+    rig.screen.writeText(std::string(80, 'p'));
+    rig.typeInBatches({{}});
+    EXPECT_EQ(rig.entry.editLine(), "");
+    EXPECT_TRUE(rig.seen.front().cursor.shown);
+    EXPECT_EQ(rig.seen.front().cursor.row, c.cursorRow);
+    EXPECT_EQ(rig.seen.front().cursor.column, 1);
+  }
+}
+
+TEST(LineEditorRows, AChangeThatStartsJustPastColumn80OfRow29ScrollsTheBand) {
+  Rig rig;
+  rig.screen.locate(29, 1);
+  rig.screen.writeText(std::string(78, 'p'));
+  // The third batch overwrites the line's second character with itself, so the first change is
+  // the place just past column 80.
+  rig.typeInBatches({strokes({"a"}), strokes({Home, Ins, "a"}), strokes({Ins, "aZ"})});
+  EXPECT_EQ(rig.entry.editLine(), "aaZ");
+
+  const Seen& third = rig.seen.at(2);
+  EXPECT_EQ(third.rows[28], std::string(78, 'p') + "aa");
+  EXPECT_EQ(third.rows[29], "Z");
+  EXPECT_EQ(third.rows[30], "") << "nothing is drawn outside the scroll band";
+  EXPECT_EQ(third.cursor.row, 29);
+  EXPECT_EQ(third.cursor.column, 2);
+}
+
 TEST(LineEditorRows, TheLineScrollsWithTheBandAndIsEditedWhereItNowStands) {
   Rig rig;
   rig.screen.printLine("above");
