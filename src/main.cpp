@@ -15,7 +15,9 @@ namespace {
 
 // Every number conversion runs rounding to nearest, ties to even; overflow and division by zero
 // are raised by the code that detects them, so no trap is needed.
-void setFloatingPointEnvironment() { std::fesetround(FE_TONEAREST); }
+void setFloatingPointEnvironment() {
+  std::fesetround(FE_TONEAREST);
+}
 
 // A non-blank NO87 is echoed, less its leading blanks, before anything else happens.
 void echoNo87(tindre::platform::ConsoleServices& console) {

@@ -15,8 +15,7 @@ constexpr std::int16_t promptColour = 3;
 // A byte as the editor shows it: its code in hexadecimal, widened with zeros.
 std::string shownText(std::string_view byteText) {
   const auto code = atCallSite([&] { return ValueConversions::codeOfFirstChar(byteText); });
-  return atCallSite(
-      [&] { return ValueConversions::hexText(static_cast<std::uint16_t>(code)); });
+  return atCallSite([&] { return ValueConversions::hexText(static_cast<std::uint16_t>(code)); });
 }
 
 }  // namespace
@@ -85,9 +84,8 @@ void PaletteEditor::replaceByte(std::int16_t creature, int byteIndex) {
   screen_.printLine("");
   const std::int16_t code = atCallSite([&] { return ValueConversions::roundToInteger(value); });
   const std::string byteText = atCallSite([&] { return ValueConversions::charFromCode(code); });
-  atCallSite([&] {
-    PaletteTable::writeByte(channels_, romChannel, creature, byteIndex, byteText);
-  });
+  atCallSite(
+      [&] { PaletteTable::writeByte(channels_, romChannel, creature, byteIndex, byteText); });
   screen_.printLine("done.");
   waitForKey();
 }

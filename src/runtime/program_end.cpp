@@ -13,7 +13,9 @@ namespace {
 // noticed; keys pressed during it are discarded.
 constexpr std::chrono::milliseconds pauseBeforeKeyWait{250};
 
-std::string_view catalogueText(std::uint16_t number) { return *MessageCatalogue::textOf(number); }
+std::string_view catalogueText(std::uint16_t number) {
+  return *MessageCatalogue::textOf(number);
+}
 
 std::array<char, 9> addressText(CallAddress address) {
   constexpr std::string_view digits = "0123456789ABCDEF";

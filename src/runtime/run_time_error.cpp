@@ -2,8 +2,12 @@
 
 namespace tindre {
 
-void RunTimeError::raise(std::uint16_t code) { throw RunTimeError(code); }
+void RunTimeError::raise(std::uint16_t code) {
+  throw RunTimeError(code);
+}
 
-const char* RunTimeError::what() const noexcept { return "tindre run-time error"; }
+const char* RunTimeError::what() const noexcept {
+  return "tindre run-time error";
+}
 
 }  // namespace tindre

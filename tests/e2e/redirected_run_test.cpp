@@ -222,10 +222,14 @@ TEST_F(RedirectedRunTest, RefusedNamesEndWithTheirErrorAndCreateNothing) {
     const char* message;
   };
   const std::vector<Case> cases{
-      {"", "Bad file name or number"},     {"a.b.c", "Bad file name"},
-      {"im?ge.bin", "Bad file name"},      {"bad|name", "Bad file name"},
-      {"lpt1:", "Bad file mode"},          {"pipe:", "Device unavailable"},
-      {"q:image.rom", "Device unavailable"}, {"nodir/image.rom", "Path not found"},
+      {"", "Bad file name or number"},
+      {"a.b.c", "Bad file name"},
+      {"im?ge.bin", "Bad file name"},
+      {"bad|name", "Bad file name"},
+      {"lpt1:", "Bad file mode"},
+      {"pipe:", "Device unavailable"},
+      {"q:image.rom", "Device unavailable"},
+      {"nodir/image.rom", "Path not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,7 +25,9 @@ using testing::FakeKeySource;
 
 using Rows = std::array<std::string, 31>;  // rows 1..30; index 0 unused
 
-constexpr std::streamoff recordOf(int creature) { return 44357 + 8 * (creature - 1); }
+constexpr std::streamoff recordOf(int creature) {
+  return 44357 + 8 * (creature - 1);
+}
 
 // Keeps what the screen showed just before the display was given back.
 struct RecordingDisplay : FakeDisplay {
@@ -53,7 +55,8 @@ class PaletteEditorTest : public ::testing::Test {
 
   void writeImage(const std::string& name, const std::vector<unsigned char>& bytes) {
     std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<unsigned char> readImage(const std::string& name) {
     std::ifstream in(dir / name, std::ios::binary);
@@ -115,8 +118,9 @@ class PaletteEditorTest : public ::testing::Test {
 
 TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
   writeSampleImage("image.rom");
-  const int code = run({"image.rom\r", "0\r", "-5\r", "2\r", " ", "10\r", " ", "20\r", " ", "30\r",
-                        " ", "40\r", " ", "50\r", " ", "60\r", " ", "70\r", " ", "80\r", " "});
+  const int code =
+      run({"image.rom\r", "0\r", "-5\r", "2\r", " ",    "10\r", " ",    "20\r", " ",    "30\r", " ",
+           "40\r",        " ",   "50\r", " ",   "60\r", " ",    "70\r", " ",    "80\r", " "});
   EXPECT_EQ(code, 0);
 
   const Rows& start = snapshots.at(0);

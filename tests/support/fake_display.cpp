@@ -50,7 +50,8 @@ void FakeDisplay::restore() {
 
 std::string FakeDisplay::rowText(int row) const {
   std::string text;
-  for (const Cell& c : cells.at(row - 1)) text.push_back(static_cast<char>(c.code == 0 ? ' ' : c.code));
+  for (const Cell& c : cells.at(row - 1))
+    text.push_back(static_cast<char>(c.code == 0 ? ' ' : c.code));
   const auto end = text.find_last_not_of(' ');
   text.erase(end == std::string::npos ? 0 : end + 1);
   return text;

@@ -31,8 +31,8 @@ Host::Host()
   }
   if (console_->standardInputIsConsole()) {
     const int wakeFd = terminal_ ? resizeWatchFd() : -1;
-    keys_ = std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd,
-                                                [this] { redrawAfterResize(); });
+    keys_ =
+        std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); });
   }
 }
 
@@ -40,11 +40,19 @@ Host::~Host() {
   if (ownsDisplayFd_) close(displayFd_);
 }
 
-ConsoleServices& Host::console() { return *console_; }
-KeySource* Host::keys() { return keys_.get(); }
-FileSystem& Host::files() { return *files_; }
+ConsoleServices& Host::console() {
+  return *console_;
+}
+KeySource* Host::keys() {
+  return keys_.get();
+}
+FileSystem& Host::files() {
+  return *files_;
+}
 
-void Host::installEmergencyHandlers() { posix::installEmergencyHandlers(); }
+void Host::installEmergencyHandlers() {
+  posix::installEmergencyHandlers();
+}
 
 void Host::redrawAfterResize() {
   drainResizeWatch();
