@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,26 +21,13 @@ constexpr std::streamoff recordOf(int creature) {
   return 44357 + 8 * (creature - 1);
 }
 
-constexpr std::array<const char*, 8> prompts{
-    "Please type in the number in decimal -( color 1 part1)",
-    "Please type in the number in decimal- (color1 part2)",
-    "Please type in the number in decimal- (color2 part1)",
-    "Please type in the number in decimal- (color2 part2)",
-    "Please type in the number in decimal- (shiny1 part1)",
-    "Please type in the number in decimal- (shiny1 part2)",
-    "Please type in the number in decimal- (shiny2 part1)",
-    "Please type in the number in decimal- (shiny2 part2)",
-};
+using tindre::testing::e2e::slurp;
+using tindre::testing::e2e::valuePrompts;
 
 struct Outcome {
   int exitCode = -1;
   std::string transcript;
 };
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class RedirectedRunTest : public ::testing::Test {
  protected:
@@ -114,7 +103,7 @@ TEST_F(RedirectedRunTest, NormalRunWritesTheExactTranscriptAndTheEightBytes) {
       "Tindari Pallete Editor\r\nby Jx-vorlund\r\nfile name?:image.rom\r\ntind:3\r\n"
       "normal\r\n0\r\nA\r\n20\r\nFF\r\nshiny\r\n7F\r\n80\r\n1\r\n10\r\n";
   for (int k = 0; k < 8; ++k)
-    expected += std::string(prompts[k]) + "\r\n" + values[k] + "\r\n\r\ndone.\r\n";
+    expected += std::string(valuePrompts[k]) + "\r\n" + values[k] + "\r\n\r\ndone.\r\n";
   expected += "you have used tindrel gold v2.10\r\n";
   EXPECT_EQ(outcome.transcript, expected);
   EXPECT_EQ(outcome.exitCode, 0);
