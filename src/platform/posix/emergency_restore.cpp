@@ -30,7 +30,9 @@ TerminalSettings terminalSettings;
 volatile sig_atomic_t displayResetReady = 0;
 volatile sig_atomic_t terminalSettingsReady = 0;
 
-constexpr std::array<int, 4> terminationSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// SIGPIPE too: standard output piped into a reader that went away must not leave the terminal
+// in the grid.
+constexpr std::array<int, 5> terminationSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
 constexpr std::array<int, 4> faultSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
@@ -114,6 +116,9 @@ void installEmergencyHandlers() {
     if (current.sa_handler != SIG_IGN) install(signalNumber);
   }
   for (const int signalNumber : faultSignals) install(signalNumber);
+  // A write past a file-size limit then fails with EFBIG, which the file channel reports as a
+  // full disk, instead of killing the process in the middle of the edit.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void emergencyExit(int signalNumber) {
