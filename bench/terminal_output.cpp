@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/text_screen.h"
 #include "platform/posix/code_page_437.h"
 #include "platform/posix/terminal_display.h"
 #include "support/pty_pair.h"
@@ -24,22 +25,7 @@ using tindre::platform::posix::glyphOf;
 using tindre::platform::posix::TerminalDisplay;
 using tindre::testing::PtyPair;
 
-constexpr Palette modeTwelve{{{0, 0, 0},
-                              {0, 0, 170},
-                              {0, 170, 0},
-                              {0, 170, 170},
-                              {170, 0, 0},
-                              {170, 0, 170},
-                              {170, 85, 0},
-                              {170, 170, 170},
-                              {85, 85, 85},
-                              {85, 85, 255},
-                              {85, 255, 85},
-                              {85, 255, 255},
-                              {255, 85, 85},
-                              {255, 85, 255},
-                              {255, 255, 85},
-                              {255, 255, 255}}};
+constexpr const Palette& modeTwelve = tindre::gridPalette;  // the 16 colours of the picture
 
 // A busy full grid: a glyph in every cell, the colour changing every eight columns.
 std::uint8_t codeAt(int row, int column) {

@@ -14,34 +14,6 @@ constexpr int tabWidth = 8;
 constexpr int keyLineRow = TextScreen::rows;
 constexpr std::uint8_t blank = ' ';
 
-// The display takes each level as 6 bits; the palette seam speaks 8 bits (level * 255 / 63).
-constexpr std::array<std::array<int, 3>, 16> paletteLevels{{
-    {0, 0, 0},
-    {0, 0, 42},
-    {0, 42, 0},
-    {0, 42, 42},
-    {42, 0, 0},
-    {42, 0, 42},
-    {42, 21, 0},
-    {42, 42, 42},
-    {21, 21, 21},
-    {21, 21, 63},
-    {21, 63, 21},
-    {21, 63, 63},
-    {63, 21, 21},
-    {63, 21, 63},
-    {63, 63, 21},
-    {63, 63, 63},
-}};
-
-constexpr platform::Palette gridPalette = [] {
-  platform::Palette palette{};
-  const auto eightBit = [](int level) { return static_cast<std::uint8_t>(level * 255 / 63); };
-  for (std::size_t i = 0; i < palette.size(); ++i)
-    palette[i] = {eightBit(paletteLevels[i][0]), eightBit(paletteLevels[i][1]),
-                  eightBit(paletteLevels[i][2])};
-  return palette;
-}();
 static_assert(gridPalette[6] == platform::Rgb{170, 85, 0});
 static_assert(gridPalette[9] == platform::Rgb{85, 85, 255});
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/text_screen.h"
 #include "platform/posix/code_page_437.h"
 #include "support/fake_display.h"
 #include "support/pty_pair.h"
@@ -19,23 +20,7 @@ using testing::FakeDisplay;
 using testing::PtyPair;
 using testing::VtermScreen;
 
-// The 16 colours of the picture, as the text screen programs them.
-constexpr Palette modeTwelve{{{0, 0, 0},
-                              {0, 0, 170},
-                              {0, 170, 0},
-                              {0, 170, 170},
-                              {170, 0, 0},
-                              {170, 0, 170},
-                              {170, 85, 0},
-                              {170, 170, 170},
-                              {85, 85, 85},
-                              {85, 85, 255},
-                              {85, 255, 85},
-                              {85, 255, 255},
-                              {255, 85, 85},
-                              {255, 85, 255},
-                              {255, 255, 85},
-                              {255, 255, 255}}};
+constexpr const Palette& modeTwelve = gridPalette;  // the 16 colours of the picture
 
 std::string describe(Rgb colour) {
   std::ostringstream text;
