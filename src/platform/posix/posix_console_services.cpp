@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/posix/write_all.h"
+
 namespace tindre::platform::posix {
 namespace {
 
@@ -55,20 +57,7 @@ void PosixConsoleServices::writeStandardOutput(std::string_view bytes) {
 }
 
 void PosixConsoleServices::flushStandardOutput() {
-  std::size_t done = 0;
-  while (done < pendingOutput_.size()) {
-    const ssize_t written =
-        ::write(STDOUT_FILENO, pendingOutput_.data() + done, pendingOutput_.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      waitFor(STDOUT_FILENO, POLLOUT);
-    } else {
-      break;  // the reader is gone; nothing can be done about the rest
-    }
-  }
+  writeAll(STDOUT_FILENO, pendingOutput_);  // a reader that is gone cannot take the rest anyway
   pendingOutput_.clear();
 }
 

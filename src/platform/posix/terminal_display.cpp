@@ -20,14 +20,12 @@
 
 #include "platform/posix/terminal_display.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/posix/code_page_437.h"
 #include "platform/posix/emergency_restore.h"
+#include "platform/posix/write_all.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -315,22 +313,8 @@ void TerminalDisplay::usePen(std::optional<Rgb> foreground, Rgb background) {
 }
 
 void TerminalDisplay::writeOut() {
-  std::size_t done = 0;
-  while (done < out_.size()) {
-    const ssize_t written = ::write(fd_, out_.data() + done, out_.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone else made the descriptor non-blocking: wait until the terminal takes more.
-      pollfd ready{fd_, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
-    } else {
-      break;  // the terminal is gone; a hang-up is noticed and handled by the key wait
-    }
-  }
-  bytesSent_ += done;
+  // A terminal that is gone is noticed and handled by the key wait.
+  bytesSent_ += writeAll(fd_, out_);
   out_.clear();
 }
 
