@@ -20,15 +20,11 @@ constexpr std::array<std::string_view, 9> deviceNames{"KYBD", "SCRN", "CONS", "C
 constexpr std::string_view pipeDevice = "PIPE";
 constexpr std::int64_t positionLimit = std::int64_t{1} << 31;
 
-char upperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // "LPT1:" and the like: the device, or nothing for a file name.
 std::optional<std::string> deviceOf(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return std::nullopt;
   std::string device(name.substr(0, 4));
-  std::transform(device.begin(), device.end(), device.begin(), upperCase);
+  std::transform(device.begin(), device.end(), device.begin(), platform::upperCaseLetter);
   if (std::find(deviceNames.begin(), deviceNames.end(), device) == deviceNames.end()) {
     return std::nullopt;
   }

@@ -27,10 +27,6 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-char upperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The full name and, beside it, the same name in the user's letter case.
 class FullNameBuilder {
  public:
@@ -84,7 +80,7 @@ bool copyComponent(std::string_view component, FullNameBuilder& out) {
     }
     if (!inExtension) {
       if (base < baseNameLength) {
-        out.store(upperCase(c), c);
+        out.store(platform::upperCaseLetter(c), c);
         ++base;
         continue;
       }
@@ -93,7 +89,7 @@ bool copyComponent(std::string_view component, FullNameBuilder& out) {
       out.store('.');
     }
     if (extension < extensionLimit) {
-      out.store(upperCase(c), c);
+      out.store(platform::upperCaseLetter(c), c);
       ++extension;
     }
   }
@@ -108,7 +104,8 @@ ShapedName NameShaping::shape(std::string_view name, char currentDrive,
   std::string_view rest = name;
   char drive = currentDrive;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = upperCase(name[0]);  // no other check: an unknown drive fails when it is used
+    drive = platform::upperCaseLetter(
+        name[0]);  // no other check: an unknown drive fails when it is used
     out.store(drive, name[0]);
     rest.remove_prefix(2);
   } else {

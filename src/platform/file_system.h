@@ -8,6 +8,11 @@
 
 namespace tindre::platform {
 
+// Names are shaped and matched with the letters a..z taken as A..Z and every other code as it is.
+constexpr char upperCaseLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // The platform's handle of an open file.
 using FileHandle = int;
 

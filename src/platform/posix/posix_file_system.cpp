@@ -23,14 +23,10 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-char upperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool sameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperCase(a[i]) != upperCase(b[i])) return false;
+    if (upperCaseLetter(a[i]) != upperCaseLetter(b[i])) return false;
   }
   return true;
 }
