@@ -70,16 +70,14 @@ void ProgramEnd::reportFatal(std::uint16_t code, std::optional<CallAddress> addr
 
 void ProgramEnd::shutDown(int exitCode) {
   closeChannels();
-  if (currentError_ < error::RequiresNewerSystem) {
-    if (currentError_ != 0 && console_.standardInputIsConsole() &&
-        console_.standardOutputIsConsole()) {
-      waitForAnyKey();
-    }
-    // What was drawn last is shown before the display goes back, if only for a moment.
-    screen_.flush();
-    if (screen_.modeChangedSinceStartUp()) screen_.restoreDisplay();
+  const bool startUpRefusal = currentError_ >= error::RequiresNewerSystem;
+  if (!startUpRefusal && currentError_ != 0 && console_.standardInputIsConsole() &&
+      console_.standardOutputIsConsole()) {
+    waitForAnyKey();
   }
+  // What was drawn last is shown before the display goes back, if only for a moment.
   screen_.flush();
+  if (!startUpRefusal && screen_.modeChangedSinceStartUp()) screen_.restoreDisplay();
   console_.restoreBreak();
   exitProcess(exitCode);
 }
