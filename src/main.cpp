@@ -1,13 +1,19 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
 #include <cfenv>
+#include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "cli/show_command.h"
 #include "console/keyboard.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "platform/posix/host.h"
+#include "platform/posix/posix_console_services.h"
+#include "platform/posix/posix_file_system.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
@@ -29,10 +35,34 @@ void echoNo87(tindre::platform::ConsoleServices& console) {
   console.writeStandardOutput("\r\n");
 }
 
+// --show FILE [CREATURES], with --json anywhere after it. No terminal is set up for it.
+int showFromCommandLine(int argc, char** argv) {
+  tindre::ShowArguments arguments;
+  std::vector<std::string> operands;
+  for (int i = 2; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--json") {
+      arguments.json = true;
+    } else {
+      operands.emplace_back(argv[i]);
+    }
+  }
+  if (operands.empty() || operands.size() > 2) {
+    std::cerr << "tindre: --show takes FILE and an optional CREATURES (try 'tindre --help')\n";
+    return tindre::ShowCommand::usageError;
+  }
+  arguments.file = operands[0];
+  if (operands.size() == 2) arguments.creatures = operands[1];
+  tindre::platform::posix::PosixFileSystem files;
+  const tindre::platform::posix::PosixConsoleServices console;
+  return tindre::ShowCommand::run(
+      arguments, files, {std::cout, std::cerr, tindre::ShowCommand::showsColour(console)});
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tindre;
+  if (argc > 1 && std::string_view(argv[1]) == "--show") return showFromCommandLine(argc, argv);
   platform::posix::Host host;
   platform::ConsoleServices& console = host.console();
   echoNo87(console);

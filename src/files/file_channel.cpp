@@ -112,6 +112,29 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
   }
 }
 
+void FileChannel::openForReading(const std::string& hostPath, std::int16_t channel) {
+  if (hostPath.empty()) RunTimeError::raise(error::BadFileNameOrNumber);
+  if (channel < 1 || channel > 255) RunTimeError::raise(error::BadFileNameOrNumber);
+  if (open_.contains(channel)) RunTimeError::raise(error::FileAlreadyOpen);
+  const platform::FileResult<platform::FileHandle> opened = files_.openHostPath(hostPath);
+  if (opened.failure) {
+    raiseIfHardware(*opened.failure);
+    switch (*opened.failure) {
+      case FileFailure::FileNotFound:
+        RunTimeError::raise(error::FileNotFound);
+      case FileFailure::PathNotFound:
+        RunTimeError::raise(error::PathNotFound);
+      case FileFailure::AccessDenied:
+      case FileFailure::SharingViolation:
+        RunTimeError::raise(error::PermissionDenied);
+      default:
+        RunTimeError::raise(error::PathFileAccessError);
+    }
+  }
+  ChannelBlock& block = makeBlock(channel, byteAddressedMode, opened.value, hostPath);
+  block.isDevice = files_.isCharacterDevice(opened.value);
+}
+
 ChannelBlock& FileChannel::makeBlock(std::int16_t channel, std::uint16_t mode,
                                      platform::FileHandle handle, const std::string& name) {
   try {

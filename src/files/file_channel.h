@@ -35,6 +35,8 @@ class FileChannel {
   // Opens an existing file, or creates a missing one; never truncates.
   void open(std::string_view name, std::int16_t channel, std::int16_t recordLength,
             std::uint16_t mode);
+  // Opens a host path as it stands, for reading only; a missing file stays missing (error 53).
+  void openForReading(const std::string& hostPath, std::int16_t channel);
   // Reads text's length in bytes from the 1-based position into text; text keeps its length.
   void readAt(std::int16_t channel, std::int32_t position, std::string& text);
   // Writes all of text at the 1-based position, in one request, with no buffer of the channel.

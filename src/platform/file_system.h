@@ -76,6 +76,12 @@ class FileSystem {
   virtual FileResult<FileHandle> open(const FileName& name, AccessCode access) = 0;
   // Creates a missing file, empty, and opens it for reading and writing.
   virtual FileResult<FileHandle> create(const FileName& name) = 0;
+  // Opens a host path exactly as given (no shaping, no case folding) for reading only, when it
+  // is a regular file or a character device; never creates. A file system with no host paths of
+  // its own (a test's fake) has none to open.
+  virtual FileResult<FileHandle> openHostPath(const std::string& /*path*/) {
+    return {-1, FileFailure::FileNotFound};
+  }
   virtual std::optional<FileFailure> close(FileHandle handle) = 0;
 
   virtual bool isCharacterDevice(FileHandle handle) = 0;

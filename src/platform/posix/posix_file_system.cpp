@@ -239,6 +239,17 @@ FileResult<FileHandle> PosixFileSystem::create(const FileName& name) {
   return openedOrFailure(fd, host.value);
 }
 
+FileResult<FileHandle> PosixFileSystem::openHostPath(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {-1, failureOfErrno(errno)};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+    ::close(fd);  // a directory, a pipe or a socket holds no image
+    return {-1, FileFailure::Other};
+  }
+  return {fd, {}};
+}
+
 std::optional<FileFailure> PosixFileSystem::close(FileHandle handle) {
   if (::close(handle) == 0 || errno == EINTR) return std::nullopt;  // EINTR: closed all the same
   return failureOfErrno(errno);

@@ -1,0 +1,183 @@
+#include "cli/show_command.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "editor/palette_table.h"
+#include "files/file_channel.h"
+#include "runtime/message_catalogue.h"
+#include "runtime/run_time_error.h"
+
+namespace tindre {
+namespace {
+
+constexpr std::int16_t imageChannel = 1;
+constexpr std::string_view hexDigits = "0123456789ABCDEF";
+
+struct ShownRecord {
+  std::int16_t creature = 0;
+  std::int32_t offset = 0;  // 0-based, of the record's first byte
+  std::array<std::uint8_t, 8> bytes{};
+  bool pastEnd = false;  // some of its bytes lie at or past the end of the file
+};
+
+std::optional<std::int16_t> creatureNumber(std::string_view text) {
+  int value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text.front() == '-' || text.front() == '+' || status != std::errc{} ||
+      end != text.data() + text.size() || value < 1 || value > 32767) {
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+std::string twoDigits(std::uint8_t byte) {
+  return {hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+}
+
+std::string hexOffset(std::int32_t offset, std::size_t width) {
+  std::string digits;
+  for (std::uint32_t v = static_cast<std::uint32_t>(offset); v != 0 || digits.empty(); v >>= 4) {
+    digits.insert(digits.begin(), hexDigits[v & 0xF]);
+  }
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return "0x" + digits;
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+// What the host would say of a file it cannot give us.
+std::string reasonOf(const RunTimeError& failure) {
+  switch (failure.code()) {
+    case error::FileNotFound:
+      return "No such file or directory";
+    case error::PathNotFound:
+      return "Not a directory";
+    case error::PermissionDenied:
+      return "Permission denied";
+    default:
+      return std::string(MessageCatalogue::messageOfError(failure.code()));
+  }
+}
+
+std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range) {
+  std::vector<ShownRecord> records;
+  for (int n = range.first; n <= range.last; ++n) {
+    const auto creature = static_cast<std::int16_t>(n);
+    ShownRecord shown;
+    shown.creature = creature;
+    shown.offset = PaletteTable::positionOf(creature, 0) - 1;
+    shown.bytes = ColourFormat::bytesOf(PaletteTable::readRecord(channels, imageChannel, creature));
+    // Byte 7 is read last and lies furthest in: a short read there means the record runs past
+    // the end.
+    shown.pastEnd = channels.block(imageChannel)->endReached;
+    records.push_back(shown);
+  }
+  return records;
+}
+
+void printLines(const std::vector<ShownRecord>& records, ShowOutput& output) {
+  const ShownRecord& last = records.back();
+  const std::size_t numberWidth = std::to_string(last.creature).size();
+  const std::size_t offsetWidth = std::max<std::size_t>(4, hexOffset(last.offset, 0).size() - 2);
+  for (const ShownRecord& record : records) {
+    std::string line = "creature " + padded(std::to_string(record.creature), numberWidth) + " at " +
+                       hexOffset(record.offset, offsetWidth) + ":";
+    for (const std::uint8_t byte : record.bytes) line += " " + twoDigits(byte);
+    const auto colours = ColourFormat::coloursOf(record.bytes);
+    for (int c = 0; c < ColourFormat::colourCount; ++c) {
+      if (c % 2 == 0) line += c == 0 ? "  normal" : "  shiny";
+      line += " ";
+      if (output.swatches) line += ShowCommand::swatch(colours[c].rgb) + " ";
+      line += ColourFormat::hexText(colours[c].rgb);
+    }
+    if (record.pastEnd) line += "  (past the end of the file)";
+    output.out << line << '\n';
+  }
+}
+
+void printJson(const std::vector<ShownRecord>& records, ShowOutput& output) {
+  output.out << "[";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ShownRecord& record = records[i];
+    output.out << (i == 0 ? "\n" : ",\n") << "  {\"creature\": " << record.creature
+               << ", \"offset\": " << record.offset << ", \"bytes\": [";
+    for (std::size_t k = 0; k < record.bytes.size(); ++k) {
+      output.out << (k == 0 ? "" : ", ") << int{record.bytes[k]};
+    }
+    output.out << "], \"colours\": [";
+    const auto colours = ColourFormat::coloursOf(record.bytes);
+    for (int c = 0; c < ColourFormat::colourCount; ++c) {
+      output.out << (c == 0 ? "" : ", ") << "{\"name\": \"" << colours[c].name
+                 << "\", \"value\": " << colours[c].value << ", \"rgb\": \""
+                 << ColourFormat::hexText(colours[c].rgb) << "\"}";
+    }
+    output.out << "], \"pastEnd\": " << (record.pastEnd ? "true" : "false") << "}";
+  }
+  output.out << "\n]\n";
+}
+
+}  // namespace
+
+std::optional<CreatureRange> ShowCommand::parseCreatures(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) {
+    const auto only = creatureNumber(text);
+    if (!only) return std::nullopt;
+    return CreatureRange{*only, *only};
+  }
+  const auto first = creatureNumber(text.substr(0, dash));
+  const auto last = creatureNumber(text.substr(dash + 1));
+  if (!first || !last || *first > *last) return std::nullopt;
+  return CreatureRange{*first, *last};
+}
+
+bool ShowCommand::showsColour(const platform::ConsoleServices& console) {
+  if (!console.standardOutputIsConsole()) return false;
+  const auto noColour = console.environmentValue("NO_COLOR");
+  if (noColour && !noColour->empty()) return false;
+  const auto term = console.environmentValue("TERM");
+  return term && !term->empty() && *term != "dumb";
+}
+
+std::string ShowCommand::swatch(Rgb rgb) {
+  return "\x1b[48;2;" + std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" +
+         std::to_string(rgb.blue) + "m  \x1b[0m";
+}
+
+int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files,
+                     ShowOutput output) {
+  const std::optional<CreatureRange> range = parseCreatures(arguments.creatures);
+  if (!range) {
+    output.err << "tindre: --show: not a creature number or range: '" << arguments.creatures
+               << "' (try 'tindre --help')\n";
+    return usageError;
+  }
+  std::vector<ShownRecord> records;
+  try {
+    FileChannel channels(files);
+    channels.openForReading(arguments.file, imageChannel);
+    records = readRecords(channels, *range);
+    channels.close(imageChannel);
+  } catch (const RunTimeError& failure) {
+    output.err << "tindre: " << arguments.file << ": " << reasonOf(failure) << '\n';
+    return ShowCommand::failure;
+  }
+  if (arguments.json) {
+    printJson(records, output);
+  } else {
+    printLines(records, output);
+  }
+  output.out.flush();
+  if (!output.out) {
+    output.err << "tindre: standard output: write error\n";
+    return ShowCommand::failure;
+  }
+  return success;
+}
+
+}  // namespace tindre

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "colour/colour_format.h"
+#include "platform/console_services.h"
+#include "platform/file_system.h"
+
+namespace tindre {
+
+// The creatures a --show names: one number, or an inclusive range "first-last".
+struct CreatureRange {
+  std::int16_t first = 1;
+  std::int16_t last = 1;
+  friend bool operator==(const CreatureRange&, const CreatureRange&) = default;
+};
+
+struct ShowArguments {
+  std::string file;             // a host path, used as it stands
+  std::string creatures = "1";  // as given: "25" or "1-251"
+  bool json = false;
+};
+
+struct ShowOutput {
+  std::ostream& out;
+  std::ostream& err;
+  bool swatches = false;  // standard output is a terminal that shows colour
+};
+
+// `tindre --show FILE [CREATURES]`: each creature's record, its bytes and its four colours, one
+// line each or one JSON array. It reads through the same palette table and file channel as the
+// editor, opens the file for reading only, and never writes or creates anything.
+class ShowCommand {
+ public:
+  static constexpr int success = 0;
+  static constexpr int failure = 1;  // the file could not be opened or read
+  static constexpr int usageError = 2;
+
+  static int run(const ShowArguments& arguments, platform::FileSystem& files, ShowOutput output);
+
+  // "7" or "1-251", creatures 1..32767 with first <= last; nothing for any other text.
+  static std::optional<CreatureRange> parseCreatures(std::string_view text);
+  // Whether standard output is a terminal that shows colour: a terminal, NO_COLOR unset or
+  // empty, and TERM set and not "dumb".
+  static bool showsColour(const platform::ConsoleServices& console);
+  // Two cells in the colour, and the colour taken off again.
+  static std::string swatch(Rgb rgb);
+};
+
+}  // namespace tindre
