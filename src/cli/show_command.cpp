@@ -1,5 +1,6 @@
 #include "cli/show_command.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <vector>
