@@ -88,7 +88,7 @@ TEST(ShowCommandTest, ASwatchIsTwoCellsInTheExactColourAndNothingAfter) {
 }
 
 // An image in a scratch directory, shown in-process with the real file system.
-class ShowRunTest : public testing::ScratchDirectory {
+class ShowCommandRunTest : public testing::ScratchDirectory {
  protected:
   int show(const std::string& file, const std::string& creatures, bool json = false,
            bool swatches = false) {
@@ -109,7 +109,7 @@ std::string imageEndingInsideCreature2() {
   return image;
 }
 
-TEST_F(ShowRunTest, LinesForOneCreatureAndARangeRunningPastTheEnd) {
+TEST_F(ShowCommandRunTest, LinesForOneCreatureAndARangeRunningPastTheEnd) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "1"), 0);
   EXPECT_EQ(out.str(),
@@ -128,7 +128,7 @@ TEST_F(ShowRunTest, LinesForOneCreatureAndARangeRunningPastTheEnd) {
   EXPECT_EQ(readFile("image.rom"), imageEndingInsideCreature2());
 }
 
-TEST_F(ShowRunTest, NumbersAndOffsetsLineUpDownARange) {
+TEST_F(ShowCommandRunTest, NumbersAndOffsetsLineUpDownARange) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "9-10"), 0);
   EXPECT_EQ(out.str().substr(0, 22), "creature  9 at 0xAD85:");
@@ -138,7 +138,7 @@ TEST_F(ShowRunTest, NumbersAndOffsetsLineUpDownARange) {
   EXPECT_EQ(out.str().substr(out.str().find('\n') + 1, 27), "creature 2649 at 0x10005: 0");
 }
 
-TEST_F(ShowRunTest, SwatchesStandBeforeEachColour) {
+TEST_F(ShowCommandRunTest, SwatchesStandBeforeEachColour) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "2", false, true), 0);
   const std::string red = ShowCommand::swatch({0xFF, 0, 0});
@@ -149,7 +149,7 @@ TEST_F(ShowRunTest, SwatchesStandBeforeEachColour) {
                            " #000000  (past the end of the file)\n");
 }
 
-TEST_F(ShowRunTest, JsonForARange) {
+TEST_F(ShowCommandRunTest, JsonForARange) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "1-2", true), 0);
   EXPECT_EQ(out.str(),
@@ -167,7 +167,7 @@ TEST_F(ShowRunTest, JsonForARange) {
             "]\n");
 }
 
-TEST_F(ShowRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {
+TEST_F(ShowCommandRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {
   fs::create_directory(dir / "folder");
   const struct {
     const char* file;
@@ -186,14 +186,14 @@ TEST_F(ShowRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
-TEST_F(ShowRunTest, ABadCreatureTextIsAUsageErrorAndTheFileIsNotOpened) {
+TEST_F(ShowCommandRunTest, ABadCreatureTextIsAUsageErrorAndTheFileIsNotOpened) {
   EXPECT_EQ(show("missing.rom", "0"), 2);
   EXPECT_EQ(err.str(),
             "tindre: --show: not a creature number or range: '0' (try 'tindre --help')\n");
   EXPECT_EQ(out.str(), "");
 }
 
-TEST_F(ShowRunTest, AFailingStandardOutputIsReported) {
+TEST_F(ShowCommandRunTest, AFailingStandardOutputIsReported) {
   writeFile("image.rom", imageEndingInsideCreature2());
   out.setstate(std::ios::badbit);
   EXPECT_EQ(ShowCommand::run({"image.rom", "1", false}, files, {out, err, false}), 1);

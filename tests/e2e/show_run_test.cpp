@@ -127,10 +127,12 @@ class JsonReader {
       value.kind = Json::Kind::String;
       return string(value.text);
     }
-    if (word("true") || word("false")) {
-      value.kind = Json::Kind::Bool;
-      value.boolean = text_[at_ - 1] == 'e' && text_[at_ - 2] == 'u';
-      return true;
+    for (const bool truth : {true, false}) {
+      if (word(truth ? "true" : "false")) {
+        value.kind = Json::Kind::Bool;
+        value.boolean = truth;
+        return true;
+      }
     }
     std::size_t end = at_;
     while (end < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[end])) != 0)) ++end;
