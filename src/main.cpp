@@ -2,12 +2,16 @@
 #include <cfenv>
 #include <string>
 
+#include "cli/batch_set.h"
+#include "cli/command_line.h"
+#include "cli/launch.h"
 #include "console/keyboard.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "platform/posix/host.h"
+#include "platform/posix/posix_file_system.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
@@ -31,19 +35,32 @@ void echoNo87(tindre::platform::ConsoleServices& console) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tindre;
+  // The command line is settled before the terminal is touched.
+  const cli::ParsedCommandLine commandLine = cli::CommandLine::parse(argc, argv);
+  if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
+  const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
+  if (invocation.action == cli::Action::Set) {
+    setFloatingPointEnvironment();
+    platform::posix::PosixFileSystem files;
+    cli::ImageWatch watch(files, {invocation.file, *invocation.file, invocation.backup});
+    return cli::BatchSet::run(invocation, watch);
+  }
+
   platform::posix::Host host;
-  platform::ConsoleServices& console = host.console();
-  echoNo87(console);
+  echoNo87(host.console());
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
+  cli::EditSession session(invocation, host.console(), host.keys(), host.files());
+  platform::ConsoleServices& console = session.console();
   console.switchBreakOff();
 
   TextScreen screen(host.display(), console);
-  Keyboard keyboard(host.keys(), console, screen);
-  FileChannel channels(host.files());
+  Keyboard keyboard(session.keys(), console, screen);
+  FileChannel channels(session.files());
   ProgramEnd programEnd(screen, keyboard, channels, console);
+  session.setEndCause([&programEnd] { return programEnd.currentError(); });
   keyboard.setEndOfInputHandler([&programEnd] { programEnd.endProgram(); });
   LineEntry entry(screen, keyboard, console, programEnd);
   PaletteEditor editor(screen, keyboard, entry, channels, programEnd);
