@@ -119,6 +119,12 @@ Problem placeOperands(Invocation& invocation, const std::vector<std::string_view
   return std::nullopt;
 }
 
+// "-" alone is an operand (a file name), and so is a negative number: no option is a digit.
+bool looksLikeOption(std::string_view argument) {
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  return !(argument[1] == '.' || (argument[1] >= '0' && argument[1] <= '9'));
+}
+
 }  // namespace
 
 ParsedCommandLine CommandLine::parse(std::span<const std::string_view> arguments) {
@@ -127,8 +133,8 @@ ParsedCommandLine CommandLine::parse(std::span<const std::string_view> arguments
   bool optionsEnded = false;
   for (const std::string_view argument : arguments) {
     Problem problem;
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      operands.push_back(argument);  // "-" alone is an operand, as a file name
+    if (optionsEnded || !looksLikeOption(argument)) {
+      operands.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument[1] == '-') {
