@@ -66,14 +66,13 @@ platform::Transfer ImageWatch::writeAt(platform::FileHandle handle, std::uint32_
   return moved;
 }
 
+// A device has no positions: its bytes are no record at an offset, and there is nothing to copy
+// for a backup (which is refused before the run for a device).
 platform::Transfer ImageWatch::read(platform::FileHandle handle, std::span<char> bytes) {
-  const platform::Transfer moved = inner_.read(handle, bytes);
-  if (isImage(handle) && !moved.failure) noteRead(0, bytes, moved.value);
-  return moved;
+  return inner_.read(handle, bytes);
 }
 
 platform::Transfer ImageWatch::write(platform::FileHandle handle, std::span<const char> bytes) {
-  // A device has no positions to tell the bytes by, and nothing to copy for a backup.
   return inner_.write(handle, bytes);
 }
 

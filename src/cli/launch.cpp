@@ -50,7 +50,11 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
       break;
   }
   if (invocation.file) {
-    if (const auto problem = problemWithImage(*invocation.file)) {
+    std::optional<std::string> problem = problemWithImage(*invocation.file);
+    if (!problem && invocation.backup && !std::filesystem::is_regular_file(*invocation.file)) {
+      problem = "a device has no content to back up";
+    }
+    if (problem) {
       writeTo(stderr, "tindre: " + *invocation.file + ": " + *problem + "\n");
       return failureExitCode;
     }

@@ -37,6 +37,7 @@ const std::vector<Answer> answers{
      "",
      "tindre: missing.rom: No such file or directory\n"},
     {{"."}, 1, "", "tindre: .: Is a directory\n"},
+    {{"--backup", "/dev/null"}, 1, "", "tindre: /dev/null: a device has no content to back up\n"},
 };
 
 class CliOptionsTest : public CliRunTest {};
