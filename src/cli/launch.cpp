@@ -15,7 +15,7 @@ void writeTo(std::FILE* stream, const std::string& text) {
 WatchSettings watchSettings(const Invocation& invocation) {
   WatchSettings settings;
   settings.hostPath = invocation.file;
-  if (invocation.file) settings.typedName = TypedAhead::shownText(*invocation.file);
+  if (invocation.file) settings.typedName = TypedAhead::nameLine(*invocation.file);
   settings.backup = invocation.backup;
   return settings;
 }

@@ -56,10 +56,19 @@ std::string TypedAhead::shownText(std::string_view hostBytes) {
   return shown;
 }
 
+std::string TypedAhead::nameLine(std::string_view hostBytes) {
+  constexpr char quote = '"';
+  const std::string shown = shownText(hostBytes);
+  const bool cut = shown.find(',') != std::string::npos || shown.front() == ' ' ||
+                   shown.back() == ' ' || shown.front() == quote;
+  if (!cut || shown.find(quote) != std::string::npos) return shown;
+  return quote + shown.substr(0, LineEntry::maxLineLength - 2) + quote;
+}
+
 std::string TypedAhead::lines(std::optional<std::string_view> file,
                               std::optional<std::string_view> creature) {
   std::string text;
-  if (file) text += shownText(*file) + '\r';
+  if (file) text += nameLine(*file) + '\r';
   if (creature) text += shownText(*creature) + '\r';
   return text;
 }

@@ -19,6 +19,9 @@ class TypedAhead {
   // for what the font lacks, for a control code (it would edit the line) and for a stray byte;
   // cut to what one line can hold.
   static std::string shownText(std::string_view hostBytes);
+  // The line that gives the host path at "file name?:": its shown text, in quotes where the entry
+  // would otherwise cut it (at a comma, or its outer blanks).
+  static std::string nameLine(std::string_view hostBytes);
   // The lines, each ended by a carriage return.
   static std::string lines(std::optional<std::string_view> file,
                            std::optional<std::string_view> creature);

@@ -31,6 +31,16 @@ TEST(TypedAheadTest, HostNamesShowInTheFontOrAsQuestionMarks) {
   for (const Case& c : cases) EXPECT_EQ(TypedAhead::shownText(c.host), c.shown) << c.host;
 }
 
+// The entry would cut a name at a comma or drop its outer blanks: such a name goes in quotes.
+TEST(TypedAheadTest, ANameTheEntryWouldCutIsQuoted) {
+  EXPECT_EQ(TypedAhead::nameLine("plain name.rom"), "plain name.rom");
+  EXPECT_EQ(TypedAhead::nameLine("a, b.rom"), "\"a, b.rom\"");
+  EXPECT_EQ(TypedAhead::nameLine(" lead.rom"), "\" lead.rom\"");
+  EXPECT_EQ(TypedAhead::nameLine("trail.rom "), "\"trail.rom \"");
+  EXPECT_EQ(TypedAhead::nameLine(std::string(300, ',')).size(), 255u);
+  EXPECT_EQ(TypedAhead::lines("a,b", "1"), "\"a,b\"\r1\r");
+}
+
 TEST(TypedAheadTest, ALongNameIsCutToOneLine) {
   EXPECT_EQ(TypedAhead::shownText(std::string(300, 'x')), std::string(255, 'x'));
   EXPECT_EQ(TypedAhead::lines("a.rom", "25"), "a.rom\r25\r");

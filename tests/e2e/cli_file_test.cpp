@@ -64,6 +64,17 @@ TEST_F(CliFileTest, FileIsNotFoldedToAnotherCase) {
   EXPECT_EQ(image("IMAGE.ROM"), sampleImage());
 }
 
+// A name the entry would cut at its comma is typed ahead in quotes, and still reaches the file.
+TEST_F(CliFileTest, ANameWithACommaIsTypedAheadInQuotes) {
+  const std::string name = "hack, final.rom";
+  writeImage(sampleImage(), name);
+  const CliOutcome outcome = run({name, "2"}, valueKeys(8));
+  EXPECT_TRUE(outcome.exitedWith(0));
+  EXPECT_EQ(outcome.out, fullTranscript("\"hack, final.rom\""));
+  EXPECT_EQ(image(name), imageWith(sampleImage(), 8));
+  EXPECT_EQ(workEntries(), std::vector<std::string>{name});
+}
+
 // What the font cannot show is a "?" at the prompt; the host file is still the one named.
 TEST_F(CliFileTest, ANameOutsideTheFontShowsQuestionMarksAndStillOpens) {
   const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC.rom";
