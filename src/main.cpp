@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
   if (invocation.action == cli::Action::Set) {
     setFloatingPointEnvironment();
     platform::posix::PosixFileSystem files;
-    cli::ImageWatch watch(files, {invocation.file, *invocation.file, invocation.backup});
-    return cli::BatchSet::run(invocation, watch);
+    return cli::BatchSet::run(invocation, files);
   }
 
   platform::posix::Host host;

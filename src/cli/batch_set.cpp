@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/image_watch.h"
 #include "cli/summary.h"
 #include "console/entry_scanner.h"
 #include "editor/palette_table.h"
@@ -61,7 +62,7 @@ std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view ty
   return number;
 }
 
-int BatchSet::run(const Invocation& invocation, ImageWatch& files) {
+int BatchSet::run(const Invocation& invocation, platform::FileSystem& hostFiles) {
   const auto creature = creatureOf(*invocation.creature);
   if (const auto* refusal = std::get_if<std::string>(&creature)) {
     complain("creature '" + *invocation.creature + "': " + *refusal);
@@ -77,6 +78,8 @@ int BatchSet::run(const Invocation& invocation, ImageWatch& files) {
     bytes[k] = std::get<BatchByte>(byte);
   }
 
+  // FILE is the name the channel is opened with, and the host path it stands for.
+  ImageWatch files(hostFiles, {invocation.file, *invocation.file, invocation.backup});
   std::optional<std::uint16_t> failure;
   FileChannel channels(files);
   try {

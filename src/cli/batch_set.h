@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "cli/command_line.h"
-#include "cli/image_watch.h"
+#include "platform/file_system.h"
 
 namespace tindre::cli {
 
@@ -24,9 +24,9 @@ class BatchSet {
   // The creature number as at "tind:"; the refusal's text otherwise.
   static std::variant<std::int16_t, std::string> creatureOf(std::string_view typed);
 
-  // Runs the whole batch form and gives the exit code; the watch is the file system it writes
-  // through. Refusals and the summary go to standard error.
-  static int run(const Invocation& invocation, ImageWatch& files);
+  // Runs the whole batch form over the file system and gives the exit code. Refusals and the
+  // summary go to standard error.
+  static int run(const Invocation& invocation, platform::FileSystem& files);
 };
 
 }  // namespace tindre::cli
