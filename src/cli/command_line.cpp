@@ -111,7 +111,7 @@ Problem placeOperands(Invocation& invocation, const std::vector<std::string_view
   if (operands.size() < shape.least) return std::string(shape.missing);
   if (!operands.empty()) invocation.file = std::string(operands[0]);
   if (operands.size() > 1) invocation.creature = std::string(operands[1]);
-  for (std::size_t k = 2; k < operands.size(); ++k)
+  for (std::size_t k = 2; k < operands.size() && k - 2 < invocation.values.size(); ++k)
     invocation.values[k - 2] = std::string(operands[k]);
   if (invocation.backup && !invocation.file && invocation.action == Action::Edit) {
     return "option '--backup' needs FILE";
