@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/batch_set.h"
+#include "cli/command_line.h"
+#include "cli/launch.h"
 #include "cli/show_command.h"
 #include "console/keyboard.h"
 #include "console/line_entry.h"
@@ -35,23 +38,12 @@ void echoNo87(tindre::platform::ConsoleServices& console) {
   console.writeStandardOutput("\r\n");
 }
 
-// --show FILE [CREATURES], with --json anywhere after it. No terminal is set up for it.
-int showFromCommandLine(int argc, char** argv) {
+// --show FILE [CREATURES]: no terminal is set up for it.
+int showRecords(const tindre::cli::Invocation& invocation) {
   tindre::ShowArguments arguments;
-  std::vector<std::string> operands;
-  for (int i = 2; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--json") {
-      arguments.json = true;
-    } else {
-      operands.emplace_back(argv[i]);
-    }
-  }
-  if (operands.empty() || operands.size() > 2) {
-    std::cerr << "tindre: --show takes FILE and an optional CREATURES (try 'tindre --help')\n";
-    return tindre::ShowCommand::usageError;
-  }
-  arguments.file = operands[0];
-  if (operands.size() == 2) arguments.creatures = operands[1];
+  arguments.file = invocation.file.value_or("");
+  if (invocation.creature) arguments.creatures = *invocation.creature;
+  arguments.json = invocation.json;
   tindre::platform::posix::PosixFileSystem files;
   const tindre::platform::posix::PosixConsoleServices console;
   return tindre::ShowCommand::run(
@@ -62,18 +54,29 @@ int showFromCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace tindre;
-  if (argc > 1 && std::string_view(argv[1]) == "--show") return showFromCommandLine(argc, argv);
+  // The command line is settled before the terminal is touched.
+  const cli::ParsedCommandLine commandLine = cli::CommandLine::parse(argc, argv);
+  if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
+  const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
+  if (invocation.action == cli::Action::Set) {
+    setFloatingPointEnvironment();
+    platform::posix::PosixFileSystem files;
+    return cli::BatchSet::run(invocation, files);
+  }
+  if (invocation.action == cli::Action::Show) return showRecords(invocation);
   platform::posix::Host host;
-  platform::ConsoleServices& console = host.console();
-  echoNo87(console);
+  echoNo87(host.console());
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
+  cli::EditSession session(invocation, host.console(), host.keys(), host.files());
+  platform::ConsoleServices& console = session.console();
   console.switchBreakOff();
 
   TextScreen screen(host.display(), console);
-  Keyboard keyboard(host.keys(), console, screen);
-  FileChannel channels(host.files());
+  Keyboard keyboard(session.keys(), console, screen);
+  FileChannel channels(session.files());
   ProgramEnd programEnd(screen, keyboard, channels, console);
+  session.setEndCause([&programEnd] { return programEnd.currentError(); });
   keyboard.setEndOfInputHandler([&programEnd] { programEnd.endProgram(); });
   LineEntry entry(screen, keyboard, console, programEnd);
   PaletteEditor editor(screen, keyboard, entry, channels, programEnd);

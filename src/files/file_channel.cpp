@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "files/name_shaping.h"
 #include "runtime/run_time_error.h"
@@ -81,9 +82,13 @@ FileChannel::~FileChannel() {
 void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t recordLength,
                        std::uint16_t mode) {
   if (name.empty()) RunTimeError::raise(error::BadFileNameOrNumber);
-  const std::optional<std::string> device = deviceOf(name);
+  // A name the command line gave as a host path is neither a device nor shaped.
+  std::optional<platform::FileName> given = files_.hostFileFor(name);
+  const std::optional<std::string> device = given ? std::nullopt : deviceOf(name);
   std::optional<ShapedName> shaped;
-  if (!device) {
+  if (given) {
+    shaped = ShapedName{std::move(*given)};
+  } else if (!device) {
     shaped = NameShaping::shape(name, files_.currentDrive(),
                                 [this](char drive) { return files_.currentDirectory(drive); });
     if (shaped->wildcardInLastComponent) RunTimeError::raise(error::BadFileName);

@@ -53,7 +53,7 @@ class FullNameBuilder {
   }
   void markDirectoryEnd() { fromDirectory_ = full_.size(); }
 
-  platform::FileName take() && { return {std::move(full_), std::move(typed_), fromDirectory_}; }
+  platform::FileName take() && { return {std::move(full_), std::move(typed_), fromDirectory_, {}}; }
 
  private:
   std::string full_;

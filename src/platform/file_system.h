@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tindre::platform {
 
@@ -50,6 +51,9 @@ struct FileName {
   // How many leading characters of `full` are the drive and the part of its current directory
   // that the shaping inserted: used as they stand, not looked up.
   std::size_t fromDirectory = 0;
+  // When not empty, the host file itself as the command line named it: used as it stands, with no
+  // shaping, no lookup and no case folding.
+  std::string hostPath;
 };
 
 template <typename T>
@@ -96,6 +100,30 @@ class FileSystem {
   // A device is not positioned: one read or write where it stands.
   virtual Transfer read(FileHandle handle, std::span<char> bytes) = 0;
   virtual Transfer write(FileHandle handle, std::span<const char> bytes) = 0;
+
+  // What the command line adds. A file system without it refuses these: nothing is given as a
+  // host path, and no backup can be made.
+  //
+  // The file that a typed name stands for when the command line gave it as a host path; nothing
+  // when the name is to be shaped and looked up as usual.
+  virtual std::optional<FileName> hostFileFor(std::string_view typed) {
+    (void)typed;
+    return std::nullopt;
+  }
+  // Creates a file that does not exist yet, for reading and writing; fails when it exists.
+  virtual FileResult<FileHandle> createNew(const FileName& name) {
+    (void)name;
+    return {-1, FileFailure::Other};
+  }
+  // Sends what was written to the handle's file through to the medium.
+  virtual std::optional<FileFailure> flushToMedium(FileHandle handle) {
+    (void)handle;
+    return FileFailure::Other;
+  }
+  virtual std::optional<FileFailure> remove(const FileName& name) {
+    (void)name;
+    return FileFailure::Other;
+  }
 };
 
 }  // namespace tindre::platform

@@ -145,6 +145,11 @@ struct HostPath {
 // The host path a shaped name stands for. The part that came from the working directory is
 // used as it stands; each later component is looked up in the directory before it.
 FileResult<HostPath> hostPathOf(const FileName& name) {
+  if (!name.hostPath.empty()) {
+    const std::size_t slash = name.hostPath.rfind('/');
+    return {{name.hostPath, slash == std::string::npos ? "./" : name.hostPath.substr(0, slash + 1)},
+            {}};
+  }
   if (name.full.size() < 2 || name.full[0] != onlyDrive || name.full[1] != ':') {
     return {{}, FileFailure::UnrecognisedUnit};
   }
@@ -295,6 +300,27 @@ Transfer PosixFileSystem::write(FileHandle handle, std::span<const char> bytes) 
     const ssize_t moved = ::write(handle, bytes.data(), bytes.size());
     if (moved >= 0 || errno != EINTR) return writtenOrFailure(moved);
   }
+}
+
+FileResult<FileHandle> PosixFileSystem::createNew(const FileName& name) {
+  const FileResult<HostPath> host = hostPathOf(name);
+  if (host.failure) return {-1, host.failure};
+  const int fd =
+      ::open(host.value.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  return openedOrFailure(fd, host.value);
+}
+
+std::optional<FileFailure> PosixFileSystem::flushToMedium(FileHandle handle) {
+  if (::fsync(handle) == 0) return std::nullopt;
+  return errno == ENOSPC || errno == EDQUOT ? FileFailure::NoDirectoryEntry
+                                            : failureOfTransfer(errno);
+}
+
+std::optional<FileFailure> PosixFileSystem::remove(const FileName& name) {
+  const FileResult<HostPath> host = hostPathOf(name);
+  if (host.failure) return host.failure;
+  if (::unlink(host.value.path.c_str()) == 0) return std::nullopt;
+  return failureOfErrno(errno);
 }
 
 }  // namespace tindre::platform::posix

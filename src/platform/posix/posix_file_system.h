@@ -24,6 +24,10 @@ class PosixFileSystem final : public FileSystem {
   Transfer writeAt(FileHandle handle, std::uint32_t offset, std::span<const char> bytes) override;
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
+
+  FileResult<FileHandle> createNew(const FileName& name) override;
+  std::optional<FileFailure> flushToMedium(FileHandle handle) override;
+  std::optional<FileFailure> remove(const FileName& name) override;
 };
 
 }  // namespace tindre::platform::posix

@@ -1,0 +1,98 @@
+#include "cli/backup.h"
+
+#include <vector>
+
+namespace tindre::cli {
+namespace {
+
+using platform::FileFailure;
+
+constexpr std::size_t chunkSize = 64 * 1024;
+// Far more than anyone keeps; the row ends somewhere rather than looping over a full directory.
+constexpr int lastSuffix = 9999;
+
+platform::FileName hostName(const std::string& path) {
+  platform::FileName name;
+  name.full = name.typed = path;
+  name.hostPath = path;
+  return name;
+}
+
+std::string textOf(FileFailure failure) {
+  switch (failure) {
+    case FileFailure::FileNotFound:
+    case FileFailure::PathNotFound:
+      return "no such file or directory";
+    case FileFailure::AccessDenied:
+    case FileFailure::WriteProtected:
+      return "permission denied";
+    case FileFailure::NoDirectoryEntry:
+      return "no room on the medium";
+    default:
+      return "input/output error";
+  }
+}
+
+BackupOutcome refused(std::string name, FileFailure failure) {
+  return {std::move(name), textOf(failure), failure};
+}
+
+// Copies every byte of the image; a problem, or nothing when all of it went.
+std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::FileHandle image,
+                                     platform::FileHandle copy, const std::string& name) {
+  std::vector<char> buffer(chunkSize);
+  for (std::uint32_t offset = 0;;) {
+    const platform::Transfer got = files.readAt(image, offset, buffer);
+    if (got.failure) return refused(name, *got.failure);
+    if (got.value == 0) return std::nullopt;
+    const platform::Transfer put =
+        files.writeAt(copy, offset, std::span<const char>(buffer.data(), got.value));
+    if (put.failure) return refused(name, *put.failure);
+    if (put.value < got.value) return BackupOutcome{name, "no room on the medium", std::nullopt};
+    offset += static_cast<std::uint32_t>(got.value);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> Backup::freeName(platform::FileSystem& files,
+                                            std::string_view imageHostPath) {
+  const std::string base = std::string(imageHostPath) + ".bak";
+  for (int suffix = 0; suffix <= lastSuffix; ++suffix) {
+    std::string name = suffix == 0 ? base : base + "." + std::to_string(suffix);
+    const auto probe = files.open(hostName(name), platform::AccessCode::ReadOnly);
+    if (!probe.failure) {
+      files.close(probe.value);
+      continue;
+    }
+    // Only a name that nothing answers to is free; one that cannot be read is taken.
+    if (probe.failure == FileFailure::FileNotFound) return name;
+    if (probe.failure == FileFailure::PathNotFound) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+BackupOutcome Backup::make(platform::FileSystem& files, platform::FileHandle image,
+                           std::string_view imageHostPath) {
+  const std::optional<std::string> name = freeName(files, imageHostPath);
+  if (!name) {
+    return refused(std::string(imageHostPath) + ".bak", FileFailure::NoDirectoryEntry);
+  }
+  const platform::FileName backupName = hostName(*name);
+  const auto created = files.createNew(backupName);
+  if (created.failure) return refused(*name, *created.failure);
+
+  std::optional<BackupOutcome> problem = copyAll(files, image, created.value, *name);
+  if (!problem) {
+    if (const auto failure = files.flushToMedium(created.value)) problem = refused(*name, *failure);
+  }
+  const auto closed = files.close(created.value);
+  if (!problem && closed) problem = refused(*name, *closed);
+  if (problem) {
+    files.remove(backupName);  // half a backup would be taken for the image as it was
+    return *problem;
+  }
+  return {*name, std::nullopt, std::nullopt};
+}
+
+}  // namespace tindre::cli

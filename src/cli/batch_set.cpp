@@ -1,0 +1,107 @@
+#include "cli/batch_set.h"
+
+#include <cstdio>
+
+#include "cli/image_watch.h"
+#include "cli/summary.h"
+#include "console/entry_scanner.h"
+#include "editor/palette_table.h"
+#include "files/file_channel.h"
+#include "runtime/message_catalogue.h"
+#include "runtime/run_time_error.h"
+#include "runtime/value_conversions.h"
+
+namespace tindre::cli {
+namespace {
+
+constexpr std::int16_t imageChannel = 1;
+constexpr int failureExitCode = 1;
+constexpr std::string_view keepByte = "=";
+
+void complain(const std::string& text) {
+  std::fputs(("tindre: " + text + "\n").c_str(), stderr);
+}
+
+// The whole argument as one number item of the kind, as line entry reads a typed line.
+template <typename T>
+std::variant<T, std::string> wholeNumber(std::string_view typed, ItemKind kind) {
+  if (typed.find_first_not_of(' ') == std::string_view::npos) {
+    return std::string("empty (0 is written as 0, and = keeps the byte)");
+  }
+  try {
+    const ScannedNumber number = EntryScanner::scanNumber(typed, 0, kind);
+    if (typed.find_first_not_of(' ', number.next) != std::string_view::npos) {
+      return std::string(*MessageCatalogue::textOf(message::RedoFromStart));
+    }
+    return std::get<T>(number.value);
+  } catch (const RunTimeError& refusal) {
+    return std::string(MessageCatalogue::messageOfError(refusal.code()));
+  }
+}
+
+}  // namespace
+
+std::variant<BatchByte, std::string> BatchSet::byteOf(std::string_view typed) {
+  if (typed == keepByte) return BatchByte{};
+  auto number = wholeNumber<float>(typed, ItemKind::Single);
+  if (auto* refusal = std::get_if<std::string>(&number)) return std::move(*refusal);
+  try {
+    const std::int16_t code = ValueConversions::roundToInteger(std::get<float>(number));
+    const std::string text = ValueConversions::charFromCode(code);
+    return BatchByte{static_cast<std::uint8_t>(text[0])};
+  } catch (const RunTimeError& refusal) {
+    return std::string(MessageCatalogue::messageOfError(refusal.code()));
+  }
+}
+
+std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view typed) {
+  auto number = wholeNumber<std::int16_t>(typed, ItemKind::Integer16);
+  if (const auto* creature = std::get_if<std::int16_t>(&number); creature && *creature < 1) {
+    return std::string("sory no go (creatures are numbered from 1)");
+  }
+  return number;
+}
+
+int BatchSet::run(const Invocation& invocation, platform::FileSystem& hostFiles) {
+  const auto creature = creatureOf(*invocation.creature);
+  if (const auto* refusal = std::get_if<std::string>(&creature)) {
+    complain("creature '" + *invocation.creature + "': " + *refusal);
+    return failureExitCode;
+  }
+  std::array<BatchByte, 8> bytes{};
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    auto byte = byteOf(invocation.values[k]);
+    if (const auto* refusal = std::get_if<std::string>(&byte)) {
+      complain("value " + std::to_string(k) + " '" + invocation.values[k] + "': " + *refusal);
+      return failureExitCode;
+    }
+    bytes[k] = std::get<BatchByte>(byte);
+  }
+
+  // FILE is the name the channel is opened with, and the host path it stands for.
+  ImageWatch files(hostFiles, {invocation.file, *invocation.file, invocation.backup});
+  std::optional<std::uint16_t> failure;
+  FileChannel channels(files);
+  try {
+    channels.open(*invocation.file, imageChannel, FileChannel::noRecordLength,
+                  FileChannel::byteAddressedMode);
+    const std::int16_t n = std::get<std::int16_t>(creature);
+    PaletteTable::readRecord(channels, imageChannel, n);
+    for (int k = 0; k < 8; ++k) {
+      if (!bytes[k]) continue;
+      PaletteTable::writeByte(channels, imageChannel, n, k, std::string(1, char(*bytes[k])));
+    }
+    channels.closeAll();
+  } catch (const RunTimeError& refusal) {
+    failure = refusal.code();
+  }
+  if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
+  if (!invocation.quiet) {
+    const auto message = failure ? Summary::endMessage(*failure) : std::nullopt;
+    if (const auto text = Summary::line(files.account(), message))
+      std::fputs(text->c_str(), stderr);
+  }
+  return failure ? failureExitCode : 0;
+}
+
+}  // namespace tindre::cli

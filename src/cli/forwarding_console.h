@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdlib>
+
+#include "platform/console_services.h"
+
+namespace tindre::cli {
+
+// Console services that pass every call on; a decorator overrides what it adds to.
+class ForwardingConsole : public platform::ConsoleServices {
+ public:
+  explicit ForwardingConsole(platform::ConsoleServices& inner) : inner_(inner) {}
+
+  bool standardInputIsConsole() const override { return inner_.standardInputIsConsole(); }
+  bool standardOutputIsConsole() const override { return inner_.standardOutputIsConsole(); }
+  std::optional<std::uint8_t> readStandardInput() override { return inner_.readStandardInput(); }
+  void writeStandardOutput(std::string_view bytes) override { inner_.writeStandardOutput(bytes); }
+  void flushStandardOutput() override { inner_.flushStandardOutput(); }
+  void switchBreakOff() override { inner_.switchBreakOff(); }
+  void restoreBreak() override { inner_.restoreBreak(); }
+  std::optional<std::string> environmentValue(std::string_view name) const override {
+    return inner_.environmentValue(name);
+  }
+  void pause(std::chrono::milliseconds duration) override { inner_.pause(duration); }
+  [[noreturn]] void exit(int code) override {
+    inner_.exit(code);
+    std::abort();  // exit never returns; the compiler cannot know that of a virtual call
+  }
+
+ protected:
+  platform::ConsoleServices& inner_;
+};
+
+}  // namespace tindre::cli

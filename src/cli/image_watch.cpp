@@ -1,0 +1,101 @@
+#include "cli/image_watch.h"
+
+#include <utility>
+
+#include "console/entry_scanner.h"
+
+namespace tindre::cli {
+
+ImageWatch::ImageWatch(platform::FileSystem& inner, WatchSettings settings)
+    : inner_(inner), settings_(std::move(settings)) {}
+
+std::optional<platform::FileName> ImageWatch::hostFileFor(std::string_view typed) {
+  if (!std::exchange(named_, true)) {
+    account_.fileName = settings_.hostPath ? *settings_.hostPath : std::string(typed);
+  }
+  if (!settings_.hostPath || hostPathGiven_) return std::nullopt;
+  // The name as the entry reads it back from the typed-ahead line; a name the user typed
+  // instead, after that line was refused, is an ordinary typed name.
+  if (typed != settings_.typedName &&
+      typed != EntryScanner::scanText(settings_.typedName, 0).value) {
+    return std::nullopt;
+  }
+  hostPathGiven_ = true;
+  platform::FileName name;
+  name.full = name.typed = std::string(typed);
+  name.hostPath = *settings_.hostPath;
+  return name;
+}
+
+platform::FileResult<platform::FileHandle> ImageWatch::open(const platform::FileName& name,
+                                                            platform::AccessCode access) {
+  const auto opened = inner_.open(name, access);
+  if (!opened.failure) image_ = opened.value;
+  return opened;
+}
+
+platform::FileResult<platform::FileHandle> ImageWatch::create(const platform::FileName& name) {
+  // The image the command line named was there a moment ago; it is not made again empty.
+  if (settings_.hostPath && name.hostPath == *settings_.hostPath) {
+    return {-1, platform::FileFailure::FileNotFound};
+  }
+  return inner_.create(name);
+}
+
+std::optional<platform::FileFailure> ImageWatch::close(platform::FileHandle handle) {
+  if (isImage(handle)) image_.reset();
+  return inner_.close(handle);
+}
+
+platform::Transfer ImageWatch::readAt(platform::FileHandle handle, std::uint32_t offset,
+                                      std::span<char> bytes) {
+  const platform::Transfer moved = inner_.readAt(handle, offset, bytes);
+  if (isImage(handle) && !moved.failure) noteRead(offset, bytes, moved.value);
+  return moved;
+}
+
+platform::Transfer ImageWatch::writeAt(platform::FileHandle handle, std::uint32_t offset,
+                                       std::span<const char> bytes) {
+  if (isImage(handle) && !backedUp(handle)) {
+    const BackupOutcome& outcome = *account_.backup;
+    if (outcome.failure) return {0, outcome.failure};
+    return {0, {}};  // a full medium: the channel reports it as for its own write
+  }
+  const platform::Transfer moved = inner_.writeAt(handle, offset, bytes);
+  if (isImage(handle) && !moved.failure) noteWrite(offset, bytes, moved.value);
+  return moved;
+}
+
+// A device has no positions: its bytes are no record at an offset, and there is nothing to copy
+// for a backup (which is refused before the run for a device).
+platform::Transfer ImageWatch::read(platform::FileHandle handle, std::span<char> bytes) {
+  return inner_.read(handle, bytes);
+}
+
+platform::Transfer ImageWatch::write(platform::FileHandle handle, std::span<const char> bytes) {
+  return inner_.write(handle, bytes);
+}
+
+void ImageWatch::noteRead(std::uint32_t offset, std::span<const char> bytes, std::size_t moved) {
+  // The record is read byte by byte, once, before anything else is read or written.
+  if (account_.recordShown() || bytes.size() != 1) return;
+  if (account_.bytesRead == 0) account_.offset = offset;
+  const auto byte = moved == 1 ? static_cast<std::uint8_t>(bytes[0]) : std::uint8_t{0};
+  account_.before[account_.bytesRead] = account_.now[account_.bytesRead] = byte;
+  ++account_.bytesRead;
+}
+
+void ImageWatch::noteWrite(std::uint32_t offset, std::span<const char> bytes, std::size_t moved) {
+  if (!account_.recordShown() || moved != bytes.size() || bytes.size() != 1) return;
+  if (offset < account_.offset || offset >= account_.offset + 8) return;
+  account_.now[offset - account_.offset] = static_cast<std::uint8_t>(bytes[0]);
+  ++account_.bytesWritten;
+}
+
+bool ImageWatch::backedUp(platform::FileHandle handle) {
+  if (!settings_.backup || !settings_.hostPath) return true;
+  if (!account_.backup) account_.backup = Backup::make(inner_, handle, *settings_.hostPath);
+  return !account_.backup->problem;
+}
+
+}  // namespace tindre::cli

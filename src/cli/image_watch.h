@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/backup.h"
+#include "platform/file_system.h"
+
+namespace tindre::cli {
+
+// What happened to the record, as the summary tells it.
+struct RecordAccount {
+  std::string fileName;      // the file as the user named it
+  std::uint32_t offset = 0;  // of the record's byte 0, from the start of the file
+  std::array<std::uint8_t, 8> before{};
+  std::array<std::uint8_t, 8> now{};
+  int bytesRead = 0;  // the record was shown once all eight were read
+  int bytesWritten = 0;
+  std::optional<BackupOutcome> backup;
+
+  bool recordShown() const { return bytesRead == 8; }
+};
+
+struct WatchSettings {
+  // The image as the command line named it: the first open of that name reaches this host path,
+  // and it is never created.
+  std::optional<std::string> hostPath;
+  // The name typed ahead for it, as the prompt shows it.
+  std::string typedName;
+  // Copy the image beside it before its first write.
+  bool backup = false;
+};
+
+// The file system under the editor's channel, watching the image: the record's reads and
+// writes for the summary, the backup before the first write, the host path the command line gave.
+// The editor opens one file, so the file it opens is the image.
+class ImageWatch final : public platform::FileSystem {
+ public:
+  ImageWatch(platform::FileSystem& inner, WatchSettings settings);
+
+  const RecordAccount& account() const { return account_; }
+
+  std::optional<platform::FileName> hostFileFor(std::string_view typed) override;
+
+  char currentDrive() const override { return inner_.currentDrive(); }
+  std::optional<std::string> currentDirectory(char drive) const override {
+    return inner_.currentDirectory(drive);
+  }
+  platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
+                                                  platform::AccessCode access) override;
+  platform::FileResult<platform::FileHandle> create(const platform::FileName& name) override;
+  std::optional<platform::FileFailure> close(platform::FileHandle handle) override;
+  bool isCharacterDevice(platform::FileHandle handle) override {
+    return inner_.isCharacterDevice(handle);
+  }
+  bool setRawMode(platform::FileHandle handle) override { return inner_.setRawMode(handle); }
+  platform::Transfer readAt(platform::FileHandle handle, std::uint32_t offset,
+                            std::span<char> bytes) override;
+  platform::Transfer writeAt(platform::FileHandle handle, std::uint32_t offset,
+                             std::span<const char> bytes) override;
+  platform::Transfer read(platform::FileHandle handle, std::span<char> bytes) override;
+  platform::Transfer write(platform::FileHandle handle, std::span<const char> bytes) override;
+  platform::FileResult<platform::FileHandle> createNew(const platform::FileName& name) override {
+    return inner_.createNew(name);
+  }
+  std::optional<platform::FileFailure> flushToMedium(platform::FileHandle handle) override {
+    return inner_.flushToMedium(handle);
+  }
+  std::optional<platform::FileFailure> remove(const platform::FileName& name) override {
+    return inner_.remove(name);
+  }
+
+ private:
+  bool isImage(platform::FileHandle handle) const { return image_ && *image_ == handle; }
+  void noteRead(std::uint32_t offset, std::span<const char> bytes, std::size_t moved);
+  void noteWrite(std::uint32_t offset, std::span<const char> bytes, std::size_t moved);
+  // False when the backup was asked for and could not be made; then nothing may be written.
+  bool backedUp(platform::FileHandle handle);
+
+  platform::FileSystem& inner_;
+  WatchSettings settings_;
+  bool hostPathGiven_ = false;
+  bool named_ = false;
+  std::optional<platform::FileHandle> image_;
+  RecordAccount account_;
+};
+
+}  // namespace tindre::cli

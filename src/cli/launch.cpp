@@ -1,0 +1,80 @@
+#include "cli/launch.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace tindre::cli {
+namespace {
+
+void writeTo(std::FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fflush(stream);
+}
+
+WatchSettings watchSettings(const Invocation& invocation) {
+  WatchSettings settings;
+  settings.hostPath = invocation.file;
+  if (invocation.file) settings.typedName = TypedAhead::nameLine(*invocation.file);
+  settings.backup = invocation.backup;
+  return settings;
+}
+
+}  // namespace
+
+std::optional<std::string> Launch::problemWithImage(const std::string& hostPath) {
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  const fs::file_status status = fs::status(hostPath, failure);
+  if (failure) return failure.message();
+  if (fs::is_regular_file(status) || fs::is_character_file(status)) return std::nullopt;
+  if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory).message();
+  return "Not a regular file";
+}
+
+std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed) {
+  if (const auto* refusal = std::get_if<UsageError>(&parsed)) {
+    writeTo(stderr, CommandLine::usageLine(*refusal));
+    return CommandLine::usageExitCode;
+  }
+  const Invocation& invocation = std::get<Invocation>(parsed);
+  switch (invocation.action) {
+    case Action::Help:
+      writeTo(stdout, CommandLine::helpText());
+      return 0;
+    case Action::Version:
+      writeTo(stdout, CommandLine::versionText());
+      return 0;
+    case Action::Edit:
+    case Action::Set:
+    case Action::Show:
+      break;
+  }
+  if (invocation.file) {
+    std::optional<std::string> problem = problemWithImage(*invocation.file);
+    if (!problem && invocation.backup && !std::filesystem::is_regular_file(*invocation.file)) {
+      problem = "a device has no content to back up";
+    }
+    if (problem) {
+      writeTo(stderr, "tindre: " + *invocation.file + ": " + *problem + "\n");
+      return failureExitCode;
+    }
+  }
+  return std::nullopt;
+}
+
+EditSession::EditSession(const Invocation& invocation, platform::ConsoleServices& console,
+                         platform::KeySource* keys, platform::FileSystem& files)
+    : typedAhead_(TypedAhead::lines(invocation.file, invocation.creature)),
+      watch_(files, watchSettings(invocation)) {
+  platform::ConsoleServices* base = &console;
+  if (keys) {
+    keys_ = std::make_unique<TypedAheadKeys>(*keys, typedAhead_);
+  } else {
+    input_ = std::make_unique<TypedAheadInput>(console, typedAhead_);
+    base = input_.get();
+  }
+  summary_ = std::make_unique<SummaryAtExit>(*base, watch_, invocation.quiet);
+}
+
+}  // namespace tindre::cli

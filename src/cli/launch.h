@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/command_line.h"
+#include "cli/image_watch.h"
+#include "cli/summary.h"
+#include "cli/typed_ahead.h"
+#include "platform/console_services.h"
+#include "platform/file_system.h"
+#include "platform/key_source.h"
+
+namespace tindre::cli {
+
+// What the command line settles before the terminal is touched.
+class Launch {
+ public:
+  static constexpr int failureExitCode = 1;
+
+  // The exit code when the run ends here: --help, --version, a usage error, a FILE that is not
+  // there or not a file; nothing when the run goes on.
+  static std::optional<int> answerBeforeTerminal(const ParsedCommandLine& parsed);
+  // Why the host path cannot be the image, as the system says it; nothing when it can.
+  static std::optional<std::string> problemWithImage(const std::string& hostPath);
+};
+
+// The decorators that hand the editor the command line's part: the typed-ahead answers, the
+// image's host path and backup, and the summary at the exit. The editor gets these in place of
+// the platform's own console, keys and files.
+class EditSession {
+ public:
+  // keys is null when standard input is not the console.
+  EditSession(const Invocation& invocation, platform::ConsoleServices& console,
+              platform::KeySource* keys, platform::FileSystem& files);
+
+  platform::ConsoleServices& console() { return *summary_; }
+  platform::KeySource* keys() { return keys_.get(); }
+  platform::FileSystem& files() { return watch_; }
+  void setEndCause(std::function<std::uint16_t()> endCause) {
+    summary_->setEndCause(std::move(endCause));
+  }
+
+ private:
+  std::string typedAhead_;
+  ImageWatch watch_;
+  std::unique_ptr<TypedAheadKeys> keys_;
+  std::unique_ptr<TypedAheadInput> input_;
+  std::unique_ptr<SummaryAtExit> summary_;
+};
+
+}  // namespace tindre::cli

@@ -1,0 +1,79 @@
+#include "cli/summary.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/message_catalogue.h"
+#include "runtime/run_time_error.h"
+
+namespace tindre::cli {
+namespace {
+
+constexpr std::string_view hexDigits = "0123456789ABCDEF";
+
+std::string hexBytes(const std::array<std::uint8_t, 8>& bytes) {
+  std::string text;
+  for (const std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += hexDigits[byte >> 4];
+    text += hexDigits[byte & 0xF];
+  }
+  return text;
+}
+
+std::string hexOffset(std::uint32_t offset) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), hexDigits[offset & 0xF]);
+    offset >>= 4;
+  } while (offset != 0);
+  return "0x" + digits;
+}
+
+// The creature whose record starts at the offset (the table's first record is number 1).
+long creatureAt(std::uint32_t offset) {
+  constexpr long firstOffset = 0xAD45;
+  return (static_cast<long>(offset) - firstOffset) / 8 + 1;
+}
+
+}  // namespace
+
+std::optional<std::string> Summary::line(const RecordAccount& account,
+                                         std::optional<std::string_view> endError) {
+  if (!account.recordShown()) return std::nullopt;
+  std::string text =
+      "tindre: " + account.fileName + " creature " + std::to_string(creatureAt(account.offset)) +
+      " at " + hexOffset(account.offset) + ": " + hexBytes(account.before) + " -> " +
+      hexBytes(account.now) + " (" + std::to_string(account.bytesWritten) + " of 8 written";
+  if (account.backup) {
+    text += account.backup->problem
+                ? "; no backup " + account.backup->name + ": " + *account.backup->problem
+                : "; backup " + account.backup->name;
+  }
+  if (endError) text += "; " + std::string(*endError);
+  return text + ")\n";
+}
+
+std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {
+  if (code == 0) return std::nullopt;
+  if (code == error::Break) return "Break";
+  return MessageCatalogue::messageOfError(code);
+}
+
+void SummaryAtExit::exit(int code) {
+  if (!quiet_) {
+    const std::uint16_t cause = endCause_ ? endCause_() : 0;
+    if (const auto text = Summary::line(watch_.account(), Summary::endMessage(cause))) {
+      // The terminal's own settings come back before the line, so that it lands on the shell's
+      // screen as a line of its own.
+      inner_.flushStandardOutput();
+      inner_.restoreBreak();
+      std::fputs(text->c_str(), stderr);
+      std::fflush(stderr);
+    }
+  }
+  inner_.exit(code);
+  std::abort();  // exit never returns; the compiler cannot know that of a virtual call
+}
+
+}  // namespace tindre::cli

@@ -1,0 +1,113 @@
+// The option parser: argument lists against what they ask for or the usage error they earn.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tindre::cli::Action;
+using tindre::cli::CommandLine;
+using tindre::cli::Invocation;
+using tindre::cli::UsageError;
+
+struct Expected {
+  explicit Expected(Action a = Action::Edit, bool q = false, bool b = false,
+                    std::optional<std::string> f = {}, std::optional<std::string> c = {})
+      : action(a), quiet(q), backup(b), file(std::move(f)), creature(std::move(c)) {}
+  Action action;
+  bool quiet;
+  bool backup;
+  std::optional<std::string> file;
+  std::optional<std::string> creature;
+};
+
+struct Case {
+  std::vector<std::string_view> arguments;
+  std::optional<Expected> accepted;
+  std::string refusal;  // the usage error's message when not accepted
+};
+
+const std::vector<Case> cases{
+    {{}, Expected{}, ""},
+    {{"-h"}, Expected{Action::Help}, ""},
+    {{"--help"}, Expected{Action::Help}, ""},
+    {{"-V"}, Expected{Action::Version}, ""},
+    {{"--version"}, Expected{Action::Version}, ""},
+    {{"-q", "image.rom"}, Expected{Action::Edit, true, false, "image.rom"}, ""},
+    {{"image.rom", "--quiet", "25"}, Expected{Action::Edit, true, false, "image.rom", "25"}, ""},
+    {{"--backup", "My Hack.rom"}, Expected{Action::Edit, false, true, "My Hack.rom"}, ""},
+    {{"-qV"}, Expected{Action::Version, true}, ""},
+    // After "--" an argument that looks like an option is an operand.
+    {{"--", "-h"}, Expected{Action::Edit, false, false, "-h"}, ""},
+    {{"-q", "--", "--set", "-1"}, Expected{Action::Edit, true, false, "--set", "-1"}, ""},
+    {{"-"}, Expected{Action::Edit, false, false, "-"}, ""},
+    // A negative number is a value, not an option: no option is a digit.
+    {{"image.rom", "-1"}, Expected{Action::Edit, false, false, "image.rom", "-1"}, ""},
+    {{"-.5"}, Expected{Action::Edit, false, false, "-.5"}, ""},
+    {{"--set", "f", "2", "1", "2", "3", "4", "5", "6", "7", "="},
+     Expected{Action::Set, false, false, "f", "2"},
+     ""},
+    {{"--frob"}, std::nullopt, "unknown option '--frob'"},
+    {{"-x"}, std::nullopt, "unknown option '-x'"},
+    {{"-qx"}, std::nullopt, "unknown option '-x'"},
+    {{"--hel"}, std::nullopt, "unknown option '--hel'"},
+    {{"--quiet=yes"}, std::nullopt, "option '--quiet' takes no value"},
+    {{"a", "b", "c"}, std::nullopt, "extra argument 'c'"},
+    {{"--help", "a"}, std::nullopt, "extra argument 'a'"},
+    {{"--backup"}, std::nullopt, "option '--backup' needs FILE"},
+    {{"--set", "f", "2", "1"}, std::nullopt, "--set needs FILE, CREATURE and eight values"},
+    {{"--set", "f", "2", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+     std::nullopt,
+     "extra argument '9'"},
+    {{"--set", "--help"}, std::nullopt, "option '--help' cannot be combined with another action"},
+};
+
+TEST(CommandLineTest, ArgumentListsGiveTheirActionOrUsageError) {
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto a : c.arguments) shown += "[" + std::string(a) + "] ";
+    const auto parsed = CommandLine::parse(c.arguments);
+    if (!c.accepted) {
+      const auto* error = std::get_if<UsageError>(&parsed);
+      ASSERT_NE(error, nullptr) << shown;
+      EXPECT_EQ(error->message, c.refusal) << shown;
+      continue;
+    }
+    const auto* invocation = std::get_if<Invocation>(&parsed);
+    ASSERT_NE(invocation, nullptr) << shown << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(invocation->action, c.accepted->action) << shown;
+    EXPECT_EQ(invocation->quiet, c.accepted->quiet) << shown;
+    EXPECT_EQ(invocation->backup, c.accepted->backup) << shown;
+    EXPECT_EQ(invocation->file, c.accepted->file) << shown;
+    EXPECT_EQ(invocation->creature, c.accepted->creature) << shown;
+  }
+}
+
+TEST(CommandLineTest, TheBatchFormKeepsItsValuesInOrder) {
+  const std::vector<std::string_view> arguments{"--set", "--backup", "f", "7",  "&HFF", "=",
+                                                "1e2",   "-0.4",     "0", "12", "=",    "255"};
+  const auto parsed = CommandLine::parse(arguments);
+  const auto& invocation = std::get<Invocation>(parsed);
+  EXPECT_TRUE(invocation.backup);
+  const std::array<std::string, 8> values{"&HFF", "=", "1e2", "-0.4", "0", "12", "=", "255"};
+  EXPECT_EQ(invocation.values, values);
+}
+
+TEST(CommandLineTest, HelpListsEveryOptionAndUsageLinesPointAtIt) {
+  const std::string help = CommandLine::helpText();
+  for (const char* option : {"-h, --help", "-V, --version", "-q, --quiet", "--backup", "--set"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  for (std::size_t start = 0; start < help.size();) {
+    const std::size_t end = help.find('\n', start);
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_EQ(CommandLine::usageLine(UsageError{"unknown option '-x'"}),
+            "tindre: unknown option '-x'; see 'tindre --help'\n");
+  EXPECT_EQ(CommandLine::versionText(), "tindre " TINDRE_VERSION "\n");
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The command line's answers as the prompts show them, and the key queue they stand in front of.
+#include "cli/typed_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_key_source.h"
+
+namespace {
+
+using tindre::cli::TypedAhead;
+
+TEST(TypedAheadTest, HostNamesShowInTheFontOrAsQuestionMarks) {
+  struct Case {
+    std::string host;
+    std::string shown;
+  };
+  const std::vector<Case> cases{
+      {"my_hack_v2.rom", "my_hack_v2.rom"},
+      {"caf\xC3\xA9.rom", "caf\x82.rom"},          // é is in the font
+      {"\xE6\x97\xA5\xE6\x9C\xAC.rom", "??.rom"},  // CJK is not
+      {"a\xFF"
+       "b",
+       "a?b"},                        // a stray byte
+      {"\xE2\x99\xA5.rom", "?.rom"},  // the glyph of code 3 would break the line
+      {"tab\there", "tab?here"},      // a control code would edit the line
+      {"\xC3", "?"},                  // a sequence cut short
+  };
+  for (const Case& c : cases) EXPECT_EQ(TypedAhead::shownText(c.host), c.shown) << c.host;
+}
+
+// The entry would cut a name at a comma or drop its outer blanks: such a name goes in quotes.
+TEST(TypedAheadTest, ANameTheEntryWouldCutIsQuoted) {
+  EXPECT_EQ(TypedAhead::nameLine("plain name.rom"), "plain name.rom");
+  EXPECT_EQ(TypedAhead::nameLine("a, b.rom"), "\"a, b.rom\"");
+  EXPECT_EQ(TypedAhead::nameLine(" lead.rom"), "\" lead.rom\"");
+  EXPECT_EQ(TypedAhead::nameLine("trail.rom "), "\"trail.rom \"");
+  EXPECT_EQ(TypedAhead::nameLine(std::string(300, ',')).size(), 255u);
+  EXPECT_EQ(TypedAhead::lines("a,b", "1"), "\"a,b\"\r1\r");
+}
+
+TEST(TypedAheadTest, ALongNameIsCutToOneLine) {
+  EXPECT_EQ(TypedAhead::shownText(std::string(300, 'x')), std::string(255, 'x'));
+  EXPECT_EQ(TypedAhead::lines("a.rom", "25"), "a.rom\r25\r");
+  EXPECT_EQ(TypedAhead::lines("a.rom", std::nullopt), "a.rom\r");
+}
+
+TEST(TypedAheadTest, TheAnswersComeBeforeTheKeysAndSurviveADiscard) {
+  tindre::testing::FakeKeySource real;
+  real.type('z', 44);
+  tindre::cli::TypedAheadKeys keys(real, "ab\r");
+  keys.discardTypedAhead();
+  EXPECT_EQ(keys.takeKey(), (tindre::platform::Key{'a', 0}));
+  EXPECT_EQ(keys.takeKey(), (tindre::platform::Key{'b', 0}));
+  EXPECT_EQ(keys.takeKey(), (tindre::platform::Key{13, 28})) << "Enter, as the keyboard gives it";
+  EXPECT_EQ(keys.takeKey(), std::nullopt) << "the key pressed early was dropped";
+}
+
+}  // namespace
