@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/line_editor.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "editor/palette_editor.h"
@@ -29,6 +30,16 @@ void echoNo87(tindre::platform::ConsoleServices& console) {
   console.writeStandardOutput("\r\n");
 }
 
+// Takes the keys typed while a device transfer waits and says whether the break was among them;
+// the others are dropped, since nothing in such a wait takes keys.
+bool breakAmongKeys(tindre::platform::KeySource* keys) {
+  bool breakTyped = false;
+  while (const auto key = keys ? keys->takeKey() : std::nullopt) {
+    breakTyped = breakTyped || tindre::meaningOfKey(*key).verb == tindre::EditVerb::Break;
+  }
+  return breakTyped;
+}
+
 }  // namespace
 
 int main() {
@@ -45,6 +56,8 @@ int main() {
   FileChannel channels(host.files());
   ProgramEnd programEnd(screen, keyboard, channels, console);
   keyboard.setEndOfInputHandler([&programEnd] { programEnd.endProgram(); });
+  host.breakDeviceWaitsWith([&host] { return breakAmongKeys(host.keys()); },
+                            [&programEnd] { programEnd.breakProgram(); });
   LineEntry entry(screen, keyboard, console, programEnd);
   PaletteEditor editor(screen, keyboard, entry, channels, programEnd);
 

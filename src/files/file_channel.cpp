@@ -1,3 +1,4 @@
+// Numbered channels to files, opened for byte-addressed reading and writing.
 #include "files/file_channel.h"
 
 #include <algorithm>
@@ -84,8 +85,10 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
   const std::optional<std::string> device = deviceOf(name);
   std::optional<ShapedName> shaped;
   if (!device) {
-    shaped = NameShaping::shape(name, files_.currentDrive(),
-                                [this](char drive) { return files_.currentDirectory(drive); });
+    shaped = NameShaping::shape(
+        name, files_.currentDrive(), [this](char drive) { return files_.currentDirectory(drive); },
+        files_.currentDirectoryCounts() ? NameShaping::DirectoryLength::Counted
+                                        : NameShaping::DirectoryLength::Uncounted);
     if (shaped->wildcardInLastComponent) RunTimeError::raise(error::BadFileName);
   }
   // Channel -1: an illegal call with a device name, out of range like any other with a file name.
@@ -140,6 +143,7 @@ platform::FileHandle FileChannel::openFile(const platform::FileName& name) {
     const FileFailure failure = *opened.failure;
     raiseIfHardware(failure);
     if (failure == FileFailure::PathNotFound) RunTimeError::raise(error::PathNotFound);
+    if (failure == FileFailure::NoFreeHandle) RunTimeError::raise(error::TooManyFiles);
     if (failure != FileFailure::AccessDenied && failure != FileFailure::SharingViolation) {
       RunTimeError::raise(error::PathFileAccessError);
     }
@@ -158,7 +162,10 @@ platform::FileResult<platform::FileHandle> FileChannel::createAndReopen(
   const platform::FileResult<platform::FileHandle> created = files_.create(name);
   if (created.failure) {
     raiseIfHardware(*created.failure);
-    if (created.failure == FileFailure::NoDirectoryEntry) RunTimeError::raise(error::TooManyFiles);
+    if (created.failure == FileFailure::NoDirectoryEntry ||
+        created.failure == FileFailure::NoFreeHandle) {
+      RunTimeError::raise(error::TooManyFiles);
+    }
     if (created.failure == FileFailure::FileNotFound) RunTimeError::raise(error::FileNotFound);
     RunTimeError::raise(error::PathFileAccessError);
   }
@@ -170,6 +177,7 @@ platform::FileResult<platform::FileHandle> FileChannel::createAndReopen(
     return reopened;
   }
   raiseIfHardware(*reopened.failure);
+  if (reopened.failure == FileFailure::NoFreeHandle) RunTimeError::raise(error::TooManyFiles);
   RunTimeError::raise(reopened.failure == FileFailure::FileNotFound ? error::FileNotFound
                                                                     : error::PathFileAccessError);
 }
