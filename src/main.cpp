@@ -56,8 +56,13 @@ int main() {
   FileChannel channels(host.files());
   ProgramEnd programEnd(screen, keyboard, channels, console);
   keyboard.setEndOfInputHandler([&programEnd] { programEnd.endProgram(); });
-  host.breakDeviceWaitsWith([&host] { return breakAmongKeys(host.keys()); },
-                            [&programEnd] { programEnd.breakProgram(); });
+  // The screen is brought up to date first: the wait may be long, and the typed line must show.
+  host.breakDeviceWaitsWith(
+      [&host, &screen] {
+        screen.flush();
+        return breakAmongKeys(host.keys());
+      },
+      [&programEnd] { programEnd.breakProgram(); });
   LineEntry entry(screen, keyboard, console, programEnd);
   PaletteEditor editor(screen, keyboard, entry, channels, programEnd);
 
