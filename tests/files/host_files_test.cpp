@@ -1,16 +1,21 @@
 // The host file system where it meets devices, links, limits and long or unlistable names.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/file_channel.h"
@@ -124,22 +129,34 @@ TEST_F(HostFilesTest, ADeviceReadThatWaitsIsEndedByTheBreakKeyAlone) {
   EXPECT_EQ(report, "break after 2 keys");
 }
 
-TEST_F(HostFilesTest, ADeviceReadWithoutAWaitStillGetsItsBytes) {
+TEST_F(HostFilesTest, ADeviceReadWithoutAWaitWaitsForItsByte) {
   const std::string report = inChild(false, [this] {
     ::alarm(hangLimitSeconds);
-    int fds[2];
-    if (::pipe(fds) != 0) return std::string("no pipe");
-    openOn(1, "\\dev\\ptmx");
-    if (!channels.block(1)->isDevice) return std::string("not a device");
-    // A device that has bytes later: the wait ends when they come.
-    openOn(2, "\\dev\\zero");
-    std::string bytes = "xyz";
-    channels.readAt(2, 5, bytes);
-    return std::to_string(bytes == std::string(3, '\0'));
+    int master = -1;
+    int slave = -1;
+    std::array<char, 128> slaveName{};
+    if (::openpty(&master, &slave, slaveName.data(), nullptr, nullptr) != 0) {
+      return std::string("no terminal");
+    }
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    std::string typed;
+    for (const char* c = slaveName.data(); *c != '\0'; ++c) typed += *c == '/' ? '\\' : *c;
+    openOn(1, typed);
+    // The byte comes only after the read has started: the open did not wait, the read must.
+    std::thread later([master] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      (void)!::write(master, "q", 1);
+    });
+    std::string one = " ";
+    channels.readAt(1, 1, one);
+    later.join();
+    return one;
   });
-  EXPECT_EQ(report, "1");
+  EXPECT_EQ(report, "q");
 }
-
 TEST_F(HostFilesTest, ALinkToNowhereIsRefusedAndItsTargetNeverMade) {
   fs::create_directory(dir / "elsewhere");
   const fs::path targets[] = {"elsewhere/target.rom", dir / "elsewhere" / "absolute.rom"};
@@ -175,6 +192,11 @@ TEST_F(HostFilesTest, NoHandleLeftIsTooManyFiles) {
   writeFile("there.rom", "x");
   const std::string report = inChild(false, [this] {
     const rlimit limit{32, 32};
+    // Each kind of call once while handles are left: a sanitizer's first check of a call may
+    // need a handle of its own.
+    if (openError("there.rom") != 0 || openError("nowhere\\x.rom") != 76) {
+      return std::string("no warm-up");
+    }
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit");
     while (::dup(0) >= 0) {
     }
@@ -260,6 +282,7 @@ TEST_F(HostFilesTest, ATypedNameReachesTheStoredNameItStandsFor) {
       {{"image.binx.y"}, "image.bin", "", 0, "image.bin"},
       {{"a+b.rom"}, "a.rom", "", 0, "a.rom"},
       {{".image"}, "image", "", 0, "image"},
+      {{"a\xC5\x91b.rom"}, "ab.rom", "", 0, "ab.rom"},  // a character code page 437 lacks
       {{"other.rom"}, "new.rom", "", 0, "new.rom"},
       {{"image.binx"}, "imagex.bin", "", 0, "imagex.bin"},
   };
