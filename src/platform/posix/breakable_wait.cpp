@@ -16,7 +16,7 @@ BreakableWait::BreakableWait(int keyFd, std::function<bool()> breakTyped,
 void BreakableWait::awaitReady(FileHandle handle, bool forWriting) {
   const short direction = forWriting ? POLLOUT : POLLIN;
   // Keys the key source already holds would not wake the poll: a break among them counts too.
-  if (keyFd_ >= 0 && breakTyped_()) onBreak_();
+  if (breakTyped_()) onBreak_();
   for (;;) {
     std::array<pollfd, 2> fds{{{handle, direction, 0}, {keyFd_, POLLIN, 0}}};  // -1 is skipped
     if (::poll(fds.data(), fds.size(), -1) < 0) {

@@ -41,7 +41,19 @@ struct HostPath {
   std::string directory;  // the directory the path's last component lies in, ending in "/"
 };
 
+using EntryResult = FileResult<std::optional<std::string>>;
+
+// The lookup, in the order it runs below.
 FileResult<HostPath> hostPathOf(const FileName& name);
+EntryResult findEntry(const std::string& directory, std::string_view shaped,
+                      std::string_view typed);
+EntryResult probeEntry(const std::string& directory, const std::string& shaped,
+                       const std::string& typed);
+bool sameLetters(std::string_view a, std::string_view b);
+std::optional<std::string> shortFormOf(std::string_view hostName);
+std::optional<char32_t> takeUtf8(std::string_view& text);
+std::string hostSpelling(std::string_view component);
+// What the host's answers mean to the file channel.
 FileResult<FileHandle> openedOrFailure(int fd, const HostPath& host);
 FileFailure failureOfOpen(int err);
 FileFailure failureOfTransfer(int err, FileHandle handle);
@@ -175,16 +187,6 @@ void PosixFileSystem::awaitReady(FileHandle handle, bool forWriting) {
 
 namespace {
 
-using EntryResult = FileResult<std::optional<std::string>>;
-
-EntryResult findEntry(const std::string& directory, std::string_view shaped,
-                      std::string_view typed);
-EntryResult probeEntry(const std::string& directory, const std::string& shaped,
-                       const std::string& typed);
-bool sameLetters(std::string_view a, std::string_view b);
-std::optional<std::string> shortFormOf(std::string_view hostName);
-std::string hostSpelling(std::string_view component);
-
 // The host path a shaped name stands for. A name from the root starts at the host root; any other
 // starts at the working directory, reached as it is (never through its text) and climbed once for
 // each of its components that a ".." took away. Each later component is looked up in the
@@ -203,7 +205,9 @@ FileResult<HostPath> hostPathOf(const FileName& name) {
 
   std::size_t start = name.fromDirectory;
   for (;;) {
-    const std::size_t end = std::min(full.find_first_of("\\/", start), full.size());
+    const std::size_t end = static_cast<std::size_t>(
+        std::find_if(full.begin() + static_cast<std::ptrdiff_t>(start), full.end(), isSeparator) -
+        full.begin());
     const std::string_view shapedPart = full.substr(start, end - start);
     const std::string_view typedPart = typed.substr(start, end - start);
     const bool last = end == full.size();
@@ -283,6 +287,24 @@ bool sameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A stored name's own short form, shaped as a typed component is; nothing when the shaping
+// refuses it or a character of it has no code page 437 code.
+std::optional<std::string> shortFormOf(std::string_view hostName) {
+  std::string codes;
+  while (!hostName.empty()) {
+    const std::optional<char32_t> character = takeUtf8(hostName);
+    if (!character) return std::nullopt;
+    const std::optional<std::uint8_t> code =
+        *character < 0x80 ? std::optional(static_cast<std::uint8_t>(*character))
+                          : codeOfGlyph(*character);
+    if (!code) return std::nullopt;
+    codes += static_cast<char>(*code);
+  }
+  const std::optional<ShapedComponent> shaped = shapeComponent(codes);
+  if (!shaped) return std::nullopt;
+  return shaped->shaped;
+}
+
 // The next character of a UTF-8 host name, or nothing where the bytes are not UTF-8.
 std::optional<char32_t> takeUtf8(std::string_view& text) {
   const auto lead = static_cast<std::uint8_t>(text.front());
@@ -300,24 +322,6 @@ std::optional<char32_t> takeUtf8(std::string_view& text) {
   }
   text.remove_prefix(static_cast<std::size_t>(length));
   return character;
-}
-
-// A stored name's own short form, shaped as a typed component is; nothing when the shaping
-// refuses it or a character of it has no code page 437 code.
-std::optional<std::string> shortFormOf(std::string_view hostName) {
-  std::string codes;
-  while (!hostName.empty()) {
-    const std::optional<char32_t> character = takeUtf8(hostName);
-    if (!character) return std::nullopt;
-    const std::optional<std::uint8_t> code =
-        *character < 0x80 ? std::optional(static_cast<std::uint8_t>(*character))
-                          : codeOfGlyph(*character);
-    if (!code) return std::nullopt;
-    codes += static_cast<char>(*code);
-  }
-  const std::optional<ShapedComponent> shaped = shapeComponent(codes);
-  if (!shaped) return std::nullopt;
-  return shaped->shaped;
 }
 
 // A typed component as the host spells it: codes 128..255 are code page 437 characters, host
