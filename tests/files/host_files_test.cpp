@@ -282,7 +282,12 @@ TEST_F(HostFilesTest, ATypedNameReachesTheStoredNameItStandsFor) {
       {{"image.binx.y"}, "image.bin", "", 0, "image.bin"},
       {{"a+b.rom"}, "a.rom", "", 0, "a.rom"},
       {{".image"}, "image", "", 0, "image"},
-      {{"a\xC5\x91b.rom"}, "ab.rom", "", 0, "ab.rom"},  // a character code page 437 lacks
+      {{"a\xC5\x91"
+        "b.rom"},
+       "ab.rom",
+       "",
+       0,
+       "ab.rom"},  // a character code page 437 lacks
       {{"other.rom"}, "new.rom", "", 0, "new.rom"},
       {{"image.binx"}, "imagex.bin", "", 0, "imagex.bin"},
   };
