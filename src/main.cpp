@@ -10,6 +10,7 @@
 #include "cli/launch.h"
 #include "cli/show_command.h"
 #include "console/keyboard.h"
+#include "console/line_editor.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "editor/palette_editor.h"
@@ -50,6 +51,16 @@ int showRecords(const tindre::cli::Invocation& invocation) {
       arguments, files, {std::cout, std::cerr, tindre::ShowCommand::showsColour(console)});
 }
 
+// Takes the keys typed while a device transfer waits and says whether the break was among them;
+// the others are dropped, since nothing in such a wait takes keys.
+bool breakAmongKeys(tindre::platform::KeySource* keys) {
+  bool breakTyped = false;
+  while (const auto key = keys ? keys->takeKey() : std::nullopt) {
+    breakTyped = breakTyped || tindre::meaningOfKey(*key).verb == tindre::EditVerb::Break;
+  }
+  return breakTyped;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +89,13 @@ int main(int argc, char** argv) {
   ProgramEnd programEnd(screen, keyboard, channels, console);
   session.setEndCause([&programEnd] { return programEnd.currentError(); });
   keyboard.setEndOfInputHandler([&programEnd] { programEnd.endProgram(); });
+  // The screen is brought up to date first: the wait may be long, and the typed line must show.
+  host.breakDeviceWaitsWith(
+      [&host, &screen] {
+        screen.flush();
+        return breakAmongKeys(host.keys());
+      },
+      [&programEnd] { programEnd.breakProgram(); });
   LineEntry entry(screen, keyboard, console, programEnd);
   PaletteEditor editor(screen, keyboard, entry, channels, programEnd);
 

@@ -46,6 +46,10 @@ class ImageWatch final : public platform::FileSystem {
   std::optional<platform::FileName> hostFileFor(std::string_view typed) override;
 
   char currentDrive() const override { return inner_.currentDrive(); }
+  bool currentDirectoryCounts() const override { return inner_.currentDirectoryCounts(); }
+  platform::FileResult<platform::FileHandle> openHostPath(const std::string& path) override {
+    return inner_.openHostPath(path);
+  }
   std::optional<std::string> currentDirectory(char drive) const override {
     return inner_.currentDirectory(drive);
   }

@@ -1,3 +1,4 @@
+// Numbered channels to files, opened for byte-addressed reading and writing.
 #include "files/file_channel.h"
 
 #include <algorithm>
@@ -89,8 +90,10 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
   if (given) {
     shaped = ShapedName{std::move(*given)};
   } else if (!device) {
-    shaped = NameShaping::shape(name, files_.currentDrive(),
-                                [this](char drive) { return files_.currentDirectory(drive); });
+    shaped = NameShaping::shape(
+        name, files_.currentDrive(), [this](char drive) { return files_.currentDirectory(drive); },
+        files_.currentDirectoryCounts() ? NameShaping::DirectoryLength::Counted
+                                        : NameShaping::DirectoryLength::Uncounted);
     if (shaped->wildcardInLastComponent) RunTimeError::raise(error::BadFileName);
   }
   // Channel -1: an illegal call with a device name, out of range like any other with a file name.
@@ -168,6 +171,7 @@ platform::FileHandle FileChannel::openFile(const platform::FileName& name) {
     const FileFailure failure = *opened.failure;
     raiseIfHardware(failure);
     if (failure == FileFailure::PathNotFound) RunTimeError::raise(error::PathNotFound);
+    if (failure == FileFailure::NoFreeHandle) RunTimeError::raise(error::TooManyFiles);
     if (failure != FileFailure::AccessDenied && failure != FileFailure::SharingViolation) {
       RunTimeError::raise(error::PathFileAccessError);
     }
@@ -186,7 +190,10 @@ platform::FileResult<platform::FileHandle> FileChannel::createAndReopen(
   const platform::FileResult<platform::FileHandle> created = files_.create(name);
   if (created.failure) {
     raiseIfHardware(*created.failure);
-    if (created.failure == FileFailure::NoDirectoryEntry) RunTimeError::raise(error::TooManyFiles);
+    if (created.failure == FileFailure::NoDirectoryEntry ||
+        created.failure == FileFailure::NoFreeHandle) {
+      RunTimeError::raise(error::TooManyFiles);
+    }
     if (created.failure == FileFailure::FileNotFound) RunTimeError::raise(error::FileNotFound);
     RunTimeError::raise(error::PathFileAccessError);
   }
@@ -198,6 +205,7 @@ platform::FileResult<platform::FileHandle> FileChannel::createAndReopen(
     return reopened;
   }
   raiseIfHardware(*reopened.failure);
+  if (reopened.failure == FileFailure::NoFreeHandle) RunTimeError::raise(error::TooManyFiles);
   RunTimeError::raise(reopened.failure == FileFailure::FileNotFound ? error::FileNotFound
                                                                     : error::PathFileAccessError);
 }

@@ -1,37 +1,28 @@
+// Turns a typed file name into the full name the file system receives.
 #include "files/name_shaping.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
+#include "platform/component_shaping.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre {
 namespace {
 
-constexpr std::size_t baseNameLength = 8;
-constexpr std::size_t typedExtensionLength = 3;
-// An extension started by a dot the shaping put in keeps the character that overflowed the base
-// name as well.
-constexpr std::size_t insertedExtensionLength = 4;
-
-constexpr std::array<bool, 256> refusedCharacters = [] {
-  std::array<bool, 256> refused{};
-  for (int code = 0; code < 32; ++code) refused[code] = true;
-  for (unsigned char c : {'"', '+', ',', ':', ';', '<', '=', '>', '[', ']', '|'}) refused[c] = true;
-  return refused;
-}();
-
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
+using platform::isSeparator;
 
 // The full name and, beside it, the same name in the user's letter case.
 class FullNameBuilder {
  public:
+  explicit FullNameBuilder(bool directoryCounts) : directoryCounts_(directoryCounts) {}
+
   void store(char shaped, char typed) {
-    if (full_.size() == NameShaping::maxFullLength) RunTimeError::raise(error::BadFileName);
+    if (full_.size() - uncounted() == NameShaping::maxFullLength) {
+      RunTimeError::raise(error::BadFileName);
+    }
     full_ += shaped;
     typed_ += typed;
   }
@@ -43,64 +34,61 @@ class FullNameBuilder {
 
   // Removes the component before the trailing separator; at the root there is none.
   void dropLastComponent() {
-    constexpr std::size_t rootLength = 3;  // "C:\"
     if (full_.size() <= rootLength) RunTimeError::raise(error::BadFileName);
     std::size_t end = full_.size() - 1;
     while (end > rootLength && !isSeparator(full_[end - 1])) --end;
     full_.resize(end);
     typed_.resize(end);
-    fromDirectory_ = std::min(fromDirectory_, end);
+    if (end < fromDirectory_) {
+      fromDirectory_ = end;
+      ++levelsUp_;
+    }
   }
-  void markDirectoryEnd() { fromDirectory_ = full_.size(); }
+  void markDirectoryEnd() {
+    fromDirectory_ = full_.size();
+    directoryStored_ = directoryStart_.has_value();
+  }
+  // The inserted directory is being stored: while it is, and afterwards, it is not counted.
+  void beginDirectory() { directoryStart_ = full_.size(); }
 
-  platform::FileName take() && { return {std::move(full_), std::move(typed_), fromDirectory_, {}}; }
+  platform::FileName take() && {
+    return {std::move(full_), std::move(typed_), fromDirectory_, levelsUp_};
+  }
 
  private:
+  static constexpr std::size_t rootLength = 3;  // "C:\"
+
+  std::size_t uncounted() const {
+    if (directoryCounts_ || !directoryStart_) return 0;
+    // What is left of the inserted directory, its closing separator included.
+    const std::size_t end = directoryStored_ ? fromDirectory_ : full_.size();
+    return end - *directoryStart_;
+  }
+
+  bool directoryCounts_;
+  std::optional<std::size_t> directoryStart_;
+  bool directoryStored_ = false;
   std::string full_;
   std::string typed_;
   std::size_t fromDirectory_ = 0;
+  std::size_t levelsUp_ = 0;
 };
 
 // Copies one component that is not a dot component; returns whether it holds a wildcard.
 bool copyComponent(std::string_view component, FullNameBuilder& out) {
-  bool wildcard = false;
-  bool inExtension = false;
-  std::size_t base = 0;
-  std::size_t extension = 0;
-  std::size_t extensionLimit = 0;
-  for (char c : component) {
-    if (refusedCharacters[static_cast<std::uint8_t>(c)]) RunTimeError::raise(error::BadFileName);
-    if (c == '*' || c == '?') wildcard = true;
-    if (c == '.') {
-      if (inExtension) RunTimeError::raise(error::BadFileName);
-      inExtension = true;
-      extensionLimit = typedExtensionLength;
-      out.store('.');
-      continue;
-    }
-    if (!inExtension) {
-      if (base < baseNameLength) {
-        out.store(platform::upperCaseLetter(c), c);
-        ++base;
-        continue;
-      }
-      inExtension = true;
-      extensionLimit = insertedExtensionLength;
-      out.store('.');
-    }
-    if (extension < extensionLimit) {
-      out.store(platform::upperCaseLetter(c), c);
-      ++extension;
-    }
-  }
-  return wildcard;
+  const std::optional<platform::ShapedComponent> shaped = platform::shapeComponent(component);
+  if (!shaped) RunTimeError::raise(error::BadFileName);
+  for (std::size_t i = 0; i < shaped->shaped.size(); ++i)
+    out.store(shaped->shaped[i], shaped->typed[i]);
+  return shaped->wildcard;
 }
 
 }  // namespace
 
 ShapedName NameShaping::shape(std::string_view name, char currentDrive,
-                              const DirectoryOf& currentDirectory) {
-  FullNameBuilder out;
+                              const DirectoryOf& currentDirectory,
+                              DirectoryLength directoryLength) {
+  FullNameBuilder out(directoryLength == DirectoryLength::Counted);
   std::string_view rest = name;
   char drive = currentDrive;
   if (name.size() >= 2 && name[1] == ':') {
@@ -118,6 +106,7 @@ ShapedName NameShaping::shape(std::string_view name, char currentDrive,
     const std::optional<std::string> directory = currentDirectory(drive);
     if (!directory) RunTimeError::raise(error::DeviceUnavailable);
     out.store('\\');
+    out.beginDirectory();
     out.storeAsIs(*directory);
     if (!out.endsWithSeparator()) out.store('\\');
     out.markDirectoryEnd();

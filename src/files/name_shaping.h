@@ -26,8 +26,12 @@ class NameShaping {
   // The current directory of a drive as the file system reports it, or nothing.
   using DirectoryOf = std::function<std::optional<std::string>(char drive)>;
 
+  // Whether the inserted current directory counts towards maxFullLength.
+  enum class DirectoryLength { Counted, Uncounted };
+
   static ShapedName shape(std::string_view name, char currentDrive,
-                          const DirectoryOf& currentDirectory);
+                          const DirectoryOf& currentDirectory,
+                          DirectoryLength directoryLength = DirectoryLength::Counted);
 };
 
 }  // namespace tindre

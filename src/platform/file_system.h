@@ -14,6 +14,11 @@ constexpr char upperCaseLetter(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Backslash and slash both separate the components of a name.
+constexpr bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
 // The platform's handle of an open file.
 using FileHandle = int;
 
@@ -29,6 +34,8 @@ enum class FileFailure : std::uint8_t {
   AccessDenied,
   NoDirectoryEntry,  // a create that could not make its directory entry
   SharingViolation,  // a sharing or lock violation
+  NoFreeHandle,      // the platform has no handle left to give
+  Ambiguous,         // two or more stored names fit the shaped name equally well
   PositionRefused,
   Other,
   // Hardware conditions.
@@ -51,6 +58,9 @@ struct FileName {
   // How many leading characters of `full` are the drive and the part of its current directory
   // that the shaping inserted: used as they stand, not looked up.
   std::size_t fromDirectory = 0;
+  // How many components of the inserted current directory a ".." took away, so that a file system
+  // can climb from its own current directory instead of reading the inserted text back.
+  std::size_t levelsUp = 0;
   // When not empty, the host file itself as the command line named it: used as it stands, with no
   // shaping, no lookup and no case folding.
   std::string hostPath;
@@ -65,6 +75,16 @@ struct FileResult {
 // A transfer's count of bytes actually moved, or its failure.
 using Transfer = FileResult<std::size_t>;
 
+// What a device transfer does when its device has nothing to give or take yet: it waits on the
+// device and on the keyboard together, so that the break key can end a wait that may never end.
+class DeviceWait {
+ public:
+  virtual ~DeviceWait() = default;
+  // Returns once the handle may be ready for the transfer, or once keys came in and the break was
+  // not among them. When it was, the program ends through the break and this never returns.
+  virtual void awaitReady(FileHandle handle, bool forWriting) = 0;
+};
+
 // The file system under the file channels. Each call is one request to the platform.
 class FileSystem {
  public:
@@ -75,10 +95,15 @@ class FileSystem {
   // The drive's current directory without drive and leading separator, components separated by
   // backslashes, empty for the root; nothing when the drive does not exist.
   virtual std::optional<std::string> currentDirectory(char drive) const = 0;
+  // Whether a drive's current directory counts towards a full name's length. A host whose
+  // working directory stands for it reaches that directory as it is, whatever its length.
+  virtual bool currentDirectoryCounts() const { return true; }
 
   // Opens an existing file; never creates, never truncates.
   virtual FileResult<FileHandle> open(const FileName& name, AccessCode access) = 0;
-  // Creates a missing file, empty, and opens it for reading and writing.
+  // Creates a missing file, empty, and opens it for reading and writing. Only the name itself is
+  // made: a file that took the name meanwhile is opened as it stands (never truncated or
+  // replaced), and a name that is a link to nowhere is refused.
   virtual FileResult<FileHandle> create(const FileName& name) = 0;
   // Opens a host path exactly as given (no shaping, no case folding) for reading only, when it
   // is a regular file or a character device; never creates. A file system with no host paths of

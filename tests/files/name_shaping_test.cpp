@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/run_time_error.h"
+#include "scratch_directory.h"
 
 namespace tindre {
 namespace {
@@ -146,6 +147,28 @@ TEST(NameShapingTest, TheTypedSpellingKeepsTheUsersCaseAndTheDirectoryPartIsMark
   EXPECT_EQ(shaped("..\\x").fromDirectory, 7u);      // "C:\tmp\" is what is left of it
   EXPECT_EQ(shaped("..\\..\\x").fromDirectory, 3u);  // "C:\"
   EXPECT_EQ(shaped("\\x").fromDirectory, 2u);        // only the drive
+}
+
+TEST(NameShapingTest, AnUncountedDirectoryLeavesTheLimitToTheNameAndCountsTheLevelsClimbed) {
+  const auto shaped = [](std::string_view name) {
+    return NameShaping::shape(
+               name, 'C',
+               [](char) { return std::optional<std::string>(std::string(200, 'd') + "\\w"); },
+               NameShaping::DirectoryLength::Uncounted)
+        .name;
+  };
+  std::string nine;
+  for (int k = 0; k < 9; ++k) nine += "dddddddd.ddd\\";                   // 13 characters each
+  EXPECT_EQ(shaped(nine + "fffffff.f").full.size(), 200 + 3 + 3 + 126u);  // "C:\\" and 126 more
+  EXPECT_EQ(testing::errorOf([&] { shaped(nine + "ffffffff.f"); }), 64);
+  EXPECT_EQ(shaped("x").levelsUp, 0u);
+  EXPECT_EQ(shaped("..\\x").levelsUp, 1u);
+  EXPECT_EQ(shaped("..\\..\\x").levelsUp, 2u);
+  EXPECT_EQ(shaped("..\\..\\x").fromDirectory, 3u);
+  EXPECT_EQ(shaped("sub\\..\\x").levelsUp,
+            0u);  // a typed component is not a level of the directory
+  EXPECT_EQ(testing::errorOf([&] { shaped("..\\..\\..\\x"); }), 64);
+  EXPECT_EQ(shaped("\\x").levelsUp, 0u);
 }
 
 }  // namespace

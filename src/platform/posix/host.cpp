@@ -1,8 +1,12 @@
+// The real platform: which display, keys and files this run uses.
 #include "platform/posix/host.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
+#include "platform/posix/breakable_wait.h"
 #include "platform/posix/emergency_restore.h"
 #include "platform/posix/null_display.h"
 #include "platform/posix/posix_console_services.h"
@@ -52,6 +56,12 @@ FileSystem& Host::files() {
 
 void Host::installEmergencyHandlers() {
   posix::installEmergencyHandlers();
+}
+
+void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {
+  deviceWait_ = std::make_unique<BreakableWait>(keys_ ? STDIN_FILENO : -1, std::move(breakTyped),
+                                                std::move(onBreak));
+  files_->setDeviceWait(deviceWait_.get());
 }
 
 void Host::redrawAfterResize() {

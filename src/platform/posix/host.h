@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/console_services.h"
@@ -9,6 +10,7 @@
 
 namespace tindre::platform::posix {
 
+class BreakableWait;
 class PosixConsoleServices;
 class PosixFileSystem;
 class TerminalDisplay;
@@ -30,6 +32,9 @@ class Host {
   KeySource* keys();
   FileSystem& files();
   void installEmergencyHandlers();
+  // A device transfer that has to wait also watches the keyboard: breakTyped takes the keys that
+  // came in and says whether the break was among them, onBreak then ends the program.
+  void breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak);
 
  private:
   void redrawAfterResize();
@@ -41,6 +46,7 @@ class Host {
   int displayFd_ = -1;
   bool ownsDisplayFd_ = false;
   std::unique_ptr<TerminalKeySource> keys_;
+  std::unique_ptr<BreakableWait> deviceWait_;
 };
 
 }  // namespace tindre::platform::posix

@@ -1,8 +1,11 @@
+// The host's files as drive C: typed components matched to stored names, transfers as counts.
 #include "platform/posix/posix_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/component_shaping.h"
 #include "platform/posix/code_page_437.h"
 
 namespace tindre::platform::posix {
@@ -18,9 +22,300 @@ namespace {
 
 // The host has no drive letters: C stands for the whole tree, its root for the host root.
 constexpr char onlyDrive = 'C';
+// Every open: the descriptor is not inherited, a terminal never becomes ours, and nothing waits
+// (a FIFO without its other end, a device without a carrier); a transfer that must wait waits in
+// a poll that the break key can end.
+constexpr int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
+// Repeats a system call that a signal interrupted before it did anything.
+template <typename Call>
+auto retryInterrupted(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+struct HostPath {
+  std::string path;
+  std::string directory;  // the directory the path's last component lies in, ending in "/"
+};
+
+using EntryResult = FileResult<std::optional<std::string>>;
+
+// The lookup, in the order it runs below.
+FileResult<HostPath> hostPathOf(const FileName& name);
+EntryResult findEntry(const std::string& directory, std::string_view shaped,
+                      std::string_view typed);
+EntryResult probeEntry(const std::string& directory, const std::string& shaped,
+                       const std::string& typed);
+bool sameLetters(std::string_view a, std::string_view b);
+std::optional<std::string> shortFormOf(std::string_view hostName);
+std::optional<char32_t> takeUtf8(std::string_view& text);
+std::string hostSpelling(std::string_view component);
+// What the host's answers mean to the file channel.
+FileResult<FileHandle> openedOrFailure(int fd, const HostPath& host);
+FileFailure failureOfOpen(int err);
+FileFailure failureOfTransfer(int err, FileHandle handle);
+Transfer writtenOrFailure(ssize_t moved, FileHandle handle);
+int flagsOf(AccessCode access);
+bool isDanglingLink(const std::string& path);
+
+}  // namespace
+
+void PosixFileSystem::setDeviceWait(DeviceWait* wait) {
+  deviceWait_ = wait;
+}
+
+char PosixFileSystem::currentDrive() const {
+  return onlyDrive;
+}
+
+std::optional<std::string> PosixFileSystem::currentDirectory(char drive) const {
+  if (drive != onlyDrive) return std::nullopt;
+  std::vector<char> buffer(256);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;  // removed, or unreachable from here
+    buffer.resize(buffer.size() * 2);
+  }
+  // One component of the text per host component, so that each ".." climbs one host level. The
+  // text is never read back as a host path, so a backslash inside a host name (which would split
+  // it) is shown as a blank-free stand-in.
+  std::string directory;
+  for (const char* c = buffer.data(); *c != '\0'; ++c) {
+    directory += *c == '/' ? '\\' : *c == '\\' ? '_' : *c;
+  }
+  if (!directory.empty() && directory.front() == '\\') directory.erase(0, 1);
+  return directory;
+}
+
+bool PosixFileSystem::currentDirectoryCounts() const {
+  return false;
+}
+
+FileResult<FileHandle> PosixFileSystem::open(const FileName& name, AccessCode access) {
+  const FileResult<HostPath> host = hostPathOf(name);
+  if (host.failure) return {-1, host.failure};
+  const int fd = retryInterrupted(
+      [&] { return ::open(host.value.path.c_str(), flagsOf(access) | openFlags); });
+  if (fd < 0) return openedOrFailure(fd, host.value);
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);  // a directory opens under no access code
+    return {-1, FileFailure::AccessDenied};
+  }
+  return {fd, {}};
+}
+
+FileResult<FileHandle> PosixFileSystem::create(const FileName& name) {
+  const FileResult<HostPath> host = hostPathOf(name);
+  if (host.failure) return {-1, host.failure};
+  const char* path = host.value.path.c_str();
+  // Only the name itself is made, never the target of a link standing there; the umask takes its
+  // share of 0666.
+  const int fd = retryInterrupted(
+      [&] { return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags, 0666); });
+  if (fd >= 0) return {fd, {}};
+  if (errno == EROFS) return {-1, FileFailure::WriteProtected};
+  if (errno != EEXIST) return openedOrFailure(fd, host.value);
+  // Something took the name since the lookup: a file is used as it stands (the channel opens it
+  // again with its own access code); a link to nowhere is refused.
+  if (isDanglingLink(host.value.path)) return {-1, FileFailure::Other};
+  const int existing = retryInterrupted([&] { return ::open(path, O_RDONLY | openFlags); });
+  return openedOrFailure(existing, host.value);
+}
+
+std::optional<FileFailure> PosixFileSystem::close(FileHandle handle) {
+  if (::close(handle) == 0 || errno == EINTR) return std::nullopt;  // EINTR: closed all the same
+  return failureOfOpen(errno);
+}
+
+bool PosixFileSystem::isCharacterDevice(FileHandle handle) {
+  struct stat status {};
+  return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+bool PosixFileSystem::setRawMode(FileHandle) {
+  // A host device handle moves bytes as they are. A terminal's line settings belong to whoever
+  // owns that terminal (the display, when it is ours) and are left alone.
+  return true;
+}
+
+Transfer PosixFileSystem::readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) {
+  const ssize_t moved = retryInterrupted(
+      [&] { return ::pread(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+  if (moved >= 0) return {static_cast<std::size_t>(moved), {}};
+  return {0, failureOfTransfer(errno, handle)};
+}
+
+Transfer PosixFileSystem::writeAt(FileHandle handle, std::uint32_t offset,
+                                  std::span<const char> bytes) {
+  const ssize_t moved = retryInterrupted(
+      [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+  return writtenOrFailure(moved, handle);
+}
+
+Transfer PosixFileSystem::read(FileHandle handle, std::span<char> bytes) {
+  for (;;) {
+    const ssize_t moved =
+        retryInterrupted([&] { return ::read(handle, bytes.data(), bytes.size()); });
+    if (moved >= 0) return {static_cast<std::size_t>(moved), {}};
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return {0, failureOfTransfer(errno, handle)};
+    awaitReady(handle, false);
+  }
+}
+
+Transfer PosixFileSystem::write(FileHandle handle, std::span<const char> bytes) {
+  for (;;) {
+    const ssize_t moved =
+        retryInterrupted([&] { return ::write(handle, bytes.data(), bytes.size()); });
+    if (moved >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      return writtenOrFailure(moved, handle);
+    }
+    awaitReady(handle, true);
+  }
+}
+
+FileResult<FileHandle> PosixFileSystem::openHostPath(const std::string& path) {
+  const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | openFlags); });
+  if (fd < 0) return {-1, failureOfOpen(errno)};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+    ::close(fd);  // a directory, a pipe or a socket holds no image
+    return {-1, FileFailure::Other};
+  }
+  return {fd, {}};
+}
+
+FileResult<FileHandle> PosixFileSystem::createNew(const FileName& name) {
+  const FileResult<HostPath> host = hostPathOf(name);
+  if (host.failure) return {-1, host.failure};
+  const int fd = retryInterrupted([&] {
+    return ::open(host.value.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags,
+                  0666);
+  });
+  return openedOrFailure(fd, host.value);
+}
+
+std::optional<FileFailure> PosixFileSystem::flushToMedium(FileHandle handle) {
+  if (retryInterrupted([&] { return ::fsync(handle); }) == 0) return std::nullopt;
+  return errno == ENOSPC || errno == EDQUOT ? FileFailure::NoDirectoryEntry
+                                            : failureOfTransfer(errno, handle);
+}
+
+std::optional<FileFailure> PosixFileSystem::remove(const FileName& name) {
+  const FileResult<HostPath> host = hostPathOf(name);
+  if (host.failure) return host.failure;
+  if (::unlink(host.value.path.c_str()) == 0) return std::nullopt;
+  return failureOfOpen(errno);
+}
+
+void PosixFileSystem::awaitReady(FileHandle handle, bool forWriting) {
+  if (deviceWait_) {
+    deviceWait_->awaitReady(handle, forWriting);
+    return;
+  }
+  pollfd ready{handle, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+  retryInterrupted([&] { return ::poll(&ready, 1, -1); });
+}
+
+namespace {
+
+// The host path a shaped name stands for. A name from the root starts at the host root; any other
+// starts at the working directory, reached as it is (never through its text) and climbed once for
+// each of its components that a ".." took away. Each later component is looked up in the
+// directory before it.
+FileResult<HostPath> hostPathOf(const FileName& name) {
+  if (!name.hostPath.empty()) {  // named on the command line: used as it stands
+    const std::size_t slash = name.hostPath.rfind('/');
+    return {{name.hostPath, slash == std::string::npos ? "./" : name.hostPath.substr(0, slash + 1)},
+            {}};
+  }
+  if (name.full.size() < 2 || name.full[0] != onlyDrive || name.full[1] != ':') {
+    return {{}, FileFailure::UnrecognisedUnit};
+  }
+  const std::string_view full(name.full);
+  const std::string_view typed(name.typed);
+  std::string directory = "/";
+  if (name.fromDirectory > 2) {
+    directory = "./";
+    for (std::size_t level = 0; level < name.levelsUp; ++level) directory += "../";
+  }
+
+  std::size_t start = name.fromDirectory;
+  for (;;) {
+    const std::size_t end = static_cast<std::size_t>(
+        std::find_if(full.begin() + static_cast<std::ptrdiff_t>(start), full.end(), isSeparator) -
+        full.begin());
+    const std::string_view shapedPart = full.substr(start, end - start);
+    const std::string_view typedPart = typed.substr(start, end - start);
+    const bool last = end == full.size();
+    if (last && shapedPart.empty()) return {{directory, directory}, {}};  // the directory itself
+    if (!shapedPart.empty()) {  // an empty component is the directory it stands in, as on the host
+      const EntryResult entry = findEntry(directory, shapedPart, typedPart);
+      if (entry.failure) return {{}, entry.failure};
+      // A missing file is made under the spelling the user typed, shortened as shaped.
+      if (last) return {{directory + entry.value.value_or(hostSpelling(typedPart)), directory}, {}};
+      if (!entry.value) return {{}, FileFailure::PathNotFound};
+      directory += *entry.value + '/';
+    }
+    start = end + 1;
+  }
+}
+
+struct DirectoryCloser {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+
+// The stored name a component reaches, in this order: the one spelled as typed, the one spelled
+// in upper case, the first in byte order that differs only in the case of its letters, and last
+// the one whose own short form is the component's, when exactly one has it (two or more are a
+// guess the lookup does not make). Nothing when none matches.
+EntryResult findEntry(const std::string& directory, std::string_view shaped,
+                      std::string_view typed) {
+  const std::string typedSpelling = hostSpelling(typed);
+  const std::string shapedSpelling = hostSpelling(shaped);
+  const int fd = retryInterrupted(
+      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  std::unique_ptr<DIR, DirectoryCloser> listing(fd >= 0 ? ::fdopendir(fd) : nullptr);
+  if (!listing) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (err == ENOENT || err == ENOTDIR) return {{}, FileFailure::PathNotFound};
+    if (err == EACCES) return probeEntry(directory, shapedSpelling, typedSpelling);
+    return {{}, failureOfOpen(err)};
+  }
+  bool shapedSeen = false;
+  std::optional<std::string> caseMatch;
+  std::optional<std::string> shortMatch;
+  int shortMatches = 0;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName == typedSpelling) return {typedSpelling, {}};
+    if (entryName == shapedSpelling) {
+      shapedSeen = true;
+    } else if (sameLetters(entryName, shapedSpelling)) {
+      if (!caseMatch || entryName < *caseMatch) caseMatch = std::string(entryName);
+    } else if (shortFormOf(entryName) == shaped) {
+      ++shortMatches;
+      shortMatch = std::string(entryName);
+    }
+  }
+  if (shapedSeen) return {shapedSpelling, {}};
+  if (caseMatch) return {caseMatch, {}};
+  if (shortMatches > 1) return {{}, FileFailure::Ambiguous};
+  return {shortMatch, {}};
+}
+
+// A directory that may be searched but not listed: only the exact spellings can be tried.
+EntryResult probeEntry(const std::string& directory, const std::string& shaped,
+                       const std::string& typed) {
+  for (const std::string* spelling : {&typed, &shaped}) {
+    struct stat status {};
+    if (::lstat((directory + *spelling).c_str(), &status) == 0) return {*spelling, {}};
+    if (errno == EACCES) return {{}, FileFailure::AccessDenied};
+  }
+  return {};
 }
 
 bool sameLetters(std::string_view a, std::string_view b) {
@@ -29,6 +324,43 @@ bool sameLetters(std::string_view a, std::string_view b) {
     if (upperCaseLetter(a[i]) != upperCaseLetter(b[i])) return false;
   }
   return true;
+}
+
+// A stored name's own short form, shaped as a typed component is; nothing when the shaping
+// refuses it or a character of it has no code page 437 code.
+std::optional<std::string> shortFormOf(std::string_view hostName) {
+  std::string codes;
+  while (!hostName.empty()) {
+    const std::optional<char32_t> character = takeUtf8(hostName);
+    if (!character) return std::nullopt;
+    const std::optional<std::uint8_t> code =
+        *character < 0x80 ? std::optional(static_cast<std::uint8_t>(*character))
+                          : codeOfGlyph(*character);
+    if (!code) return std::nullopt;
+    codes += static_cast<char>(*code);
+  }
+  const std::optional<ShapedComponent> shaped = shapeComponent(codes);
+  if (!shaped) return std::nullopt;
+  return shaped->shaped;
+}
+
+// The next character of a UTF-8 host name, or nothing where the bytes are not UTF-8.
+std::optional<char32_t> takeUtf8(std::string_view& text) {
+  const auto lead = static_cast<std::uint8_t>(text.front());
+  const int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
+  if (length == 0 || text.size() < static_cast<std::size_t>(length)) return std::nullopt;
+  char32_t character = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    const auto next = static_cast<std::uint8_t>(text[i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    character = (character << 6) | (next & 0x3F);
+  }
+  text.remove_prefix(static_cast<std::size_t>(length));
+  return character;
 }
 
 // A typed component as the host spells it: codes 128..255 are code page 437 characters, host
@@ -46,137 +378,6 @@ std::string hostSpelling(std::string_view component) {
   return out;
 }
 
-FileFailure failureOfErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return FileFailure::FileNotFound;
-    case ENOTDIR:
-      return FileFailure::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return FileFailure::AccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return FileFailure::NoDirectoryEntry;
-    case EIO:
-      return FileFailure::DeviceError;
-    default:
-      return FileFailure::Other;
-  }
-}
-
-FileFailure failureOfTransfer(int err) {
-  switch (err) {
-    case EINVAL:
-    case ESPIPE:
-    case EOVERFLOW:
-      return FileFailure::PositionRefused;
-    case EBADF:  // a handle not opened for this direction
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return FileFailure::AccessDenied;
-    case EIO:
-      return FileFailure::DeviceError;
-    default:
-      return FileFailure::Other;
-  }
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-using EntryResult = FileResult<std::optional<std::string>>;
-
-// A directory that may be searched but not listed: only the exact spellings can be tried.
-EntryResult probeEntry(const std::string& directory, const std::string& typed,
-                       const std::string& shaped) {
-  for (const std::string* spelling : {&typed, &shaped}) {
-    struct stat status {};
-    if (::lstat((directory + *spelling).c_str(), &status) == 0) return {*spelling, {}};
-    if (errno == EACCES) return {{}, FileFailure::AccessDenied};
-  }
-  return {};
-}
-
-struct DirectoryCloser {
-  void operator()(DIR* listing) const { ::closedir(listing); }
-};
-
-// The entry of the directory that a component names: the one spelled as typed, else the one
-// spelled as shaped (upper case), else the first in byte order that differs only in the case of
-// its letters; nothing when none matches.
-EntryResult findEntry(const std::string& directory, const std::string& typed,
-                      const std::string& shaped) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::unique_ptr<DIR, DirectoryCloser> listing(fd >= 0 ? ::fdopendir(fd) : nullptr);
-  if (!listing) {
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (err == ENOENT || err == ENOTDIR) return {{}, FileFailure::PathNotFound};
-    if (err == EACCES) return probeEntry(directory, typed, shaped);
-    return {{}, failureOfErrno(err)};
-  }
-  bool shapedSeen = false;
-  std::optional<std::string> firstMatch;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view entryName = entry->d_name;
-    if (entryName == typed) return {typed, {}};
-    if (!sameLetters(entryName, shaped)) continue;
-    if (entryName == shaped) {
-      shapedSeen = true;
-    } else if (!firstMatch || entryName < *firstMatch) {
-      firstMatch = std::string(entryName);
-    }
-  }
-  if (shapedSeen) return {shaped, {}};
-  return {firstMatch, {}};
-}
-
-struct HostPath {
-  std::string path;
-  std::string directory;  // the directory the path's last component lies in, ending in "/"
-};
-
-// The host path a shaped name stands for. The part that came from the working directory is
-// used as it stands; each later component is looked up in the directory before it.
-FileResult<HostPath> hostPathOf(const FileName& name) {
-  if (!name.hostPath.empty()) {
-    const std::size_t slash = name.hostPath.rfind('/');
-    return {{name.hostPath, slash == std::string::npos ? "./" : name.hostPath.substr(0, slash + 1)},
-            {}};
-  }
-  if (name.full.size() < 2 || name.full[0] != onlyDrive || name.full[1] != ':') {
-    return {{}, FileFailure::UnrecognisedUnit};
-  }
-  const std::string_view full(name.full);
-  const std::string_view typed(name.typed);
-  std::string directory;
-  for (char c : full.substr(2, name.fromDirectory - 2)) directory += isSeparator(c) ? '/' : c;
-  if (directory.empty() || directory.back() != '/') directory += '/';
-
-  std::size_t start = name.fromDirectory;
-  for (;;) {
-    const std::size_t end = std::min(full.find_first_of("\\/", start), full.size());
-    const std::string shapedPart = hostSpelling(full.substr(start, end - start));
-    const std::string typedPart = hostSpelling(typed.substr(start, end - start));
-    const bool last = end == full.size();
-    if (last && shapedPart.empty()) return {{directory, directory}, {}};  // the directory itself
-    if (!shapedPart.empty()) {  // an empty component is the directory it stands in, as on the host
-      const EntryResult entry = findEntry(directory, typedPart, shapedPart);
-      if (entry.failure) return {{}, entry.failure};
-      if (last) return {{directory + entry.value.value_or(typedPart), directory}, {}};
-      if (!entry.value) return {{}, FileFailure::PathNotFound};
-      directory += *entry.value + '/';
-    }
-    start = end + 1;
-  }
-}
-
 int flagsOf(AccessCode access) {
   switch (access) {
     case AccessCode::ReadOnly:
@@ -189,138 +390,85 @@ int flagsOf(AccessCode access) {
   return O_RDWR;
 }
 
+bool isDanglingLink(const std::string& path) {
+  struct stat link {};
+  struct stat target {};
+  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+         ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
+}
+
 FileResult<FileHandle> openedOrFailure(int fd, const HostPath& host) {
   if (fd >= 0) return {fd, {}};
   const int err = errno;
-  if (err == ENOENT && !isDirectory(host.directory)) return {-1, FileFailure::PathNotFound};
-  return {-1, failureOfErrno(err)};
+  if (err == ENOENT) {
+    struct stat status {};
+    if (::stat(host.directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      return {-1, FileFailure::PathNotFound};
+    }
+  }
+  return {-1, failureOfOpen(err)};
+}
+
+FileFailure failureOfOpen(int err) {
+  switch (err) {
+    case ENOENT:
+      return FileFailure::FileNotFound;
+    case ENOTDIR:
+      return FileFailure::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:  // opened for reading instead; a write is then refused as write-protected
+    case EISDIR:
+    case ETXTBSY:
+      return FileFailure::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return FileFailure::NoDirectoryEntry;
+    case EMFILE:
+    case ENFILE:
+      return FileFailure::NoFreeHandle;
+    case ENXIO:  // a FIFO with no reader, a device that is not there
+    case ENODEV:
+      return FileFailure::UnrecognisedUnit;
+    case EIO:
+      return FileFailure::DeviceError;
+    default:
+      return FileFailure::Other;
+  }
+}
+
+FileFailure failureOfTransfer(int err, FileHandle handle) {
+  switch (err) {
+    case EINVAL:
+    case ESPIPE:
+    case EOVERFLOW:
+      return FileFailure::PositionRefused;
+    case EROFS:
+      return FileFailure::WriteProtected;
+    case EBADF: {  // a handle not opened for this direction: on a read-only medium, its cause
+      struct statvfs volume {};
+      if (::fstatvfs(handle, &volume) == 0 && (volume.f_flag & ST_RDONLY)) {
+        return FileFailure::WriteProtected;
+      }
+      return FileFailure::AccessDenied;
+    }
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return FileFailure::AccessDenied;
+    case EIO:
+      return FileFailure::DeviceError;
+    default:
+      return FileFailure::Other;
+  }
 }
 
 // A medium that cannot take the bytes is told by the count, as for a write that came up short.
-Transfer writtenOrFailure(ssize_t moved) {
+Transfer writtenOrFailure(ssize_t moved, FileHandle handle) {
   if (moved >= 0) return {static_cast<std::size_t>(moved), {}};
   if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return {0, {}};
-  return {0, failureOfTransfer(errno)};
+  return {0, failureOfTransfer(errno, handle)};
 }
 
 }  // namespace
-
-char PosixFileSystem::currentDrive() const {
-  return onlyDrive;
-}
-
-std::optional<std::string> PosixFileSystem::currentDirectory(char drive) const {
-  if (drive != onlyDrive) return std::nullopt;
-  std::vector<char> buffer(256);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return std::nullopt;  // removed, or unreachable from here
-    buffer.resize(buffer.size() * 2);
-  }
-  std::string directory;
-  for (const char* c = buffer.data(); *c != '\0'; ++c) directory += *c == '/' ? '\\' : *c;
-  if (!directory.empty() && directory.front() == '\\') directory.erase(0, 1);
-  return directory;
-}
-
-FileResult<FileHandle> PosixFileSystem::open(const FileName& name, AccessCode access) {
-  const FileResult<HostPath> host = hostPathOf(name);
-  if (host.failure) return {-1, host.failure};
-  const int fd = ::open(host.value.path.c_str(), flagsOf(access) | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return openedOrFailure(fd, host.value);
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(fd);  // a directory opens under no access code
-    return {-1, FileFailure::AccessDenied};
-  }
-  return {fd, {}};
-}
-
-FileResult<FileHandle> PosixFileSystem::create(const FileName& name) {
-  const FileResult<HostPath> host = hostPathOf(name);
-  if (host.failure) return {-1, host.failure};
-  // No O_TRUNC or O_EXCL: a file that appeared since the open keeps its content and is used.
-  // The umask takes its share of 0666.
-  const int fd = ::open(host.value.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  return openedOrFailure(fd, host.value);
-}
-
-FileResult<FileHandle> PosixFileSystem::openHostPath(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {-1, failureOfErrno(errno)};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
-    ::close(fd);  // a directory, a pipe or a socket holds no image
-    return {-1, FileFailure::Other};
-  }
-  return {fd, {}};
-}
-
-std::optional<FileFailure> PosixFileSystem::close(FileHandle handle) {
-  if (::close(handle) == 0 || errno == EINTR) return std::nullopt;  // EINTR: closed all the same
-  return failureOfErrno(errno);
-}
-
-bool PosixFileSystem::isCharacterDevice(FileHandle handle) {
-  struct stat status {};
-  return ::fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
-}
-
-bool PosixFileSystem::setRawMode(FileHandle) {
-  // A host device handle moves bytes as they are. A terminal's line settings belong to whoever
-  // owns that terminal (the display, when it is ours) and are left alone.
-  return true;
-}
-
-Transfer PosixFileSystem::readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) {
-  for (;;) {
-    const ssize_t moved = ::pread(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (moved >= 0) return {static_cast<std::size_t>(moved), {}};
-    if (errno != EINTR) return {0, failureOfTransfer(errno)};
-  }
-}
-
-Transfer PosixFileSystem::writeAt(FileHandle handle, std::uint32_t offset,
-                                  std::span<const char> bytes) {
-  for (;;) {
-    const ssize_t moved = ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (moved >= 0 || errno != EINTR) return writtenOrFailure(moved);
-  }
-}
-
-Transfer PosixFileSystem::read(FileHandle handle, std::span<char> bytes) {
-  for (;;) {
-    const ssize_t moved = ::read(handle, bytes.data(), bytes.size());
-    if (moved >= 0) return {static_cast<std::size_t>(moved), {}};
-    if (errno != EINTR) return {0, failureOfTransfer(errno)};
-  }
-}
-
-Transfer PosixFileSystem::write(FileHandle handle, std::span<const char> bytes) {
-  for (;;) {
-    const ssize_t moved = ::write(handle, bytes.data(), bytes.size());
-    if (moved >= 0 || errno != EINTR) return writtenOrFailure(moved);
-  }
-}
-
-FileResult<FileHandle> PosixFileSystem::createNew(const FileName& name) {
-  const FileResult<HostPath> host = hostPathOf(name);
-  if (host.failure) return {-1, host.failure};
-  const int fd =
-      ::open(host.value.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  return openedOrFailure(fd, host.value);
-}
-
-std::optional<FileFailure> PosixFileSystem::flushToMedium(FileHandle handle) {
-  if (::fsync(handle) == 0) return std::nullopt;
-  return errno == ENOSPC || errno == EDQUOT ? FileFailure::NoDirectoryEntry
-                                            : failureOfTransfer(errno);
-}
-
-std::optional<FileFailure> PosixFileSystem::remove(const FileName& name) {
-  const FileResult<HostPath> host = hostPathOf(name);
-  if (host.failure) return host.failure;
-  if (::unlink(host.value.path.c_str()) == 0) return std::nullopt;
-  return failureOfErrno(errno);
-}
-
 }  // namespace tindre::platform::posix

@@ -5,12 +5,18 @@
 namespace tindre::platform::posix {
 
 // The host's files under the one drive C, whose root is the host root and whose current directory
-// is the process's working directory. Each component that the user typed is looked up without
-// regard to the case of its letters; a missing file is created as the user spelled it.
+// is the process's working directory, reached as it is whatever its length or spelling. Each
+// component that the user typed is looked up by its letters in any case, then by the short form
+// of the stored names; a missing file is created as the user spelled it. No open waits; a device
+// transfer that has to wait waits through the device wait, when one is set.
 class PosixFileSystem final : public FileSystem {
  public:
+  // Null waits on the device alone.
+  void setDeviceWait(DeviceWait* wait);
+
   char currentDrive() const override;
   std::optional<std::string> currentDirectory(char drive) const override;
+  bool currentDirectoryCounts() const override;
 
   FileResult<FileHandle> open(const FileName& name, AccessCode access) override;
   FileResult<FileHandle> create(const FileName& name) override;
@@ -28,6 +34,11 @@ class PosixFileSystem final : public FileSystem {
   FileResult<FileHandle> createNew(const FileName& name) override;
   std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   std::optional<FileFailure> remove(const FileName& name) override;
+
+ private:
+  void awaitReady(FileHandle handle, bool forWriting);
+
+  DeviceWait* deviceWait_ = nullptr;
 };
 
 }  // namespace tindre::platform::posix
