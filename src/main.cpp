@@ -1,57 +1,54 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
-#include <cfenv>
-#include <string>
+#include <new>
 
 #include "console/keyboard.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
+#include "editor/console_end_services.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "platform/posix/host.h"
+#include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
-#include "runtime/run_time_error.h"
+#include "runtime/program_stop.h"
+#include "runtime/start_up.h"
 
 namespace {
 
-// Every number conversion runs rounding to nearest, ties to even; overflow and division by zero
-// are raised by the code that detects them, so no trap is needed.
-void setFloatingPointEnvironment() {
-  std::fesetround(FE_TONEAREST);
-}
-
-// A non-blank NO87 is echoed, less its leading blanks, before anything else happens.
-void echoNo87(tindre::platform::ConsoleServices& console) {
-  const auto value = console.environmentValue("NO87");
-  if (!value) return;
-  const auto first = value->find_first_not_of(' ');
-  if (first == std::string::npos) return;
-  console.writeStandardOutput(std::string_view(*value).substr(first));
-  console.writeStandardOutput("\r\n");
-}
-
-}  // namespace
-
-int main() {
+// From the platform's start to the end sequence; the one way out is the exit status returned.
+int runProgram() {
   using namespace tindre;
   platform::posix::Host host;
   platform::ConsoleServices& console = host.console();
-  echoNo87(console);
+  if (const auto echo = no87Echo(console.environmentValue("NO87")))
+    console.writeStandardOutput(*echo);
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
   console.switchBreakOff();
 
   TextScreen screen(host.display(), console);
   Keyboard keyboard(host.keys(), console, screen);
+  // The end of a redirected input at a key wait is the program's normal end.
+  keyboard.setEndOfInputHandler([] { ProgramStop::raiseEndOfInput(); });
+  LineEntry entry(screen, keyboard);
   FileChannel channels(host.files());
-  ProgramEnd programEnd(screen, keyboard, channels, console);
-  keyboard.setEndOfInputHandler([&programEnd] { programEnd.endProgram(); });
-  LineEntry entry(screen, keyboard, console, programEnd);
-  PaletteEditor editor(screen, keyboard, entry, channels, programEnd);
+  PaletteEditor editor(screen, keyboard, entry, channels);
+  ConsoleEndServices endServices(screen, keyboard, channels, console);
+  ProgramEnd programEnd(endServices);
+  return programEnd.run([&editor] { editor.run(); });
+}
 
+}  // namespace
+
+int main() {
+  using namespace tindre;
+  platform::posix::openClosedStandardDescriptors();
   try {
-    editor.run();
-  } catch (const RunTimeError& failure) {
-    setFloatingPointEnvironment();
-    programEnd.reportFatal(failure);
+    return runProgram();
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the script began (once it runs, that is error 7 of the end sequence).
+    for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
+      platform::posix::writeStandardOutputNow(text);
+    return ProgramEnd::failedLowLevel;
   }
 }

@@ -1,3 +1,4 @@
+// Reads the items of a typed line: texts, and numbers in every form the syntax allows.
 #include "console/entry_scanner.h"
 
 #include <algorithm>
@@ -39,11 +40,6 @@ bool isSign(char c) {
 }
 bool isExponentLetter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd';
-}
-
-std::size_t skipBlanks(std::string_view line, std::size_t at) {
-  while (at < line.size() && line[at] == blank) ++at;
-  return at;
 }
 
 // The digit's value in the radix, or -1 when it is none of its digits.
@@ -95,7 +91,8 @@ NumberForm readDecimal(std::string_view line, std::size_t at) {
     ++at;
   }
   bool afterPoint = false;
-  for (at = skipBlanks(line, at); at < size; at = skipBlanks(line, at + 1)) {
+  for (at = EntryScanner::skipBlanks(line, at); at < size;
+       at = EntryScanner::skipBlanks(line, at + 1)) {
     const char c = line[at];
     if (isDigit(c)) {
       addMantissaDigit(form, c - '0', afterPoint);
@@ -108,14 +105,14 @@ NumberForm readDecimal(std::string_view line, std::size_t at) {
   }
   if (at < size && isExponentLetter(line[at])) {
     form.hasPointOrExponent = true;
-    at = skipBlanks(line, at + 1);
+    at = EntryScanner::skipBlanks(line, at + 1);
     bool negativeExponent = false;
     if (at < size && isSign(line[at])) {
       negativeExponent = line[at] == '-';
-      at = skipBlanks(line, at + 1);
+      at = EntryScanner::skipBlanks(line, at + 1);
     }
     std::int64_t exponent = 0;
-    for (; at < size && isDigit(line[at]); at = skipBlanks(line, at + 1)) {
+    for (; at < size && isDigit(line[at]); at = EntryScanner::skipBlanks(line, at + 1)) {
       exponent = std::min(exponent * 10 + (line[at] - '0'), exponentCeiling);
     }
     form.power += negativeExponent ? -exponent : exponent;
@@ -195,11 +192,12 @@ float toSingle(double value) {
 
 ScannedText EntryScanner::scanText(std::string_view line, std::size_t position) {
   const std::size_t size = line.size();
-  const std::size_t start = skipBlanks(line, std::min(position, size));
+  const std::size_t start = EntryScanner::skipBlanks(line, std::min(position, size));
   if (start < size && line[start] == quote) {
     const std::size_t close = line.find(quote, start + 1);
     if (close == std::string_view::npos) return {std::string(line.substr(start + 1)), size};
-    return {std::string(line.substr(start + 1, close - start - 1)), skipBlanks(line, close + 1)};
+    return {std::string(line.substr(start + 1, close - start - 1)),
+            EntryScanner::skipBlanks(line, close + 1)};
   }
   const std::size_t stop = std::min(line.find(comma, start), size);
   std::size_t last = stop;
@@ -208,11 +206,11 @@ ScannedText EntryScanner::scanText(std::string_view line, std::size_t position) 
 }
 
 ScannedValue EntryScanner::scanValue(std::string_view line, std::size_t position) {
-  const std::size_t start = skipBlanks(line, std::min(position, line.size()));
+  const std::size_t start = EntryScanner::skipBlanks(line, std::min(position, line.size()));
   const bool radix = start < line.size() && line[start] == '&';
   const NumberForm form = radix ? readRadix(line, start) : readDecimal(line, start);
 
-  std::size_t at = skipBlanks(line, form.end);
+  std::size_t at = EntryScanner::skipBlanks(line, form.end);
   const char suffix = at < line.size() ? line[at] : '\0';
   const bool isSuffix = suffix == '%' || suffix == '&' || suffix == '!' || suffix == '#';
   if (isSuffix) ++at;
@@ -226,7 +224,12 @@ ScannedValue EntryScanner::scanValue(std::string_view line, std::size_t position
                             : fitsInteger(form, value, -2147483648.0, 2147483647.0);
     if (!fits) RunTimeError::raise(error::TypeMismatch);
   }
-  return {value, skipBlanks(line, at)};
+  return {value, EntryScanner::skipBlanks(line, at)};
+}
+
+std::size_t EntryScanner::skipBlanks(std::string_view line, std::size_t position) {
+  while (position < line.size() && line[position] == blank) ++position;
+  return position;
 }
 
 ScannedNumber EntryScanner::scanNumber(std::string_view line, std::size_t position, ItemKind kind) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/console_end_services.h"
 #include "files/file_channel.h"
 #include "platform/posix/posix_file_system.h"
 #include "runtime/program_end.h"
@@ -22,7 +23,6 @@ using platform::CursorShape;
 using platform::Key;
 using testing::FakeConsole;
 using testing::FakeDisplay;
-using testing::FakeExit;
 using testing::FakeKeySource;
 
 constexpr Key ext(std::uint8_t scan) {
@@ -103,16 +103,16 @@ class Rig {
     return rows;
   }
 
-  // Runs an entry that ends the program and gives the exit code.
+  // Runs an entry that ends the program, as main runs the script, and gives the exit status.
   template <class Entry>
   int exitCodeOf(Entry entry) {
-    try {
+    bool returned = false;
+    const int status = programEnd.run([&] {
       entry();
-    } catch (const FakeExit& exit) {
-      return exit.code;
-    }
-    ADD_FAILURE() << "the entry returned";
-    return -1;
+      returned = true;
+    });
+    if (returned) ADD_FAILURE() << "the entry returned";
+    return status;
   }
 
   FakeDisplay display;
@@ -122,8 +122,9 @@ class Rig {
   Keyboard keyboard;
   platform::posix::PosixFileSystem files;
   FileChannel channels{files};
-  ProgramEnd programEnd{screen, keyboard, channels, console};
-  LineEntry entry{screen, keyboard, console, programEnd};
+  ConsoleEndServices endServices{screen, keyboard, channels, console};
+  ProgramEnd programEnd{endServices};
+  LineEntry entry{screen, keyboard};
   std::vector<Seen> seen;
 
  private:

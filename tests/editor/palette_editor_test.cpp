@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/console_end_services.h"
 #include "platform/posix/posix_file_system.h"
+#include "runtime/program_end.h"
 #include "support/fake_console.h"
 #include "support/fake_display.h"
 #include "support/fake_key_source.h"
@@ -20,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeConsole;
 using testing::FakeDisplay;
-using testing::FakeExit;
 using testing::FakeKeySource;
 
 using Rows = std::array<std::string, 31>;  // rows 1..30; index 0 unused
@@ -89,16 +90,7 @@ class PaletteEditorTest : public ::testing::Test {
         ++next;
       }
     };
-    try {
-      try {
-        editor.run();
-      } catch (const RunTimeError& failure) {
-        programEnd.reportFatal(failure);  // as main does
-      }
-    } catch (const FakeExit& exit) {
-      return exit.code;
-    }
-    return -1;
+    return programEnd.run([&] { editor.run(); });  // as main does
   }
 
   fs::path dir, previous;
@@ -109,9 +101,10 @@ class PaletteEditorTest : public ::testing::Test {
   TextScreen screen{display, console};
   Keyboard keyboard{&keys, console, screen};
   FileChannel channels{files};
-  ProgramEnd programEnd{screen, keyboard, channels, console};
-  LineEntry entry{screen, keyboard, console, programEnd};
-  PaletteEditor editor{screen, keyboard, entry, channels, programEnd};
+  LineEntry entry{screen, keyboard};
+  PaletteEditor editor{screen, keyboard, entry, channels};
+  ConsoleEndServices endServices{screen, keyboard, channels, console};
+  ProgramEnd programEnd{endServices};
   std::vector<Rows> snapshots;
   std::vector<std::array<int, 31>> colours;  // each snapshot row's colour
 };
@@ -176,7 +169,7 @@ TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
 TEST_F(PaletteEditorTest, ValueThatIsNoByteEndsAfterTheEmptyLineKeepingEarlierBytes) {
   writeSampleImage("image.rom");
   const int code = run({"image.rom\r", "2\r", " ", "255\r", " ", "254.5\r", " ", "255.5\r", " "});
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   const Rows& report = snapshots.back();
   EXPECT_EQ(report[15], "Please type in the number in decimal- (color2 part1)");
   EXPECT_EQ(report[16], "255.5");

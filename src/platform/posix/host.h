@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/console_services.h"
 #include "platform/display.h"
@@ -8,6 +9,13 @@
 #include "platform/key_source.h"
 
 namespace tindre::platform::posix {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file the program
+// opens later can land on a standard descriptor. The first thing the program does.
+void openClosedStandardDescriptors();
+
+// Bytes straight to standard output, for a report before any service is built.
+void writeStandardOutputNow(std::string_view bytes);
 
 class PosixConsoleServices;
 class PosixFileSystem;
