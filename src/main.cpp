@@ -38,17 +38,23 @@ int runProgram() {
   return programEnd.run([&editor] { editor.run(); });
 }
 
+// Memory ran out before the script began (once it runs, that is error 7 of the end sequence).
+int failForWantOfMemory() {
+  using namespace tindre;
+  for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
+    platform::posix::writeStandardOutputNow(text);
+  return ProgramEnd::failedLowLevel;
+}
+
 }  // namespace
 
 int main() {
-  using namespace tindre;
-  platform::posix::openClosedStandardDescriptors();
+  tindre::platform::posix::openClosedStandardDescriptors();
+  const tindre::MemoryReserve reserve;
+  if (!reserve.held()) return failForWantOfMemory();
   try {
     return runProgram();
   } catch (const std::bad_alloc&) {
-    // Memory ran out before the script began (once it runs, that is error 7 of the end sequence).
-    for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
-      platform::posix::writeStandardOutputNow(text);
-    return ProgramEnd::failedLowLevel;
+    return failForWantOfMemory();
   }
 }
