@@ -647,6 +647,27 @@ TEST(LineEntryBreak, BreakShowsBreakRightAfterTheTypedTextAndEnds) {
   }
 }
 
+// The break reaches the program through the handler, once the whole line stands on the screen;
+// a handler that returns does not let the entry go on.
+TEST(LineEntryBreak, TheBreakHandlerRunsWithTheWholeLineShownAndCannotResumeTheEntry) {
+  Rig rig;
+  rig.typeInBatches({strokes({"abcd", Home, CtrlC, "ef", Enter})});
+  int calls = 0;
+  std::string shownAtTheBreak;
+  int cursorColumnAtTheBreak = 0;
+  rig.entry.setBreakHandler([&] {
+    ++calls;
+    shownAtTheBreak = rig.display.rowText(1);
+    cursorColumnAtTheBreak = rig.screen.cursorColumn();
+  });
+  EXPECT_EQ(rig.exitCodeOf([&] { rig.entry.readText("tind:"); }), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(shownAtTheBreak, "tind:abcd");
+  EXPECT_EQ(cursorColumnAtTheBreak, 10) << "the cursor stands after the typed text";
+  EXPECT_EQ(rig.programEnd.currentError(), error::Break);
+  EXPECT_EQ(rig.seen.at(0).rows[1], "tind:abcd*Break*");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Redirected standard input and output.
 

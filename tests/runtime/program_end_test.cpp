@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfenv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -11,6 +13,7 @@
 #include "editor/console_end_services.h"
 #include "platform/posix/posix_file_system.h"
 #include "runtime/message_catalogue.h"
+#include "runtime/program_stop.h"
 #include "support/fake_console.h"
 #include "support/fake_display.h"
 #include "support/fake_key_source.h"
@@ -195,6 +198,85 @@ TEST_F(ProgramEndTest, LowLevelFailureExitsWith255) {
   EXPECT_EQ(endWith([&] { return programEnd.reportLowLevel(message::FloatingPointNotLoaded); }),
             255);
   EXPECT_EQ(console.output, "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+}
+
+// How the script stopped decides the ending, as main runs it.
+TEST_F(ProgramEndTest, RunEndsTheScriptAsItStopped) {
+  struct Case {
+    std::string how;
+    std::function<void()> script;
+    int status;
+    std::uint16_t currentError;
+    std::string row2;  // how row 2 begins while the key is awaited (the script printed row 1)
+    bool keyAwaited;
+  };
+  const std::vector<Case> cases{
+      {"it returned", [] {}, 0, 0, "", false},
+      {"the end of the input", [] { ProgramStop::raiseEndOfInput(); }, 0, 0, "", false},
+      {"the break", [] { ProgramStop::raiseBreak(); }, 0, error::Break,
+       "Hit any key to return to system", true},
+      {"a run-time error",
+       [] {
+         RunTimeError failure(error::DiskFull);
+         failure.markAddress(someCall);
+         throw failure;
+       },
+       1, error::DiskFull, "Disk full in module TINDRE   at address 1A2B:00C4", true},
+      {"memory that ran out", [] { throw std::bad_alloc(); }, 1, error::OutOfMemory,
+       "Out of memory in module TINDRE   at address ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    FakeDisplay shown;
+    FakeKeySource typed;
+    TextScreen text{shown, console};
+    text.setMode(12);
+    Keyboard keys2{&typed, console, text};
+    ConsoleEndServices endServices{text, keys2, channels, console};
+    ProgramEnd ending{endServices};
+    bool awaited = false;
+    std::string row2;
+    typed.onStarved = [&] {
+      awaited = true;
+      row2 = shown.rowText(2);
+      typed.type('x');
+    };
+    EXPECT_EQ(ending.run([&] {
+      text.writeText("ab");
+      c.script();
+    }),
+              c.status);
+    EXPECT_EQ(ending.currentError(), c.currentError);
+    EXPECT_EQ(awaited, c.keyAwaited);
+    if (c.keyAwaited) {
+      EXPECT_EQ(row2.rfind(c.row2, 0), 0u) << row2;
+    }
+    EXPECT_TRUE(shown.restored) << "the display was not given back";
+  }
+}
+
+TEST_F(ProgramEndTest, TheBreakStandsAfterWhatTheScriptShowed) {
+  keys.onStarved = [this] {
+    shownBeforeKey[1] = display.rowText(1);
+    keys.type('x');
+  };
+  EXPECT_EQ(programEnd.run([&] {
+    screen.writeText("tind:12");
+    ProgramStop::raiseBreak();
+  }),
+            0);
+  EXPECT_EQ(shownBeforeKey[1], "tind:12*Break*");
+}
+
+TEST_F(ProgramEndTest, AnErrorPutsTheFloatingPointEnvironmentBack) {
+  console.outputIsConsole = false;  // no key wait
+  EXPECT_EQ(programEnd.run([] {
+    std::fesetround(FE_DOWNWARD);  // whatever the failing code left
+    RunTimeError::raise(error::Overflow);
+  }),
+            1);
+  EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  std::fesetround(FE_TONEAREST);
 }
 
 }  // namespace
