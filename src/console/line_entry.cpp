@@ -11,38 +11,11 @@
 namespace tindre {
 namespace {
 
-EntryDescription oneItem(std::string_view prompt, ItemKind kind) {
-  EntryDescription entry;
-  entry.prompt = std::string(prompt);
-  entry.items = {kind};
-  return entry;
-}
-
+EntryDescription oneItem(std::string_view prompt, ItemKind kind);
 // All items of the line, or nothing when the line does not hold them; a run-time error of an
 // item's conversion passes through.
 std::optional<std::vector<EntryValue>> convertLine(std::string_view line,
-                                                   const std::vector<ItemKind>& items) {
-  std::vector<EntryValue> values;
-  std::size_t position = 0;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    if (k > 0) {
-      if (position >= line.size() || line[position] != ',') return std::nullopt;
-      ++position;
-    }
-    if (items[k] == ItemKind::Text) {
-      ScannedText text = EntryScanner::scanText(line, position);
-      values.emplace_back(std::move(text.value));
-      position = text.next;
-    } else {
-      const ScannedNumber number = EntryScanner::scanNumber(line, position, items[k]);
-      std::visit([&](auto value) { values.emplace_back(value); }, number.value);
-      position = number.next;
-    }
-    position = EntryScanner::skipBlanks(line, position);
-  }
-  if (position != line.size()) return std::nullopt;
-  return values;
-}
+                                                   const std::vector<ItemKind>& items);
 
 }  // namespace
 
@@ -92,5 +65,40 @@ std::vector<EntryValue> LineEntry::read(const EntryDescription& entry) {
 std::string LineEntry::editLine() {
   return EditSession(screen_, keyboard_, onBreak_).run();
 }
+
+namespace {
+
+EntryDescription oneItem(std::string_view prompt, ItemKind kind) {
+  EntryDescription entry;
+  entry.prompt = std::string(prompt);
+  entry.items = {kind};
+  return entry;
+}
+
+std::optional<std::vector<EntryValue>> convertLine(std::string_view line,
+                                                   const std::vector<ItemKind>& items) {
+  std::vector<EntryValue> values;
+  std::size_t position = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0) {
+      if (position >= line.size() || line[position] != ',') return std::nullopt;
+      ++position;
+    }
+    if (items[k] == ItemKind::Text) {
+      ScannedText text = EntryScanner::scanText(line, position);
+      values.emplace_back(std::move(text.value));
+      position = text.next;
+    } else {
+      const ScannedNumber number = EntryScanner::scanNumber(line, position, items[k]);
+      std::visit([&](auto value) { values.emplace_back(value); }, number.value);
+      position = number.next;
+    }
+    position = EntryScanner::skipBlanks(line, position);
+  }
+  if (position != line.size()) return std::nullopt;
+  return values;
+}
+
+}  // namespace
 
 }  // namespace tindre
