@@ -1,3 +1,4 @@
+// The key poll and key wait over a fake key queue and over redirected bytes.
 #include "console/keyboard.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Line entry driven by keys: the editing verbs, the drawing across rows, conversion and the break.
 #include "console/line_entry.h"
 
 #include <gtest/gtest.h>

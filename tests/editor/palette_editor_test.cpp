@@ -1,3 +1,4 @@
+// The whole script over a fake display and keys and real files: screens, bytes written, reports.
 #include "editor/palette_editor.h"
 
 #include <gtest/gtest.h>

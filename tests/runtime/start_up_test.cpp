@@ -1,3 +1,4 @@
+// Start-up's own steps: the floating-point environment, NO87's echo and the memory reserve.
 #include "runtime/start_up.h"
 
 #include <gtest/gtest.h>
