@@ -1,4 +1,4 @@
-// The ways out over the real text screen, keyboard and channels: what each shows, awaits and returns.
+// The ways out over the real text screen, keyboard and channels: what each shows, awaits, returns.
 #include "runtime/program_end.h"
 
 #include <gtest/gtest.h>
