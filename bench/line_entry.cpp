@@ -12,11 +12,8 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "files/file_channel.h"
-#include "platform/posix/posix_file_system.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_key_source.h"
-#include "runtime/program_end.h"
 #include "support/fake_console.h"
 #include "support/pty_pair.h"
 
@@ -74,10 +71,7 @@ void measureEntries(benchmark::State& state, const std::string& typed, std::size
   platform::posix::TerminalKeySource keySource(pty.slaveFd());
   TextScreen screen(display, console);
   Keyboard keyboard(&keySource, console, screen);
-  platform::posix::PosixFileSystem files;
-  FileChannel channels(files);
-  ProgramEnd programEnd(screen, keyboard, channels, console);
-  LineEntry entry(screen, keyboard, console, programEnd);
+  LineEntry entry(screen, keyboard);
   screen.setMode(12);
 
   const std::string burst = typed + "\r";

@@ -1,15 +1,20 @@
-// Any typed line gives a value and a position inside it, or error 6 or 13; nothing else.
-// The first byte picks the starting position, the rest (at most 255 bytes) is the line.
+// Any typed line gives a value and a position inside it, or error 6 or 13; nothing else. The
+// first byte picks the starting position, the rest (at most 255 bytes) is the line. The same bytes
+// also spell a plain decimal number, whose value must be the double nearest to its first 18
+// significant digits: worked out here independently, through strtod on a canonical form, so a
+// wrong digit count, tie rule or exponent is found and not only a crash.
 
 #include "console/entry_scanner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "runtime/run_time_error.h"
@@ -79,6 +84,78 @@ void checkNumbers(std::string_view line, std::size_t from) {
   }
 }
 
+// A decimal number spelled from the input: sign, digits with a point among them, an exponent,
+// and blanks between the characters now and then.
+struct Spelled {
+  std::string line;
+  std::string digits;       // every digit typed, the point left out
+  std::size_t pointAt = 0;  // how many of them stand before the point
+  long exponent = 0;
+  bool negative = false;
+};
+
+Spelled spellDecimal(const std::uint8_t* data, std::size_t size) {
+  Spelled spelled;
+  if (size < 4) return spelled;
+  const std::uint8_t flags = data[0];
+  const bool blanks = flags & 0x20;
+  const auto put = [&](char c) {
+    spelled.line += c;
+    if (blanks && (spelled.line.size() % 3 == 0)) spelled.line += ' ';
+  };
+  spelled.negative = flags & 0x01;
+  if (spelled.negative)
+    put('-');
+  else if (flags & 0x02)
+    put('+');
+  for (std::size_t i = 4; i < size && spelled.digits.size() < 60; ++i)
+    spelled.digits += static_cast<char>('0' + data[i] % 10);
+  spelled.pointAt = (flags & 0x04) ? data[1] % (spelled.digits.size() + 1) : spelled.digits.size();
+  for (std::size_t i = 0; i <= spelled.digits.size(); ++i) {
+    if (i == spelled.pointAt && (flags & 0x04)) put('.');
+    if (i < spelled.digits.size()) put(spelled.digits[i]);
+  }
+  if (flags & 0x08) {
+    put("EeDd"[flags >> 6]);
+    const long magnitude = (data[2] | (data[3] << 8)) % 700;
+    spelled.exponent = (flags & 0x10) ? -magnitude : magnitude;
+    if (flags & 0x10) put('-');
+    for (const char c : std::to_string(magnitude)) put(c);
+  }
+  return spelled;
+}
+
+// The double nearest to the number's first 18 significant digits, later ones dropped; nothing
+// when that is too large for a double.
+std::optional<double> nearestDouble(const Spelled& spelled) {
+  const std::size_t first = spelled.digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0.0;
+  const std::string significant = spelled.digits.substr(first, 18);
+  const long scale =
+      static_cast<long>(spelled.pointAt) - static_cast<long>(first) + spelled.exponent;
+  const std::string canonical =
+      (spelled.negative ? "-0." : "0.") + significant + "e" + std::to_string(scale);
+  errno = 0;
+  const double value = std::strtod(canonical.c_str(), nullptr);
+  if (std::isinf(value)) return std::nullopt;
+  return value;
+}
+
+void checkAgainstTheNearestDouble(const std::uint8_t* data, std::size_t size) {
+  const Spelled spelled = spellDecimal(data, size);
+  if (spelled.line.empty()) return;
+  const std::optional<double> expected = nearestDouble(spelled);
+  try {
+    const tindre::ScannedValue scanned = EntryScanner::scanValue(spelled.line, 0);
+    check(expected.has_value());
+    check(scanned.value == *expected);
+    check(std::signbit(scanned.value) == std::signbit(*expected) || *expected == 0.0);
+    check(scanned.next == spelled.line.size());
+  } catch (const RunTimeError& e) {
+    check(e.code() == tindre::error::Overflow && !expected);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t from = data[0] % (length + 2);  // now and then past the end
   checkText(line, from);
   checkNumbers(line, from);
+  checkAgainstTheNearestDouble(data, size);
   return 0;
 }

@@ -4,7 +4,7 @@
 // model of the editor, built from the key table, runs beside it. After every key the screen must
 // show the model's line from the line's start cell on, across its continuation rows and the
 // scrolls of the band, with the cursor at the model's insertion point; the line never passes 255
-// bytes; the only way out besides Enter is the break, through the program end's exit.
+// bytes; the only way out besides Enter is the break, through the program's end.
 //
 // Input layout: entry kind (bit 3: the first batch is typed ahead, before the prompt), count and
 // length of the lines printed before, row, column, prompt length, the prompt, then batches: a key
@@ -26,6 +26,7 @@
 #include "console/keyboard.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
+#include "editor/console_end_services.h"
 #include "files/file_channel.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
@@ -58,11 +59,6 @@ void check(bool holds, const char* what) {
 bool inGrid(int row, int column) {
   return row >= 1 && row <= gridRows && column >= 1 && column <= gridColumns;
 }
-
-// What the program end's exit throws instead of ending the process.
-struct FakeExit {
-  int code;
-};
 
 // The grid as codes per cell (0: never drawn or blanked), the entry cursor, scrolls and bells.
 class GridDisplay final : public tindre::platform::Display {
@@ -110,7 +106,7 @@ class GridDisplay final : public tindre::platform::Display {
   bool restored = false;
 };
 
-// Keyboard and screen are the console; the exit throws.
+// Keyboard and screen are the console.
 class ExitingConsole final : public tindre::platform::ConsoleServices {
  public:
   bool standardInputIsConsole() const override { return true; }
@@ -129,7 +125,6 @@ class ExitingConsole final : public tindre::platform::ConsoleServices {
     return std::nullopt;
   }
   void pause(std::chrono::milliseconds) override {}
-  [[noreturn]] void exit(int code) override { throw FakeExit{code}; }
 };
 
 // The key queue; every take and every wait is reported, so the checks run after each key.
@@ -474,17 +469,25 @@ class Run {
   void go() {
     try {
       setUp();
-      if (entryKind_ == Entry::EditLine) {
-        editLines();
+      // As main runs the script: the break travels up to the program's end.
+      bool returned = false;
+      const int status = programEnd.run([&] {
+        if (entryKind_ == Entry::EditLine) {
+          editLines();
+        } else {
+          readEntry();
+        }
+        returned = true;
+      });
+      if (returned) {
+        check(!broken_, "the entry returned after a break");
       } else {
-        readEntry();
+        check(programEnd.currentError() == tindre::error::Break, "the entry ended with an error");
+        check(broken_, "the program ended without a break");
+        check(status == 0, "the break ended with a status other than 0");
+        check(anyKeyWaits_ == 1, "the break did not wait once for a key");
+        check(display.restored, "the break did not put the display back");
       }
-      check(!broken_, "the entry returned after a break");
-    } catch (const FakeExit& exit) {
-      check(broken_, "the program ended without a break");
-      check(exit.code == 0, "the break ended with a code other than 0");
-      check(anyKeyWaits_ == 1, "the break did not wait once for a key");
-      check(display.restored, "the break did not put the display back");
     } catch (...) {
       check(false, "an exception escaped the entry");
     }
@@ -724,8 +727,9 @@ class Run {
   tindre::Keyboard keyboard{&keys, console, screen};
   tindre::platform::posix::PosixFileSystem files;
   tindre::FileChannel channels{files};
-  tindre::ProgramEnd programEnd{screen, keyboard, channels, console};
-  tindre::LineEntry entry{screen, keyboard, console, programEnd};
+  tindre::ConsoleEndServices endServices{screen, keyboard, channels, console};
+  tindre::ProgramEnd programEnd{endServices};
+  tindre::LineEntry entry{screen, keyboard};
 
   Entry entryKind_ = Entry::EditLine;
   bool typedAhead_ = false;

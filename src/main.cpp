@@ -1,9 +1,7 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
-#include <cfenv>
 #include <iostream>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <new>
+#include <optional>
 
 #include "cli/batch_set.h"
 #include "cli/command_line.h"
@@ -13,31 +11,18 @@
 #include "console/line_editor.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
+#include "editor/console_end_services.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "platform/posix/host.h"
 #include "platform/posix/posix_console_services.h"
 #include "platform/posix/posix_file_system.h"
+#include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
-#include "runtime/run_time_error.h"
+#include "runtime/program_stop.h"
+#include "runtime/start_up.h"
 
 namespace {
-
-// Every number conversion runs rounding to nearest, ties to even; overflow and division by zero
-// are raised by the code that detects them, so no trap is needed.
-void setFloatingPointEnvironment() {
-  std::fesetround(FE_TONEAREST);
-}
-
-// A non-blank NO87 is echoed, less its leading blanks, before anything else happens.
-void echoNo87(tindre::platform::ConsoleServices& console) {
-  const auto value = console.environmentValue("NO87");
-  if (!value) return;
-  const auto first = value->find_first_not_of(' ');
-  if (first == std::string::npos) return;
-  console.writeStandardOutput(std::string_view(*value).substr(first));
-  console.writeStandardOutput("\r\n");
-}
 
 // --show FILE [CREATURES]: no terminal is set up for it.
 int showRecords(const tindre::cli::Invocation& invocation) {
@@ -61,22 +46,13 @@ bool breakAmongKeys(tindre::platform::KeySource* keys) {
   return breakTyped;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The editor on the terminal, from the platform's start to the end sequence; the one way out is
+// the exit status returned.
+int runEditor(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
-  // The command line is settled before the terminal is touched.
-  const cli::ParsedCommandLine commandLine = cli::CommandLine::parse(argc, argv);
-  if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
-  const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
-  if (invocation.action == cli::Action::Set) {
-    setFloatingPointEnvironment();
-    platform::posix::PosixFileSystem files;
-    return cli::BatchSet::run(invocation, files);
-  }
-  if (invocation.action == cli::Action::Show) return showRecords(invocation);
   platform::posix::Host host;
-  echoNo87(host.console());
+  if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
+    host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
   cli::EditSession session(invocation, host.console(), host.keys(), host.files());
@@ -85,24 +61,63 @@ int main(int argc, char** argv) {
 
   TextScreen screen(host.display(), console);
   Keyboard keyboard(session.keys(), console, screen);
-  FileChannel channels(session.files());
-  ProgramEnd programEnd(screen, keyboard, channels, console);
-  session.setEndCause([&programEnd] { return programEnd.currentError(); });
-  keyboard.setEndOfInputHandler([&programEnd] { programEnd.endProgram(); });
+  // The end of a redirected input at a key wait is the program's normal end.
+  keyboard.setEndOfInputHandler([] { ProgramStop::raiseEndOfInput(); });
   // The screen is brought up to date first: the wait may be long, and the typed line must show.
   host.breakDeviceWaitsWith(
       [&host, &screen] {
         screen.flush();
         return breakAmongKeys(host.keys());
       },
-      [&programEnd] { programEnd.breakProgram(); });
-  LineEntry entry(screen, keyboard, console, programEnd);
-  PaletteEditor editor(screen, keyboard, entry, channels, programEnd);
+      [] { ProgramStop::raiseBreak(); });
+  LineEntry entry(screen, keyboard);
+  FileChannel channels(session.files());
+  PaletteEditor editor(screen, keyboard, entry, channels);
+  ConsoleEndServices endServices(screen, keyboard, channels, console);
+  ProgramEnd programEnd(endServices);
+  const int exitStatus = programEnd.run([&editor] { editor.run(); });
+  // The terminal is given back by now, so the summary lands on the shell's screen.
+  console.flushStandardOutput();
+  session.writeSummary(programEnd.currentError());
+  return exitStatus;
+}
 
+int runProgram(int argc, char** argv) {
+  using namespace tindre;
+  // The command line is settled before the terminal is touched.
+  const cli::ParsedCommandLine commandLine = cli::CommandLine::parse(argc, argv);
+  if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
+  const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
+  switch (invocation.action) {
+    case cli::Action::Set: {
+      setFloatingPointEnvironment();
+      platform::posix::PosixFileSystem files;
+      return cli::BatchSet::run(invocation, files);
+    }
+    case cli::Action::Show:
+      return showRecords(invocation);
+    default:
+      return runEditor(invocation);
+  }
+}
+
+// Memory ran out before the script began (once it runs, that is error 7 of the end sequence).
+int failForWantOfMemory() {
+  using namespace tindre;
+  for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
+    platform::posix::writeStandardOutputNow(text);
+  return ProgramEnd::failedLowLevel;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tindre::platform::posix::openClosedStandardDescriptors();
+  const tindre::MemoryReserve reserve;
+  if (!reserve.held()) return failForWantOfMemory();
   try {
-    editor.run();
-  } catch (const RunTimeError& failure) {
-    setFloatingPointEnvironment();
-    programEnd.reportFatal(failure);
+    return runProgram(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return failForWantOfMemory();
   }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdlib>
-
 #include "platform/console_services.h"
 
 namespace tindre::cli {
@@ -22,10 +20,6 @@ class ForwardingConsole : public platform::ConsoleServices {
     return inner_.environmentValue(name);
   }
   void pause(std::chrono::milliseconds duration) override { inner_.pause(duration); }
-  [[noreturn]] void exit(int code) override {
-    inner_.exit(code);
-    std::abort();  // exit never returns; the compiler cannot know that of a virtual call
-  }
 
  protected:
   platform::ConsoleServices& inner_;

@@ -65,16 +65,19 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
 
 EditSession::EditSession(const Invocation& invocation, platform::ConsoleServices& console,
                          platform::KeySource* keys, platform::FileSystem& files)
-    : typedAhead_(TypedAhead::lines(invocation.file, invocation.creature)),
+    : console_(console),
+      quiet_(invocation.quiet),
+      typedAhead_(TypedAhead::lines(invocation.file, invocation.creature)),
       watch_(files, watchSettings(invocation)) {
-  platform::ConsoleServices* base = &console;
   if (keys) {
     keys_ = std::make_unique<TypedAheadKeys>(*keys, typedAhead_);
   } else {
     input_ = std::make_unique<TypedAheadInput>(console, typedAhead_);
-    base = input_.get();
   }
-  summary_ = std::make_unique<SummaryAtExit>(*base, watch_, invocation.quiet);
+}
+
+void EditSession::writeSummary(std::uint16_t endCause) const {
+  cli::writeSummary(watch_, quiet_, endCause);
 }
 
 }  // namespace tindre::cli

@@ -36,19 +36,19 @@ class EditSession {
   EditSession(const Invocation& invocation, platform::ConsoleServices& console,
               platform::KeySource* keys, platform::FileSystem& files);
 
-  platform::ConsoleServices& console() { return *summary_; }
+  platform::ConsoleServices& console() { return input_ ? *input_ : console_; }
   platform::KeySource* keys() { return keys_.get(); }
   platform::FileSystem& files() { return watch_; }
-  void setEndCause(std::function<std::uint16_t()> endCause) {
-    summary_->setEndCause(std::move(endCause));
-  }
+  // The summary on standard error, once the end sequence has given the terminal back.
+  void writeSummary(std::uint16_t endCause) const;
 
  private:
+  platform::ConsoleServices& console_;
+  bool quiet_;
   std::string typedAhead_;
   ImageWatch watch_;
   std::unique_ptr<TypedAheadKeys> keys_;
   std::unique_ptr<TypedAheadInput> input_;
-  std::unique_ptr<SummaryAtExit> summary_;
 };
 
 }  // namespace tindre::cli

@@ -1,7 +1,6 @@
 #include "cli/summary.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
@@ -60,20 +59,12 @@ std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {
   return MessageCatalogue::messageOfError(code);
 }
 
-void SummaryAtExit::exit(int code) {
-  if (!quiet_) {
-    const std::uint16_t cause = endCause_ ? endCause_() : 0;
-    if (const auto text = Summary::line(watch_.account(), Summary::endMessage(cause))) {
-      // The terminal's own settings come back before the line, so that it lands on the shell's
-      // screen as a line of its own.
-      inner_.flushStandardOutput();
-      inner_.restoreBreak();
-      std::fputs(text->c_str(), stderr);
-      std::fflush(stderr);
-    }
+void writeSummary(const ImageWatch& watch, bool quiet, std::uint16_t endCause) {
+  if (quiet) return;
+  if (const auto text = Summary::line(watch.account(), Summary::endMessage(endCause))) {
+    std::fputs(text->c_str(), stderr);
+    std::fflush(stderr);
   }
-  inner_.exit(code);
-  std::abort();  // exit never returns; the compiler cannot know that of a virtual call
 }
 
 }  // namespace tindre::cli

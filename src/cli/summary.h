@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "cli/forwarding_console.h"
 #include "cli/image_watch.h"
 
 namespace tindre::cli {
@@ -22,22 +20,8 @@ class Summary {
   static std::optional<std::string_view> endMessage(std::uint16_t code);
 };
 
-// Console services that, when the program exits, give the terminal back first and then write the
-// summary on standard error; standard output's transcript is left as it is.
-class SummaryAtExit final : public ForwardingConsole {
- public:
-  SummaryAtExit(platform::ConsoleServices& inner, const ImageWatch& watch, bool quiet)
-      : ForwardingConsole(inner), watch_(watch), quiet_(quiet) {}
-
-  // What ended the run, asked for at the exit.
-  void setEndCause(std::function<std::uint16_t()> endCause) { endCause_ = std::move(endCause); }
-
-  [[noreturn]] void exit(int code) override;
-
- private:
-  const ImageWatch& watch_;
-  bool quiet_;
-  std::function<std::uint16_t()> endCause_;
-};
+// Writes the summary on standard error once the end sequence has given the terminal back;
+// standard output's transcript is left as it is. Nothing when quiet or the record was never shown.
+void writeSummary(const ImageWatch& watch, bool quiet, std::uint16_t endCause);
 
 }  // namespace tindre::cli

@@ -1,3 +1,4 @@
+// Reads the items of a typed line: texts, and numbers in every form the syntax allows.
 #include "console/entry_scanner.h"
 
 #include <algorithm>
@@ -41,11 +42,6 @@ bool isExponentLetter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd';
 }
 
-std::size_t skipBlanks(std::string_view line, std::size_t at) {
-  while (at < line.size() && line[at] == blank) ++at;
-  return at;
-}
-
 // The digit's value in the radix, or -1 when it is none of its digits.
 int radixDigit(char c, unsigned radix) {
   if (c >= '0' && c <= '7') return c - '0';
@@ -68,6 +64,70 @@ struct NumberForm {
   std::int64_t power = 0;  // the power of ten that scales the significand
   std::size_t end = 0;     // the first character that does not fit the form
 };
+
+NumberForm readDecimal(std::string_view line, std::size_t at);
+NumberForm readRadix(std::string_view line, std::size_t at);
+// The double nearest to the counted digits scaled by their power of ten.
+double decimalValue(const NumberForm& form);
+// The radix digits as a two's-complement number: 16 bits up to 65535 unless the "&" suffix
+// asks for the long reading, 32 bits beyond.
+double radixValue(const NumberForm& form, bool longSuffix);
+bool fitsInteger(const NumberForm& form, double value, double low, double high);
+float toSingle(double value);
+
+}  // namespace
+
+ScannedText EntryScanner::scanText(std::string_view line, std::size_t position) {
+  const std::size_t size = line.size();
+  const std::size_t start = EntryScanner::skipBlanks(line, std::min(position, size));
+  if (start < size && line[start] == quote) {
+    const std::size_t close = line.find(quote, start + 1);
+    if (close == std::string_view::npos) return {std::string(line.substr(start + 1)), size};
+    return {std::string(line.substr(start + 1, close - start - 1)),
+            EntryScanner::skipBlanks(line, close + 1)};
+  }
+  const std::size_t stop = std::min(line.find(comma, start), size);
+  std::size_t last = stop;
+  while (last > start && line[last - 1] == blank) --last;
+  return {std::string(line.substr(start, last - start)), stop};
+}
+
+ScannedValue EntryScanner::scanValue(std::string_view line, std::size_t position) {
+  const std::size_t start = EntryScanner::skipBlanks(line, std::min(position, line.size()));
+  const bool radix = start < line.size() && line[start] == '&';
+  const NumberForm form = radix ? readRadix(line, start) : readDecimal(line, start);
+
+  std::size_t at = EntryScanner::skipBlanks(line, form.end);
+  const char suffix = at < line.size() ? line[at] : '\0';
+  const bool isSuffix = suffix == '%' || suffix == '&' || suffix == '!' || suffix == '#';
+  if (isSuffix) ++at;
+
+  const double value = radix ? radixValue(form, suffix == '&') : decimalValue(form);
+  if (suffix == '%' && !fitsInteger(form, value, -32768.0, 32767.0)) {
+    RunTimeError::raise(error::TypeMismatch);
+  }
+  if (suffix == '&') {
+    const bool fits = radix ? form.hasDigit && form.radixDigits < 0x8000'0000u
+                            : fitsInteger(form, value, -2147483648.0, 2147483647.0);
+    if (!fits) RunTimeError::raise(error::TypeMismatch);
+  }
+  return {value, EntryScanner::skipBlanks(line, at)};
+}
+
+std::size_t EntryScanner::skipBlanks(std::string_view line, std::size_t position) {
+  while (position < line.size() && line[position] == blank) ++position;
+  return position;
+}
+
+ScannedNumber EntryScanner::scanNumber(std::string_view line, std::size_t position, ItemKind kind) {
+  const ScannedValue scanned = scanValue(line, position);
+  if (kind == ItemKind::Integer16) {
+    return {ValueConversions::roundDoubleToInteger(scanned.value), scanned.next};
+  }
+  return {toSingle(scanned.value), scanned.next};
+}
+
+namespace {
 
 std::int64_t clampExponent(std::int64_t e, std::int64_t limit) {
   return std::clamp(e, -limit, limit);
@@ -95,7 +155,8 @@ NumberForm readDecimal(std::string_view line, std::size_t at) {
     ++at;
   }
   bool afterPoint = false;
-  for (at = skipBlanks(line, at); at < size; at = skipBlanks(line, at + 1)) {
+  for (at = EntryScanner::skipBlanks(line, at); at < size;
+       at = EntryScanner::skipBlanks(line, at + 1)) {
     const char c = line[at];
     if (isDigit(c)) {
       addMantissaDigit(form, c - '0', afterPoint);
@@ -108,14 +169,14 @@ NumberForm readDecimal(std::string_view line, std::size_t at) {
   }
   if (at < size && isExponentLetter(line[at])) {
     form.hasPointOrExponent = true;
-    at = skipBlanks(line, at + 1);
+    at = EntryScanner::skipBlanks(line, at + 1);
     bool negativeExponent = false;
     if (at < size && isSign(line[at])) {
       negativeExponent = line[at] == '-';
-      at = skipBlanks(line, at + 1);
+      at = EntryScanner::skipBlanks(line, at + 1);
     }
     std::int64_t exponent = 0;
-    for (; at < size && isDigit(line[at]); at = skipBlanks(line, at + 1)) {
+    for (; at < size && isDigit(line[at]); at = EntryScanner::skipBlanks(line, at + 1)) {
       exponent = std::min(exponent * 10 + (line[at] - '0'), exponentCeiling);
     }
     form.power += negativeExponent ? -exponent : exponent;
@@ -151,7 +212,6 @@ NumberForm readRadix(std::string_view line, std::size_t at) {
   return form;
 }
 
-// The double nearest to the counted digits scaled by their power of ten.
 double decimalValue(const NumberForm& form) {
   if (form.significand == 0) return 0.0;
   const std::int64_t power = clampExponent(form.power, bufferExponentLimit);
@@ -173,8 +233,6 @@ double decimalValue(const NumberForm& form) {
   return form.negative ? -value : value;
 }
 
-// The radix digits as a two's-complement number: 16 bits up to 65535 unless the "&" suffix
-// asks for the long reading, 32 bits beyond.
 double radixValue(const NumberForm& form, bool longSuffix) {
   const std::uint32_t digits = form.radixDigits;
   if (digits <= 0xFFFF && !longSuffix) return static_cast<std::int16_t>(digits);
@@ -192,49 +250,5 @@ float toSingle(double value) {
 }
 
 }  // namespace
-
-ScannedText EntryScanner::scanText(std::string_view line, std::size_t position) {
-  const std::size_t size = line.size();
-  const std::size_t start = skipBlanks(line, std::min(position, size));
-  if (start < size && line[start] == quote) {
-    const std::size_t close = line.find(quote, start + 1);
-    if (close == std::string_view::npos) return {std::string(line.substr(start + 1)), size};
-    return {std::string(line.substr(start + 1, close - start - 1)), skipBlanks(line, close + 1)};
-  }
-  const std::size_t stop = std::min(line.find(comma, start), size);
-  std::size_t last = stop;
-  while (last > start && line[last - 1] == blank) --last;
-  return {std::string(line.substr(start, last - start)), stop};
-}
-
-ScannedValue EntryScanner::scanValue(std::string_view line, std::size_t position) {
-  const std::size_t start = skipBlanks(line, std::min(position, line.size()));
-  const bool radix = start < line.size() && line[start] == '&';
-  const NumberForm form = radix ? readRadix(line, start) : readDecimal(line, start);
-
-  std::size_t at = skipBlanks(line, form.end);
-  const char suffix = at < line.size() ? line[at] : '\0';
-  const bool isSuffix = suffix == '%' || suffix == '&' || suffix == '!' || suffix == '#';
-  if (isSuffix) ++at;
-
-  const double value = radix ? radixValue(form, suffix == '&') : decimalValue(form);
-  if (suffix == '%' && !fitsInteger(form, value, -32768.0, 32767.0)) {
-    RunTimeError::raise(error::TypeMismatch);
-  }
-  if (suffix == '&') {
-    const bool fits = radix ? form.hasDigit && form.radixDigits < 0x8000'0000u
-                            : fitsInteger(form, value, -2147483648.0, 2147483647.0);
-    if (!fits) RunTimeError::raise(error::TypeMismatch);
-  }
-  return {value, skipBlanks(line, at)};
-}
-
-ScannedNumber EntryScanner::scanNumber(std::string_view line, std::size_t position, ItemKind kind) {
-  const ScannedValue scanned = scanValue(line, position);
-  if (kind == ItemKind::Integer16) {
-    return {ValueConversions::roundDoubleToInteger(scanned.value), scanned.next};
-  }
-  return {toSingle(scanned.value), scanned.next};
-}
 
 }  // namespace tindre

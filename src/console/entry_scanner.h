@@ -36,6 +36,8 @@ class EntryScanner {
   // The number's double-precision value with its suffix checked; raises 6 when the decimal value is
   // too large for a double, 13 when the suffix does not fit the number.
   static ScannedValue scanValue(std::string_view line, std::size_t position);
+  // The first position from `position` on that holds no blank (the line's size at its end).
+  static std::size_t skipBlanks(std::string_view line, std::size_t position);
 };
 
 }  // namespace tindre

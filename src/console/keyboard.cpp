@@ -1,3 +1,4 @@
+// The keyboard: the console's key queue, or the bytes of a redirected standard input.
 #include "console/keyboard.h"
 
 #include <algorithm>
@@ -11,9 +12,9 @@ namespace {
 
 // The character code that is taken from the queue and yields nothing.
 constexpr std::uint8_t ignoredCharacter = 253;
-// A redirected input byte that introduces a two-byte key: code 0 and the scan code that follows,
-// so that a script can give the keys that carry no character.
-constexpr std::uint8_t extendedKeyPrefix = 254;
+// A redirected input byte that a poll gives as two characters, code 0 and the byte itself, and
+// not as a one-character text; it takes no byte after it along.
+constexpr std::uint8_t twoCharacterByte = 254;
 
 struct ScanRange {
   std::uint8_t first;
@@ -112,10 +113,11 @@ std::optional<platform::Key> Keyboard::nextKey() {
 }
 
 std::string Keyboard::pollStandardInput() {
+  // A key wait takes exactly one byte of the input, whatever its value.
   const std::uint8_t byte =
       lookahead_ ? std::exchange(lookahead_, std::nullopt)->character : readByte();
-  if (byte != extendedKeyPrefix) return std::string(1, static_cast<char>(byte));
-  return std::string{'\0', static_cast<char>(readByte())};
+  if (byte != twoCharacterByte) return std::string(1, static_cast<char>(byte));
+  return std::string{'\0', static_cast<char>(byte)};
 }
 
 std::uint8_t Keyboard::readByte() {

@@ -21,8 +21,8 @@ class Keyboard {
   Keyboard(platform::KeySource* keys, platform::ConsoleServices& console, TextScreen& screen);
 
   // At most one key, as a text of 0, 1 or 2 characters; never waits for the console. From a
-  // redirected standard input, one byte as a one-character text; the byte 254 takes the byte after
-  // it along and gives code 0 and that byte, as a key without a character would.
+  // redirected standard input, exactly one byte: a one-character text, but for 254, which gives
+  // the two characters 0 and 254.
   std::string pollKey();
   // Waits until a key is in the queue and takes it, with the 101-key rule applied.
   platform::Key waitKey();

@@ -1,3 +1,4 @@
+// The line editor's state and verbs, and the tables that give keys and bytes their meaning.
 #include "console/line_editor.h"
 
 #include <algorithm>

@@ -1,19 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "console/entry_scanner.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "platform/console_services.h"
 
 namespace tindre {
-
-class ProgramEnd;
 
 struct EntryDescription {
   std::string prompt;
@@ -30,8 +29,7 @@ class LineEntry {
  public:
   static constexpr std::size_t maxLineLength = 255;
 
-  LineEntry(TextScreen& screen, Keyboard& keyboard, platform::ConsoleServices& console,
-            ProgramEnd& programEnd);
+  LineEntry(TextScreen& screen, Keyboard& keyboard);
 
   std::string readText(std::string_view prompt);
   std::int16_t readInteger(std::string_view prompt);
@@ -41,11 +39,14 @@ class LineEntry {
   // The line editor: the typed line once Enter is pressed.
   std::string editLine();
 
+  // What the break key does once the typed line stands whole on the screen; the handler does not
+  // return. Without one (or if it returns) the break leaves the entry as ProgramStop's break.
+  void setBreakHandler(std::function<void()> handler) { onBreak_ = std::move(handler); }
+
  private:
   TextScreen& screen_;
   Keyboard& keyboard_;
-  platform::ConsoleServices& console_;
-  ProgramEnd& programEnd_;
+  std::function<void()> onBreak_;
 };
 
 }  // namespace tindre

@@ -1,3 +1,4 @@
+// The 80x30 text grid: cursor, colour, wrap and scroll, drawn on the display or written out.
 #include "console/text_screen.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 namespace tindre {
 namespace {
 
-constexpr std::int16_t gridMode = 12;
 constexpr int tabWidth = 8;
 constexpr int keyLineRow = TextScreen::rows;
 constexpr std::uint8_t blank = ' ';

@@ -48,8 +48,9 @@ class TextScreen {
  public:
   static constexpr int rows = 30;
   static constexpr int columns = 80;
-  static constexpr int bandBottom = 29;   // the scroll band is rows 1..29; row 30 never scrolls
-  static constexpr int startUpMode = -1;  // the text mode the program was started in
+  static constexpr int bandBottom = platform::Display::bandBottom;
+  static constexpr int startUpMode = -1;        // the text mode the program was started in
+  static constexpr std::int16_t gridMode = 12;  // 640x480 in 16 colours, the 80x30 grid
 
   TextScreen(platform::Display& display, platform::ConsoleServices& console);
 

@@ -8,7 +8,7 @@
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "files/file_channel.h"
-#include "runtime/program_end.h"
+#include "runtime/call_site.h"
 
 namespace tindre {
 
@@ -29,24 +29,26 @@ class PaletteEditor {
       "Please type in the number in decimal- (shiny2 part2)",
   };
 
-  PaletteEditor(TextScreen& screen, Keyboard& keyboard, LineEntry& entry, FileChannel& channels,
-                ProgramEnd& programEnd);
+  PaletteEditor(TextScreen& screen, Keyboard& keyboard, LineEntry& entry, FileChannel& channels);
 
-  // Runs the script to its end; never returns. A run-time error leaves it with the address of
-  // the failing call marked, for the fatal report.
-  [[noreturn]] void run();
+  // Runs the script to its closing line; the program's end follows. A run-time error, or memory
+  // that ran out (error 7), leaves it with the address of the failing call marked, for the fatal
+  // report; the break and the end of a redirected input leave it as they came.
+  void run();
 
  private:
+  void runScript();
   std::int16_t readCreatureNumber();
   void showRecord(std::int16_t creature);
   void replaceByte(std::int16_t creature, int byteIndex);
+  std::string shownText(std::string_view byteText);
   void waitForKey();
 
   TextScreen& screen_;
   Keyboard& keyboard_;
   LineEntry& entry_;
   FileChannel& channels_;
-  ProgramEnd& programEnd_;
+  FailedCallSite failed_;
 };
 
 }  // namespace tindre

@@ -1,3 +1,5 @@
+// The palette table of the image: where a creature's record lies, read whole and written byte by
+// byte.
 #include "editor/palette_table.h"
 
 #include <string>

@@ -8,7 +8,8 @@
 
 namespace tindre::platform {
 
-// The operating system's standard handles, break setting, environment and process services.
+// The operating system's standard handles, break setting, environment and pause. The process ends
+// by main's return, never from inside these.
 class ConsoleServices {
  public:
   virtual ~ConsoleServices() = default;
@@ -31,8 +32,6 @@ class ConsoleServices {
   virtual std::optional<std::string> environmentValue(std::string_view name) const = 0;
   // Sleeps (never spins) for about the given time.
   virtual void pause(std::chrono::milliseconds duration) = 0;
-  // Ends the process with the code; nothing of the program runs afterwards.
-  [[noreturn]] virtual void exit(int code) = 0;
 };
 
 }  // namespace tindre::platform

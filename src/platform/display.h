@@ -26,6 +26,9 @@ class Display {
  public:
   virtual ~Display() = default;
 
+  // The scroll band is rows 1..bandBottom of the 30; the row below it never scrolls.
+  static constexpr int bandBottom = 29;
+
   // Enters the 640x480 16-colour picture with every cell in colour 0; false when this display
   // cannot show it (the display then stays as it was).
   virtual bool enterGrid() = 0;
@@ -35,7 +38,7 @@ class Display {
   // The entry cursor at a cell (column 1..80), shown until hideCursor.
   virtual void showCursor(int row, int column, CursorShape shape) = 0;
   virtual void hideCursor() = 0;
-  // Moves rows 2..29 up by one row and blanks row 29; row 30 is not touched.
+  // Moves rows 2..bandBottom up by one row and blanks row bandBottom; row 30 is not touched.
   virtual void scrollBand() = 0;
   // Fills rows first..last with colour 0.
   virtual void blankRows(int first, int last) = 0;

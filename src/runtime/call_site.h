@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string_view>
-#include <utility>
 
 #include "runtime/run_time_error.h"
 
@@ -32,15 +33,36 @@ constexpr CallAddress addressOf(SourcePlace where) {
                      static_cast<std::uint16_t>(where.line)};
 }
 
-// Runs one call of a facility; an error it raises leaves marked with this call site's address.
-template <class Operation>
-decltype(auto) atCallSite(Operation&& operation, SourcePlace where = SourcePlace::here()) {
-  try {
-    return std::forward<Operation>(operation)();
-  } catch (RunTimeError& failure) {
-    failure.markAddress(addressOf(where));
-    throw;
+// The place of the call that failed, kept for the one catch around a script.
+class FailedCallSite {
+ public:
+  // Lives for one statement, as the left operand of a comma: `(site.at(), call())`. When the
+  // statement leaves by an exception, its place is kept, unless a place inside it was kept first.
+  class Guard {
+   public:
+    Guard(FailedCallSite& record, SourcePlace where)
+        : record_(record), where_(where), unwindingBefore_(std::uncaught_exceptions()) {}
+    ~Guard() {
+      if (std::uncaught_exceptions() > unwindingBefore_ && !record_.place_) record_.place_ = where_;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    FailedCallSite& record_;
+    SourcePlace where_;
+    int unwindingBefore_;
+  };
+
+  Guard at(SourcePlace where = SourcePlace::here()) { return Guard(*this, where); }
+  void clear() { place_.reset(); }
+  std::optional<CallAddress> address() const {
+    if (!place_) return std::nullopt;
+    return addressOf(*place_);
   }
-}
+
+ private:
+  std::optional<SourcePlace> place_;
+};
 
 }  // namespace tindre

@@ -1,3 +1,4 @@
+// The one table of message numbers and their texts.
 #include "runtime/message_catalogue.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ constexpr std::array catalogue{
     Entry{0x9800, "Requires DOS 2.10 or later"},
     Entry{0x9802, "Out of memory"},
     Entry{0x9A02, "R6002\r\n- floating point not loaded\r\n"},
+    Entry{0x9A07, "Out of memory\r\n"},
     Entry{0x9AFF, "\r\nrun-time error "},
 };
 

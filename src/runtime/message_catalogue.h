@@ -15,6 +15,7 @@ inline constexpr std::uint16_t Module = 0x800B;
 inline constexpr std::uint16_t AtAddress = 0x800C;
 inline constexpr std::uint16_t Break = 0x800D;
 inline constexpr std::uint16_t FloatingPointNotLoaded = 0x9A02;
+inline constexpr std::uint16_t StartUpOutOfMemory = 0x9A07;  // memory ran out before the script
 inline constexpr std::uint16_t LowLevelLead = 0x9AFF;
 inline constexpr std::uint16_t Unprintable = 0x10FF;
 }  // namespace message

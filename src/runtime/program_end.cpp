@@ -1,17 +1,14 @@
+// The program's ways out, all through the one end sequence.
 #include "runtime/program_end.h"
 
-#include <array>
-#include <chrono>
-#include <cstdlib>
+#include <new>
 
 #include "runtime/message_catalogue.h"
+#include "runtime/program_stop.h"
+#include "runtime/start_up.h"
 
 namespace tindre {
 namespace {
-
-// Long enough for a key still held from the failing entry to be let go, short enough not to be
-// noticed; keys pressed during it are discarded.
-constexpr std::chrono::milliseconds pauseBeforeKeyWait{250};
 
 std::string_view catalogueText(std::uint16_t number) {
   return *MessageCatalogue::textOf(number);
@@ -30,77 +27,87 @@ std::array<char, 9> addressText(CallAddress address) {
 
 }  // namespace
 
-ProgramEnd::ProgramEnd(TextScreen& screen, Keyboard& keyboard, FileChannel& channels,
-                       platform::ConsoleServices& console)
-    : screen_(screen), keyboard_(keyboard), channels_(channels), console_(console) {}
+ProgramEnd::ProgramEnd(EndServices& services) : services_(services) {}
 
-void ProgramEnd::endProgram() {
+int ProgramEnd::run(const std::function<void()>& script) {
+  try {
+    script();
+  } catch (const ProgramStop& stop) {
+    if (stop.reason() == ProgramStop::Reason::Break) return breakProgram();
+  } catch (const RunTimeError& failure) {
+    setFloatingPointEnvironment();  // whatever the failing code left of it
+    return reportFatal(failure);
+  } catch (const std::bad_alloc&) {
+    return reportFatal(error::OutOfMemory);
+  }
+  return endProgram();
+}
+
+int ProgramEnd::endProgram() {
   currentError_ = 0;
-  shutDown(0);
+  return shutDown(endedNormally);
 }
 
-void ProgramEnd::breakProgram() {
-  keyboard_.discardTypedAhead();
+int ProgramEnd::breakProgram() {
+  services_.discardTypedAhead();
   currentError_ = error::Break;
-  screen_.hideEntryCursor();
-  screen_.writeText(catalogueText(message::Break));
-  shutDown(0);
+  services_.dropEntryCursor();
+  services_.writeText(catalogueText(message::Break));
+  // The break is the user's own choice, not a failure.
+  return shutDown(endedNormally);
 }
 
-void ProgramEnd::reportFatal(const RunTimeError& failure) {
-  reportFatal(failure.code(), failure.address());
+int ProgramEnd::reportFatal(const RunTimeError& failure) {
+  return reportFatal(failure.code(), failure.address());
 }
 
-void ProgramEnd::reportFatal(std::uint16_t code, std::optional<CallAddress> address) {
+int ProgramEnd::reportFatal(std::uint16_t code, std::optional<CallAddress> address) {
   currentError_ = code;
-  screen_.hideEntryCursor();  // an entry's half-done state is dropped, not shown
-  screen_.newLine();
-  screen_.writeText(MessageCatalogue::messageOfError(code));
+  services_.dropEntryCursor();  // an entry's half-done state is dropped, not shown
+  services_.newLine();
+  services_.writeText(MessageCatalogue::messageOfError(code));
   if (code < error::RequiresNewerSystem) {
-    screen_.writeText(catalogueText(message::In));
-    screen_.writeText(catalogueText(message::Module));
-    screen_.writeText(moduleName);
-    screen_.writeText(catalogueText(message::AtAddress));
+    services_.writeText(catalogueText(message::In));
+    services_.writeText(catalogueText(message::Module));
+    services_.writeText(moduleName);
+    services_.writeText(catalogueText(message::AtAddress));
     const auto text = addressText(address.value_or(CallAddress{}));
-    screen_.writeText(std::string_view(text.data(), text.size()));
+    services_.writeText(std::string_view(text.data(), text.size()));
   }
-  screen_.newLine();
-  shutDown(0);
+  services_.newLine();
+  return shutDown(endedByFailure);
 }
 
-void ProgramEnd::shutDown(int exitCode) {
-  closeChannels();
-  const bool startUpRefusal = currentError_ >= error::RequiresNewerSystem;
-  if (!startUpRefusal && currentError_ != 0 && console_.standardInputIsConsole() &&
-      console_.standardOutputIsConsole()) {
-    waitForAnyKey();
-  }
-  // What was drawn last is shown before the display goes back, if only for a moment.
-  screen_.flush();
-  if (!startUpRefusal && screen_.modeChangedSinceStartUp()) screen_.restoreDisplay();
-  console_.restoreBreak();
-  exitProcess(exitCode);
-}
-
-void ProgramEnd::reportLowLevel(std::uint16_t number) {
+int ProgramEnd::reportLowLevel(std::uint16_t number) {
   // Nothing has been changed yet when this happens, so the text goes straight to standard output.
-  console_.writeStandardOutput(catalogueText(message::LowLevelLead));
-  if (auto text = MessageCatalogue::textOf(number)) console_.writeStandardOutput(*text);
-  exitProcess(255);
+  for (const std::string_view text : lowLevelReport(number)) services_.writeStandardOutput(text);
+  return failedLowLevel;
 }
 
-void ProgramEnd::exitProcess(int exitCode) {
-  console_.exit(exitCode);
-  std::abort();  // exit never returns; the compiler cannot know that of a virtual call
+std::array<std::string_view, 2> ProgramEnd::lowLevelReport(std::uint16_t number) {
+  return {catalogueText(message::LowLevelLead), MessageCatalogue::textOf(number).value_or("")};
+}
+
+int ProgramEnd::shutDown(int exitStatus) {
+  const std::uint16_t before = currentError_;
+  closeChannels();
+  if (before == 0 && currentError_ != 0) exitStatus = endedByFailure;  // a close failed
+  const bool startUpRefusal = currentError_ >= error::RequiresNewerSystem;
+  if (!startUpRefusal && currentError_ != 0 && services_.keyWaitPossible()) waitForAnyKey();
+  // What was drawn last is shown before the display goes back, if only for a moment.
+  services_.flush();
+  if (!startUpRefusal) services_.restoreDisplay();
+  services_.restoreBreak();
+  return exitStatus;
 }
 
 void ProgramEnd::closeChannels() {
-  // A close that fails gives its channel up all the same, so repeating closeAll ends. After a
+  // A close that fails gives its channel up all the same, so repeating the close ends. After a
   // normal end the failure is reported: the last bytes may not have reached the file.
   std::optional<std::uint16_t> failure;
   for (;;) {
     try {
-      channels_.closeAll();
+      services_.closeChannels();
       break;
     } catch (const RunTimeError& error) {
       if (!failure) failure = error.code();
@@ -108,20 +115,20 @@ void ProgramEnd::closeChannels() {
   }
   if (failure && currentError_ == 0) {
     currentError_ = *failure;
-    screen_.newLine();
-    screen_.writeText(MessageCatalogue::messageOfError(*failure));
-    screen_.newLine();
+    services_.newLine();
+    services_.writeText(MessageCatalogue::messageOfError(*failure));
+    services_.newLine();
   }
 }
 
 void ProgramEnd::waitForAnyKey() {
-  screen_.newLine();
-  screen_.writeText(catalogueText(message::HitAnyKey));
-  screen_.flush();
-  console_.pause(pauseBeforeKeyWait);
-  keyboard_.discardTypedAhead();
-  keyboard_.waitKey();  // taken without being shown
-  screen_.newLine();
+  services_.newLine();
+  services_.writeText(catalogueText(message::HitAnyKey));
+  services_.flush();
+  services_.pause(pauseBeforeKeyWait);
+  services_.discardTypedAhead();
+  services_.waitForKey();  // taken without being shown
+  services_.newLine();
 }
 
 }  // namespace tindre

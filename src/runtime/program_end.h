@@ -1,41 +1,53 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string_view>
 
-#include "console/keyboard.h"
-#include "console/text_screen.h"
-#include "files/file_channel.h"
-#include "platform/console_services.h"
+#include "runtime/end_services.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre {
 
 // Every way out of the program: the normal end, the break, the fatal report, the low-level
-// failure. Each ends in the one end sequence, and none returns.
+// failure. Each runs the one end sequence and gives the exit status for main to return.
 class ProgramEnd {
  public:
-  ProgramEnd(TextScreen& screen, Keyboard& keyboard, FileChannel& channels,
-             platform::ConsoleServices& console);
+  // What main returns after each kind of end: a failure must not read as success.
+  static constexpr int endedNormally = 0;
+  static constexpr int endedByFailure = 1;
+  static constexpr int failedLowLevel = 255;
+  // Long enough for a key still held from the failing entry to be let go, short enough not to be
+  // noticed; keys pressed during it are discarded.
+  static constexpr std::chrono::milliseconds pauseBeforeKeyWait{250};
 
-  [[noreturn]] void endProgram();
-  [[noreturn]] void breakProgram();
-  [[noreturn]] void reportFatal(std::uint16_t code, std::optional<CallAddress> address = {});
-  [[noreturn]] void reportFatal(const RunTimeError& error);
-  [[noreturn]] void shutDown(int exitCode);
-  [[noreturn]] void reportLowLevel(std::uint16_t message);
+  explicit ProgramEnd(EndServices& services);
+
+  // Runs the script and then the ending that fits how it stopped: its return, the break, the end
+  // of a redirected input, a run-time error, or memory that ran out (error 7). Gives the exit
+  // status.
+  int run(const std::function<void()>& script);
+
+  int endProgram();
+  int breakProgram();
+  int reportFatal(std::uint16_t code, std::optional<CallAddress> address = {});
+  int reportFatal(const RunTimeError& error);
+  int reportLowLevel(std::uint16_t message);
+
+  // The low-level report's two texts, for a failure before the services can be built.
+  static std::array<std::string_view, 2> lowLevelReport(std::uint16_t message);
 
   std::uint16_t currentError() const { return currentError_; }
 
  private:
+  int shutDown(int exitStatus);
   void closeChannels();
-  [[noreturn]] void exitProcess(int exitCode);
   void waitForAnyKey();
 
-  TextScreen& screen_;
-  Keyboard& keyboard_;
-  FileChannel& channels_;
-  platform::ConsoleServices& console_;
+  EndServices& services_;
   std::uint16_t currentError_ = 0;
 };
 

@@ -1,3 +1,4 @@
+// Raising a run-time error: a thrown value that carries its code and, once marked, its address.
 #include "runtime/run_time_error.h"
 
 namespace tindre {

@@ -1,3 +1,4 @@
+// The conversions between numbers, bytes and the texts the editor shows.
 #include "runtime/value_conversions.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The typed-line syntax: texts, every number form and suffix, and the value each gives.
 #include "console/entry_scanner.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The key poll and key wait over a fake key queue and over redirected bytes.
 #include "console/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,9 @@ class RedirectedKeyboardTest : public ::testing::Test {
 
 TEST_F(RedirectedKeyboardTest, EachPollTakesOneByteOfStandardInput) {
   console.feed("a\0\xFD\r\xFE;\xFE\xFE"s);
-  const std::vector<std::string> polls{"a", "\0"s, "\xFD", "\r", "\0;"s, "\0\xFE"s};
+  // 254 takes no byte after it along: each poll, exactly one byte.
+  const std::vector<std::string> polls{"a",       "\0"s, "\xFD",    "\r",
+                                       "\0\xFE"s, ";",   "\0\xFE"s, "\0\xFE"s};
   for (const std::string& expected : polls) EXPECT_EQ(keyboard.pollKey(), expected);
   EXPECT_TRUE(console.input.empty());
 }
@@ -156,7 +159,8 @@ TEST_F(RedirectedKeyboardTest, TheEndOfTheInputEndsTheProgram) {
   EXPECT_EQ(keyboard.pollKey(), "x");
   EXPECT_THROW(keyboard.pollKey(), EndOfInput);
   console.feed("\xFE");
-  EXPECT_THROW(keyboard.pollKey(), EndOfInput) << "a prefix with no byte after it";
+  EXPECT_EQ(keyboard.pollKey(), "\0\xFE"s) << "254 as the last byte is a key of its own";
+  EXPECT_THROW(keyboard.pollKey(), EndOfInput);
   EXPECT_EQ(ends, 2);
 }
 

@@ -1,3 +1,4 @@
+// Line entry driven by keys: the editing verbs, the drawing across rows, conversion and the break.
 #include "console/line_entry.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/console_end_services.h"
 #include "files/file_channel.h"
 #include "platform/posix/posix_file_system.h"
 #include "runtime/program_end.h"
@@ -22,7 +24,6 @@ using platform::CursorShape;
 using platform::Key;
 using testing::FakeConsole;
 using testing::FakeDisplay;
-using testing::FakeExit;
 using testing::FakeKeySource;
 
 constexpr Key ext(std::uint8_t scan) {
@@ -103,16 +104,16 @@ class Rig {
     return rows;
   }
 
-  // Runs an entry that ends the program and gives the exit code.
+  // Runs an entry that ends the program, as main runs the script, and gives the exit status.
   template <class Entry>
   int exitCodeOf(Entry entry) {
-    try {
+    bool returned = false;
+    const int status = programEnd.run([&] {
       entry();
-    } catch (const FakeExit& exit) {
-      return exit.code;
-    }
-    ADD_FAILURE() << "the entry returned";
-    return -1;
+      returned = true;
+    });
+    if (returned) ADD_FAILURE() << "the entry returned";
+    return status;
   }
 
   FakeDisplay display;
@@ -122,8 +123,9 @@ class Rig {
   Keyboard keyboard;
   platform::posix::PosixFileSystem files;
   FileChannel channels{files};
-  ProgramEnd programEnd{screen, keyboard, channels, console};
-  LineEntry entry{screen, keyboard, console, programEnd};
+  ConsoleEndServices endServices{screen, keyboard, channels, console};
+  ProgramEnd programEnd{endServices};
+  LineEntry entry{screen, keyboard};
   std::vector<Seen> seen;
 
  private:
@@ -644,6 +646,27 @@ TEST(LineEntryBreak, BreakShowsBreakRightAfterTheTypedTextAndEnds) {
     EXPECT_EQ(rig.programEnd.currentError(), error::Break);
     EXPECT_TRUE(rig.display.restored);
   }
+}
+
+// The break reaches the program through the handler, once the whole line stands on the screen;
+// a handler that returns does not let the entry go on.
+TEST(LineEntryBreak, TheBreakHandlerRunsWithTheWholeLineShownAndCannotResumeTheEntry) {
+  Rig rig;
+  rig.typeInBatches({strokes({"abcd", Home, CtrlC, "ef", Enter})});
+  int calls = 0;
+  std::string shownAtTheBreak;
+  int cursorColumnAtTheBreak = 0;
+  rig.entry.setBreakHandler([&] {
+    ++calls;
+    shownAtTheBreak = rig.display.rowText(1);
+    cursorColumnAtTheBreak = rig.screen.cursorColumn();
+  });
+  EXPECT_EQ(rig.exitCodeOf([&] { rig.entry.readText("tind:"); }), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(shownAtTheBreak, "tind:abcd");
+  EXPECT_EQ(cursorColumnAtTheBreak, 10) << "the cursor stands after the typed text";
+  EXPECT_EQ(rig.programEnd.currentError(), error::Break);
+  EXPECT_EQ(rig.seen.at(0).rows[1], "tind:abcd*Break*");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+// The text grid over a fake display: printing, wrap, scroll, colours and redirected output.
 #include "console/text_screen.h"
 
 #include <gtest/gtest.h>

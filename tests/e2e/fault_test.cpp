@@ -54,7 +54,7 @@ TEST_F(FaultTest, FullDiskDuringTheWritesEndsWithDiskFullAndKeepsTheEarlierBytes
       const rlimit fileSize{limit, limit};
       return ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
     });
-    EXPECT_TRUE(outcome.exitedWith(0)) << outcome.status;
+    EXPECT_TRUE(outcome.exitedWith(1)) << outcome.status;
     expectReportAfterValue(outcome, k, "Disk full");
     std::string expected = before;
     for (int j = 0; j < k; ++j) expected += static_cast<char>(20 + j);
@@ -68,7 +68,7 @@ TEST_F(FaultTest, ReadOnlyFileShowsTheRecordAndRefusesTheFirstWrite) {
   fs::permissions(work / "image.rom", fs::perms(0444));
   // Root writes through any mode: the tool runs as nobody.
   const Outcome outcome = runRedirected(wholeSession(), dropRoot);
-  EXPECT_TRUE(outcome.exitedWith(0)) << outcome.status << " (122: could not leave root)";
+  EXPECT_TRUE(outcome.exitedWith(1)) << outcome.status << " (122: could not leave root)";
   EXPECT_NE(outcome.transcript.find("normal\r\n8E\r\n41\r\nD3\r\n25\r\nshiny\r\n0\r\nA\r\nFF\r\n10"
                                     "\r\n" +
                                     std::string(valuePrompts[0])),
@@ -107,7 +107,7 @@ TEST_F(FaultTest, EndOfInputEndsAKeyWaitNormallyAndALineWithItsError) {
     SCOPED_TRACE(cut.where);
     writeImage(sampleImage());
     const Outcome outcome = runRedirected(cut.input);
-    EXPECT_TRUE(outcome.exitedWith(0)) << outcome.status;
+    EXPECT_TRUE(outcome.exitedWith(cut.insideALine ? 1 : 0)) << outcome.status;
     const auto report =
         outcome.transcript.find("\r\nInput past end of file" + std::string(reportStart));
     if (cut.insideALine) {

@@ -59,7 +59,7 @@ TEST_F(HostileInputTest, EveryRefusedNameEndsWithItsErrorAndCreatesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE("name '" + c.name + "'");
     const Outcome outcome = runRedirected(c.name + "\r1\r");
-    EXPECT_TRUE(outcome.exitedWith(0)) << outcome.status;
+    EXPECT_TRUE(outcome.exitedWith(1)) << outcome.status;
     const std::string expected =
         "file name?:" + c.name + "\r\n\r\n" + c.message + " in module TINDRE   at address ";
     EXPECT_NE(outcome.transcript.find(expected), std::string::npos) << outcome.transcript;

@@ -136,7 +136,7 @@ TEST_F(RedirectedRunTest, ValuesBecomeBytesByRoundingHalvesToEven) {
     // Two bytes go in first, the case's value is the third.
     const Outcome outcome =
         run(session("image.rom", "3", {"9", "9", c.typed, "9", "9", "9", "9", "9"}));
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, c.error ? 1 : 0);
     const auto bytes = image("image.rom");
     EXPECT_EQ(bytes[recordOf(3) + 0], 9);
     EXPECT_EQ(bytes[recordOf(3) + 1], 9);
@@ -178,7 +178,7 @@ TEST_F(RedirectedRunTest, EndOfInputAtAKeyWaitIsTheNormalEnd) {
 TEST_F(RedirectedRunTest, EndOfInputInsideALineIsReported) {
   writeImage("image.rom", sample());
   const Outcome outcome = run("image.rom\r3\rk12");
-  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.transcript.find("Input past end of file in module TINDRE   at address "),
             std::string::npos)
       << outcome.transcript;
@@ -223,7 +223,7 @@ TEST_F(RedirectedRunTest, RefusedNamesEndWithTheirErrorAndCreateNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = run(std::string(c.name) + "\r1\r");
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 1);
     const std::string expected = std::string("file name?:") + c.name + "\r\n\r\n" + c.message +
                                  " in module TINDRE   at address ";
     EXPECT_NE(outcome.transcript.find(expected), std::string::npos) << outcome.transcript;

@@ -184,7 +184,7 @@ TEST_F(TerminalRunTest, FatalErrorAtAValuePromptIsReportedUntilAKey) {
   EXPECT_EQ(screen.rowText(13), "Hit any key to return to system");
   const int status = pressKeyUntilExit(*tool);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
   expectTerminalGivenBack(*tool);
   EXPECT_EQ(image()[recordOf(2)], 0x8E) << "the refused value was not written";
 }

@@ -1,15 +1,22 @@
+// The whole script over a fake display and keys and real files: screens, bytes written, reports.
 #include "editor/palette_editor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "editor/console_end_services.h"
 #include "platform/posix/posix_file_system.h"
+#include "runtime/program_end.h"
+#include "runtime/program_stop.h"
 #include "support/fake_console.h"
 #include "support/fake_display.h"
 #include "support/fake_key_source.h"
@@ -20,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeConsole;
 using testing::FakeDisplay;
-using testing::FakeExit;
 using testing::FakeKeySource;
 
 using Rows = std::array<std::string, 31>;  // rows 1..30; index 0 unused
@@ -89,16 +95,7 @@ class PaletteEditorTest : public ::testing::Test {
         ++next;
       }
     };
-    try {
-      try {
-        editor.run();
-      } catch (const RunTimeError& failure) {
-        programEnd.reportFatal(failure);  // as main does
-      }
-    } catch (const FakeExit& exit) {
-      return exit.code;
-    }
-    return -1;
+    return programEnd.run([&] { editor.run(); });  // as main does
   }
 
   fs::path dir, previous;
@@ -109,9 +106,10 @@ class PaletteEditorTest : public ::testing::Test {
   TextScreen screen{display, console};
   Keyboard keyboard{&keys, console, screen};
   FileChannel channels{files};
-  ProgramEnd programEnd{screen, keyboard, channels, console};
-  LineEntry entry{screen, keyboard, console, programEnd};
-  PaletteEditor editor{screen, keyboard, entry, channels, programEnd};
+  LineEntry entry{screen, keyboard};
+  PaletteEditor editor{screen, keyboard, entry, channels};
+  ConsoleEndServices endServices{screen, keyboard, channels, console};
+  ProgramEnd programEnd{endServices};
   std::vector<Rows> snapshots;
   std::vector<std::array<int, 31>> colours;  // each snapshot row's colour
 };
@@ -176,7 +174,7 @@ TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
 TEST_F(PaletteEditorTest, ValueThatIsNoByteEndsAfterTheEmptyLineKeepingEarlierBytes) {
   writeSampleImage("image.rom");
   const int code = run({"image.rom\r", "2\r", " ", "255\r", " ", "254.5\r", " ", "255.5\r", " "});
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   const Rows& report = snapshots.back();
   EXPECT_EQ(report[15], "Please type in the number in decimal- (color2 part1)");
   EXPECT_EQ(report[16], "255.5");
@@ -214,6 +212,131 @@ TEST_F(PaletteEditorTest, MissingFileIsCreatedShownAsZerosAndExtendedByTheWrites
   const auto image = readImage("new.rom");
   ASSERT_EQ(image.size(), static_cast<std::size_t>(recordOf(1) + 8));
   for (int k = 0; k < 8; ++k) EXPECT_EQ(image[recordOf(1) + k], k + 1);
+}
+
+// The real file system, with the positioned reads or writes made to fail as the hardware can.
+class FailingTransfers : public platform::FileSystem {
+ public:
+  char currentDrive() const override { return real.currentDrive(); }
+  std::optional<std::string> currentDirectory(char drive) const override {
+    return real.currentDirectory(drive);
+  }
+  platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
+                                                  platform::AccessCode access) override {
+    return real.open(name, access);
+  }
+  platform::FileResult<platform::FileHandle> create(const platform::FileName& name) override {
+    return real.create(name);
+  }
+  std::optional<platform::FileFailure> close(platform::FileHandle handle) override {
+    return real.close(handle);
+  }
+  bool isCharacterDevice(platform::FileHandle handle) override {
+    return real.isCharacterDevice(handle);
+  }
+  bool setRawMode(platform::FileHandle handle) override { return real.setRawMode(handle); }
+  platform::Transfer readAt(platform::FileHandle h, std::uint32_t at, std::span<char> b) override {
+    if (readsFail) return {0, platform::FileFailure::DeviceError};
+    return real.readAt(h, at, b);
+  }
+  platform::Transfer writeAt(platform::FileHandle h, std::uint32_t at,
+                             std::span<const char> b) override {
+    if (writesFail) return {0, platform::FileFailure::WriteFault};
+    return real.writeAt(h, at, b);
+  }
+  platform::Transfer read(platform::FileHandle h, std::span<char> b) override {
+    return real.read(h, b);
+  }
+  platform::Transfer write(platform::FileHandle h, std::span<const char> b) override {
+    return real.write(h, b);
+  }
+  platform::posix::PosixFileSystem real;
+  bool readsFail = false;
+  bool writesFail = false;
+};
+
+// Every call of the script that can fail, made to fail in turn through redirected input: each
+// report names its own call, and none the address of a call that was not marked (0000:0000).
+TEST_F(PaletteEditorTest, EveryFailingCallOfTheScriptReportsAnAddressOfItsOwn) {
+  struct Case {
+    std::string call;
+    std::string input;
+    std::string message;
+    bool gridRefused = false;
+    bool readsFail = false;
+    bool writesFail = false;
+  };
+  const std::vector<Case> cases{
+      {"the grid mode", "", "Illegal function call", true},
+      {"the file name", "", "Input past end of file"},
+      {"the open", "bad|name\r", "Bad file name"},
+      {"the creature number", "image.rom\r", "Input past end of file"},
+      {"the record's read", "image.rom\r2\r", "Device I/O error", false, true},
+      {"a value", "image.rom\r2\rk", "Input past end of file"},
+      {"the rounding", "image.rom\r2\rk40000\r", "Overflow"},
+      {"the byte's character", "image.rom\r2\rk-1\r", "Illegal function call"},
+      {"the byte's write", "image.rom\r2\rk1\r", "Device fault", false, false, true},
+  };
+  std::vector<std::string> addresses;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    writeSampleImage("image.rom");
+    RecordingDisplay shown;
+    shown.canEnterGrid = !c.gridRefused;
+    FakeConsole redirected;
+    redirected.inputIsConsole = false;
+    redirected.outputIsConsole = false;
+    redirected.feed(c.input);
+    FailingTransfers failing;
+    failing.readsFail = c.readsFail;
+    failing.writesFail = c.writesFail;
+    TextScreen textScreen{shown, redirected};
+    Keyboard redirectedKeys{nullptr, redirected, textScreen};
+    redirectedKeys.setEndOfInputHandler([] { ProgramStop::raiseEndOfInput(); });
+    FileChannel fileChannels{failing};
+    LineEntry lineEntry{textScreen, redirectedKeys};
+    PaletteEditor script{textScreen, redirectedKeys, lineEntry, fileChannels};
+    ConsoleEndServices services{textScreen, redirectedKeys, fileChannels, redirected};
+    ProgramEnd ending{services};
+
+    EXPECT_EQ(ending.run([&] { script.run(); }), 1);
+    const std::string lead = "\r\n" + c.message + " in module TINDRE   at address ";
+    const auto report = redirected.output.rfind(lead);
+    ASSERT_NE(report, std::string::npos) << redirected.output;
+    const std::string address = redirected.output.substr(report + lead.size(), 9);
+    EXPECT_NE(address, "0000:0000") << "an unmarked call";
+    EXPECT_EQ(std::find(addresses.begin(), addresses.end(), address), addresses.end())
+        << address << " is also another call's";
+    addresses.push_back(address);
+  }
+}
+
+TEST_F(PaletteEditorTest, MemoryThatRunsOutInAFacilityIsError7AtThatCall) {
+  writeSampleImage("image.rom");
+  struct ExhaustedFiles : FailingTransfers {
+    platform::Transfer readAt(platform::FileHandle, std::uint32_t, std::span<char>) override {
+      throw std::bad_alloc();
+    }
+  } exhausted;
+  FileChannel fileChannels{exhausted};
+  PaletteEditor script{screen, keyboard, entry, fileChannels};
+  ConsoleEndServices services{screen, keyboard, fileChannels, console};
+  ProgramEnd ending{services};
+  keys.onStarved = [&] {
+    snapshots.push_back(rows());
+    if (snapshots.size() == 1) {
+      for (char c : std::string("image.rom\r")) keys.type(static_cast<std::uint8_t>(c));
+    } else if (snapshots.size() == 2) {
+      for (char c : std::string("2\r")) keys.type(static_cast<std::uint8_t>(c));
+    } else {
+      keys.type(' ');
+    }
+  };
+  EXPECT_EQ(ending.run([&] { script.run(); }), 1);
+  const std::string& report = snapshots.back()[6];
+  ASSERT_EQ(report.rfind("Out of memory in module TINDRE   at address ", 0), 0u) << report;
+  EXPECT_FALSE(report.ends_with("0000:0000"));
+  EXPECT_EQ(ending.currentError(), error::OutOfMemory);
 }
 
 }  // namespace

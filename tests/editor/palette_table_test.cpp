@@ -1,3 +1,4 @@
+// Where the records lie and how they are read and written, in real temporary files.
 #include "editor/palette_table.h"
 
 #include <gtest/gtest.h>

@@ -46,13 +46,15 @@ TEST(PosixConsoleServices, RedirectedInputAndOutputCarryBytesUnchangedAndOutputR
     ::dup2(input[0], STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
     for (const int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
-    PosixConsoleServices services;
-    services.switchBreakOff();  // nothing to switch on a pipe
-    services.writeStandardOutput(consoleFlags(services) + "prompt>");
-    while (const auto byte = services.readStandardInput())
-      services.writeStandardOutput(std::string(1, static_cast<char>(*byte)));
-    services.writeStandardOutput("|end");
-    services.exit(7);
+    {
+      PosixConsoleServices services;
+      services.switchBreakOff();  // nothing to switch on a pipe
+      services.writeStandardOutput(consoleFlags(services) + "prompt>");
+      while (const auto byte = services.readStandardInput())
+        services.writeStandardOutput(std::string(1, static_cast<char>(*byte)));
+      services.writeStandardOutput("|end");
+    }  // the end of the services sends what is still gathered
+    ::_exit(7);
   }
   ::close(input[0]);
   ::close(output[1]);
@@ -73,18 +75,21 @@ TEST(PosixConsoleServices, RedirectedInputAndOutputCarryBytesUnchangedAndOutputR
   EXPECT_EQ(received, "in=0 out=0 prompt>" + typed + "|end");
 }
 
-// On the terminal: the break switched off, then the exit without putting it back first.
+// On the terminal: the break switched off, then the end of the services without putting it back
+// first.
 int exitWithTheBreakOff() {
-  PosixConsoleServices services;
-  services.switchBreakOff();
-  const std::string flags = consoleFlags(services) + "ready\r\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, flags.data(), flags.size());
-  char byte;
-  [[maybe_unused]] const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-  services.exit(3);
+  {
+    PosixConsoleServices services;
+    services.switchBreakOff();
+    const std::string flags = consoleFlags(services) + "ready\r\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, flags.data(), flags.size());
+    char byte;
+    [[maybe_unused]] const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+  }
+  return 3;
 }
 
-TEST(PosixConsoleServices, OnATerminalTheExitPutsTheBreakSettingBack) {
+TEST(PosixConsoleServices, OnATerminalTheEndPutsTheBreakSettingBack) {
   testing::PtyProcess child(exitWithTheBreakOff);
   ASSERT_TRUE(child.waitForText("in=1 out=1 ready"));
   EXPECT_EQ(child.termiosNow().c_lflag & ISIG, 0u);

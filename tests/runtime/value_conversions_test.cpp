@@ -1,3 +1,4 @@
+// The number and text conversions against worked values and their refusals.
 #include "runtime/value_conversions.h"
 
 #include <gtest/gtest.h>

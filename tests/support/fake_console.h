@@ -12,11 +12,6 @@
 
 namespace tindre::testing {
 
-// Thrown by FakeConsole::exit, so a test observes the exit code and what was shown.
-struct FakeExit {
-  int code;
-};
-
 class FakeConsole : public platform::ConsoleServices {
  public:
   bool standardInputIsConsole() const override { return inputIsConsole; }
@@ -31,7 +26,6 @@ class FakeConsole : public platform::ConsoleServices {
   }
   std::optional<std::string> environmentValue(std::string_view name) const override;
   void pause(std::chrono::milliseconds duration) override;
-  [[noreturn]] void exit(int code) override { throw FakeExit{code}; }
 
   // Feeds a redirected standard input.
   void feed(std::string_view bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }

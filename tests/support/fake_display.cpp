@@ -30,8 +30,8 @@ void FakeDisplay::showCursor(int row, int column, platform::CursorShape shape) {
 }
 
 void FakeDisplay::scrollBand() {
-  for (int row = 1; row < 29; ++row) cells[row - 1] = cells[row];
-  cells[28] = {};
+  for (int row = 1; row < bandBottom; ++row) cells[row - 1] = cells[row];
+  cells[bandBottom - 1] = {};
   ++scrolls;
 }
 

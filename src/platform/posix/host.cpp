@@ -1,9 +1,10 @@
-// The real platform: which display, keys and files this run uses.
+// The real platform: the standard descriptors made safe, and the seams chosen and built.
 #include "platform/posix/host.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/posix/breakable_wait.h"
@@ -14,8 +15,25 @@
 #include "platform/posix/resize_watch.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_key_source.h"
+#include "platform/posix/write_all.h"
 
 namespace tindre::platform::posix {
+
+void openClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open gives the lowest free descriptor, which is this one: the lower ones are open by now.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+void writeStandardOutputNow(std::string_view bytes) {
+  writeAll(STDOUT_FILENO, bytes);
+}
 
 Host::Host()
     : console_(std::make_unique<PosixConsoleServices>()),

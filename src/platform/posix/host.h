@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/console_services.h"
 #include "platform/display.h"
@@ -9,6 +10,13 @@
 #include "platform/key_source.h"
 
 namespace tindre::platform::posix {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file the program
+// opens later can land on a standard descriptor. The first thing the program does.
+void openClosedStandardDescriptors();
+
+// Bytes straight to standard output, for a report before any service is built.
+void writeStandardOutputNow(std::string_view bytes);
 
 class BreakableWait;
 class PosixConsoleServices;

@@ -81,10 +81,4 @@ void PosixConsoleServices::pause(std::chrono::milliseconds duration) {
   if (duration.count() > 0) std::this_thread::sleep_for(duration);
 }
 
-void PosixConsoleServices::exit(int code) {
-  flushStandardOutput();
-  restoreBreak();
-  std::exit(code);
-}
-
 }  // namespace tindre::platform::posix

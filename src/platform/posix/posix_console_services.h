@@ -28,9 +28,6 @@ class PosixConsoleServices : public ConsoleServices {
   void restoreBreak() override;
   std::optional<std::string> environmentValue(std::string_view name) const override;
   void pause(std::chrono::milliseconds duration) override;
-  // Writes what is gathered, puts the break setting back if it is still off, and ends the
-  // process with std::exit (static objects are destroyed; objects on main's stack stay reachable).
-  [[noreturn]] void exit(int code) override;
 
   // Writes what is gathered for standard output; for a wait for a key that does not go through
   // readStandardInput.

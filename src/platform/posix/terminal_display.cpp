@@ -50,8 +50,6 @@ constexpr std::string_view resetBytes =
 // Short, so that the numbers still show on a narrow terminal (autowrap is off).
 constexpr std::string_view noticeText = "Please resize to at least 80 columns and 30 rows";
 
-constexpr int bandBottom = 29;
-
 bool isBlankGlyph(char32_t glyph) {
   return glyph == U' ' || glyph == U'\u00A0';
 }

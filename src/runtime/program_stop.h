@@ -1,0 +1,28 @@
+#pragma once
+
+#include <exception>
+
+namespace tindre {
+
+// The two ways the script stops early without an error: the break, and the end of a redirected
+// standard input at a key wait. Thrown up through the script to the program's one end, which
+// runs the end sequence that fits.
+class ProgramStop : public std::exception {
+ public:
+  enum class Reason { Break, EndOfInput };
+
+  // The break: from line entry's break key, and from any wait the break key must be able to end.
+  [[noreturn]] static void raiseBreak();
+  // The end of a redirected standard input where a key was awaited: the program's normal end.
+  [[noreturn]] static void raiseEndOfInput();
+
+  Reason reason() const noexcept { return reason_; }
+  const char* what() const noexcept override;
+
+ private:
+  explicit ProgramStop(Reason reason) noexcept : reason_(reason) {}
+
+  Reason reason_;
+};
+
+}  // namespace tindre
