@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 #include "platform/posix/terminal_display.h"
 #include "support/pty_pair.h"
 
@@ -21,7 +21,7 @@ using tindre::platform::gridColumns;
 using tindre::platform::gridRows;
 using tindre::platform::Palette;
 using tindre::platform::Rgb;
-using tindre::platform::posix::glyphOf;
+using tindre::platform::vt::glyphOf;
 using tindre::platform::posix::TerminalDisplay;
 using tindre::testing::PtyPair;
 

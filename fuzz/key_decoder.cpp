@@ -1,7 +1,7 @@
 // Any byte stream, read in chunks of any size with pauses of any length between them: the
 // decoder must not crash, must give only well-formed key pairs, and must hold a bounded amount.
 // The input's front is the terminal's bytes; its back decides the chunk sizes and the pauses.
-#include "platform/posix/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 using tindre::platform::Key;
-using tindre::platform::posix::KeyDecoder;
+using tindre::platform::vt::KeyDecoder;
 
 // The scan codes a key with character code 0 may carry.
 bool recognisedScan(std::uint8_t s) {

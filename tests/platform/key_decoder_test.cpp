@@ -1,4 +1,4 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tindre::platform::posix {
+namespace tindre::platform::vt {
 namespace {
 
 using namespace std::literals;
@@ -398,4 +398,4 @@ TEST(KeyDecoder, HoldsABoundedAmountOfAnEndlessSequence) {
 }
 
 }  // namespace
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform::vt

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -40,7 +40,7 @@ std::string hostSpelling(std::string_view component) {
     if (code < 0x80) {
       out.push_back(c);
     } else {
-      appendUtf8(out, glyphOf(code));
+      vt::appendUtf8(out, vt::glyphOf(code));
     }
   }
   return out;

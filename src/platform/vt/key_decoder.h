@@ -9,7 +9,7 @@
 
 #include "platform/key_source.h"
 
-namespace tindre::platform::posix {
+namespace tindre::platform::vt {
 
 // Turns the bytes a terminal sends into PC key pairs (see key_table.h). Pure: it does no I/O and
 // reads no clock; the caller feeds it bytes and tells it how long the input has been quiet.
@@ -63,4 +63,4 @@ class KeyDecoder {
   std::chrono::milliseconds quiet_{0};
 };
 
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform::vt

@@ -1,13 +1,13 @@
-#include "platform/posix/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 #include <algorithm>
 #include <span>
 #include <string_view>
 
-#include "platform/posix/code_page_437.h"
-#include "platform/posix/key_table.h"
+#include "platform/vt/code_page_437.h"
+#include "platform/vt/key_table.h"
 
-namespace tindre::platform::posix {
+namespace tindre::platform::vt {
 namespace {
 
 using platform::Key;
@@ -312,4 +312,4 @@ void KeyDecoder::settle(bool quiet) {
   }
 }
 
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform::vt

@@ -1,8 +1,8 @@
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 
 #include <array>
 
-namespace tindre::platform::posix {
+namespace tindre::platform::vt {
 namespace {
 
 // clang-format off
@@ -87,4 +87,4 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform::vt

@@ -26,7 +26,7 @@
 //   ESC [ 200 ~ ... ESC [ 201 ~  bracketed paste (the decoder's own business, not a key)
 // F13..F20 are what rxvt and the linux console send for Shift+F3..F10 (Shift+F1 and Shift+F2
 // come as F11 and F12 there and cannot be told apart from them).
-namespace tindre::platform::posix {
+namespace tindre::platform::vt {
 
 // How the bytes after ESC frame a key.
 enum class SequenceForm : std::uint8_t {
@@ -252,4 +252,4 @@ constexpr bool eachSequenceOnce() {
 static_assert(eachSequenceOnce(), "a terminal sequence is listed twice");
 }  // namespace key_table_checks
 
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform::vt
