@@ -170,6 +170,28 @@ TEST_F(TerminalDisplayTest, AllSixteenColoursFollowThePaletteAlsoWhenItChanges) 
   expectScreenShowsGrid();
 }
 
+// The sixteen colours of the picture as the terminal shows them, written out by hand: black,
+// blue, green, cyan, red, magenta, brown, light grey, and their bright forms.
+TEST_F(TerminalDisplayTest, TheGridColoursAreThePicturesSixteen) {
+  constexpr Rgb pinned[16] = {
+      {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+      {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+      {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+      {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+  };
+  enter(gridPalette);
+  for (int colour = 0; colour < 16; ++colour)
+    print(1 + colour, 1, "#", static_cast<std::uint8_t>(colour));
+  show();
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(gridPalette[colour], pinned[colour]) << "colour " << colour;
+    EXPECT_EQ(screen.backgroundAt(1 + colour, 1), pinned[0]) << "colour " << colour;
+    if (colour == 0) continue;  // colour 0 on colour 0 need not be sent as a foreground
+    EXPECT_EQ(screen.foregroundAt(1 + colour, 1), pinned[colour])
+        << "colour " << colour << " shows " << describe(screen.foregroundAt(1 + colour, 1));
+  }
+}
+
 TEST_F(TerminalDisplayTest, SendsOnlyWhatChanged) {
   enter();
   print(3, 5, "unchanged text", 15);
@@ -283,6 +305,36 @@ TEST_F(TerminalDisplayTest, ResizeShowsTheNoticeWhileTooSmallAndTheWholeGridAfte
   resizeTo(40, 120);
   show();
   expectScreenShowsGrid();
+}
+
+// Short by one dimension only is as small as short by both: a row or a column of the grid
+// would be cut off.
+TEST_F(TerminalDisplayTest, TooSmallInOneDimensionShowsTheNotice) {
+  struct Size {
+    int rows;
+    int columns;
+  };
+  for (const Size size : {Size{24, 80}, Size{30, 79}, Size{29, 200}, Size{60, 40}}) {
+    SCOPED_TRACE(::testing::Message() << size.rows << "x" << size.columns);
+    TerminalDisplay fresh{pty.slaveFd()};
+    pty.resize(size.rows, size.columns);
+    ASSERT_TRUE(fresh.enterGrid());
+    EXPECT_TRUE(fresh.tooSmall()) << "at the start";
+    fresh.restore();
+
+    resizeTo(30, 80);
+    enter();
+    print(1, 1, "the grid", 15);
+    show();
+    ASSERT_FALSE(display.tooSmall());
+    resizeTo(size.rows, size.columns);
+    show();
+    EXPECT_TRUE(display.tooSmall()) << "after a resize";
+    EXPECT_EQ(screen.rowText(1), TerminalDisplay::tooSmallNotice().substr(0, size.columns));
+    EXPECT_EQ(screen.rowText(2), "");
+    display.restore();
+    show();
+  }
 }
 
 TEST_F(TerminalDisplayTest, RestoreBringsBackTheShellScreenAsItWas) {

@@ -17,9 +17,9 @@ TerminalDisplay::~TerminalDisplay() {
 
 bool TerminalDisplay::enterGrid() {
   if (encoder_.inGrid()) return true;
-  const std::optional<bool> tooSmall = terminalTooSmall();
-  if (!tooSmall) return false;
-  encoder_.enterGrid(*tooSmall);
+  const std::optional<vt::ScreenEncoder::TerminalSize> size = terminalSize();
+  if (!size) return false;
+  encoder_.enterGrid(*size);
   gridWritten_ = false;
   return true;
 }
@@ -62,7 +62,8 @@ void TerminalDisplay::restore() {
 }
 
 void TerminalDisplay::handleResize() {
-  if (const std::optional<bool> tooSmall = terminalTooSmall()) encoder_.resize(*tooSmall);
+  if (const std::optional<vt::ScreenEncoder::TerminalSize> size = terminalSize())
+    encoder_.resize(*size);
 }
 
 void TerminalDisplay::flush() {
@@ -77,12 +78,10 @@ void TerminalDisplay::flush() {
   writeOut();
 }
 
-std::optional<bool> TerminalDisplay::terminalTooSmall() const {
+std::optional<vt::ScreenEncoder::TerminalSize> TerminalDisplay::terminalSize() const {
   winsize size{};
   if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) return std::nullopt;
-  // A terminal that reports no size (some serial lines) is given the benefit of the doubt.
-  return size.ws_row != 0 && size.ws_col != 0 &&
-         (size.ws_row < gridRows || size.ws_col < gridColumns);
+  return vt::ScreenEncoder::TerminalSize{size.ws_row, size.ws_col};
 }
 
 void TerminalDisplay::writeOut() {

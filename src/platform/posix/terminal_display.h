@@ -53,8 +53,8 @@ class TerminalDisplay : public Display {
   static std::string_view tooSmallNotice() { return vt::ScreenEncoder::tooSmallNotice(); }
 
  private:
-  // Whether the terminal is smaller than the grid; nothing when the descriptor is no terminal.
-  std::optional<bool> terminalTooSmall() const;
+  // The terminal's size; nothing when the descriptor is no terminal.
+  std::optional<vt::ScreenEncoder::TerminalSize> terminalSize() const;
   void writeOut();
 
   const int fd_;

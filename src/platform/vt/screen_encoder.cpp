@@ -106,14 +106,14 @@ std::string_view ScreenEncoder::tooSmallNotice() {
   return noticeText;
 }
 
-void ScreenEncoder::enterGrid(bool terminalTooSmall) {
+void ScreenEncoder::enterGrid(TerminalSize size) {
   if (inGrid_) return;
+  learnSize(size);
   out_ += enterSequence;
   terminal_ = TerminalState{};
   back_ = {};
   cursor_ = Cursor{};
   inGrid_ = true;
-  tooSmall_ = terminalTooSmall;
   repaintAll_ = true;
   noticePending_ = tooSmall_;
 }
@@ -124,12 +124,18 @@ void ScreenEncoder::leaveGrid() {
   tooSmall_ = false;
 }
 
-void ScreenEncoder::resize(bool terminalTooSmall) {
-  tooSmall_ = terminalTooSmall;
+void ScreenEncoder::resize(TerminalSize size) {
+  learnSize(size);
   if (!inGrid_) return;
   noticePending_ = tooSmall_;
   repaintAll_ = true;
   terminal_.row = 0;
+}
+
+void ScreenEncoder::learnSize(TerminalSize size) {
+  size_ = size;
+  tooSmall_ =
+      size.rows != 0 && size.columns != 0 && (size.rows < gridRows || size.columns < gridColumns);
 }
 
 void ScreenEncoder::setPalette(const Palette& colours) {
@@ -202,7 +208,8 @@ void ScreenEncoder::sendNotice() {
   out_ += wholeScreenRegion;
   out_ += eraseScreen;
   out_ += cursorHome;
-  out_ += noticeText;
+  // Cut at the terminal's width: with autowrap off, the rest would pile up in the last column.
+  out_ += size_.columns > 0 ? noticeText.substr(0, size_.columns) : noticeText;
   terminal_ = TerminalState{};
   noticePending_ = false;
 }

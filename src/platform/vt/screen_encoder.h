@@ -19,14 +19,21 @@ namespace tindre::platform::vt {
 // on into the copy, and the first frame after the terminal is large enough again draws it whole.
 class ScreenEncoder {
  public:
+  // The terminal's size in cells; 0 in either when the terminal does not report it, which is
+  // given the benefit of the doubt (some serial lines).
+  struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+  };
+
   // The modes of the grid, and a full draw at the next frame. Nothing when already in the grid.
-  void enterGrid(bool terminalTooSmall);
+  void enterGrid(TerminalSize size);
   // Forgets the grid and drops what was gathered, which would only flash before the main screen
   // comes back; the caller sends resetSequence if the grid ever reached the terminal.
   void leaveGrid();
   // The terminal's size has changed (or was learnt again): it may have cut or moved what it
   // showed, so the next frame draws everything again, or the notice while it is too small.
-  void resize(bool terminalTooSmall);
+  void resize(TerminalSize size);
 
   void setPalette(const Palette& colours);
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
@@ -79,6 +86,7 @@ class ScreenEncoder {
     std::optional<CursorShape> cursorShape;
   };
 
+  void learnSize(TerminalSize size);
   bool drawing() const { return inGrid_ && !tooSmall_; }
   void repaint();
   void sendNotice();
@@ -95,6 +103,7 @@ class ScreenEncoder {
   Cursor cursor_;
   TerminalState terminal_;
   std::string out_;
+  TerminalSize size_;
   bool inGrid_ = false;
   bool tooSmall_ = false;
   bool repaintAll_ = false;
