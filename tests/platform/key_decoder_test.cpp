@@ -1,3 +1,4 @@
+// The key decoder fed bytes and explicit quiet times: every sequence, split reads, the Esc timeout.
 #include "platform/vt/key_decoder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The terminal display through a real pseudo-terminal into libvterm, against the grid it was asked
+// to show.
 #include "platform/posix/terminal_display.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The font: code page 437 glyphs by code, and the way back from a typed character to its code.
+
 #include "platform/vt/code_page_437.h"
 
 #include <array>
