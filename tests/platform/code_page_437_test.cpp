@@ -71,7 +71,9 @@ TEST(CodePage437, AppendsUtf8OfEveryLength) {
   for (const Case& c : cases) {
     std::string out = "x";
     appendUtf8(out, c.character);
-    EXPECT_EQ(out, "x" + std::string(c.bytes)) << "U+" << std::hex << unsigned{c.character};
+    std::string expected = "x";
+    expected += c.bytes;
+    EXPECT_EQ(out, expected) << "U+" << std::hex << unsigned{c.character};
   }
 }
 

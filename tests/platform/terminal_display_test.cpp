@@ -1,5 +1,4 @@
-// The terminal display through a real pseudo-terminal into libvterm, against the grid it was asked
-// to show.
+// The terminal display through a real pseudo-terminal into libvterm, against the grid asked for.
 #include "platform/posix/terminal_display.h"
 
 #include <gtest/gtest.h>
