@@ -11,8 +11,6 @@
 namespace tindre {
 namespace {
 
-// The character code that is taken from the queue and yields nothing.
-constexpr std::uint8_t ignoredCharacter = 253;
 // A redirected input byte that introduces a two-byte key: code 0 and the scan code that follows,
 // so that a script can give the keys that carry no character.
 constexpr std::uint8_t extendedKeyPrefix = 254;
@@ -56,7 +54,7 @@ platform::Key applyExtendedKeyRule(platform::Key key) {
 
 std::string textOfKey(platform::Key key) {
   if (key.character != 0) {
-    if (key.character == ignoredCharacter) return {};
+    if (key.character == platform::ignoredCharacter) return {};
     return std::string(1, static_cast<char>(key.character));
   }
   if (key.scan == 0 || !isRecognisedScan(key.scan)) return {};  // (0, 0) is Ctrl+Break

@@ -23,9 +23,6 @@ struct KeyRow {
 namespace scan = platform::scan;
 namespace control = platform::control;
 
-// Taken from the queue, yields nothing.
-constexpr std::uint8_t droppedCharacter = 253;
-
 constexpr KeyRow character(std::uint8_t c, EditVerb verb, bool insertOff) {
   return {KeyGroup::Character, c, c, verb, insertOff};
 }
@@ -87,7 +84,7 @@ constexpr std::array keyTable{
     character(control::CtrlL, EditVerb::Beep, Kept),
     character(control::CtrlCaret, EditVerb::Beep, Kept),
     character(control::CtrlUnderscore, EditVerb::Beep, Kept),
-    character(droppedCharacter, EditVerb::Nothing, Kept),
+    character(platform::ignoredCharacter, EditVerb::Nothing, Kept),
 };
 
 // The table spread out by code, so that a key is one look-up.

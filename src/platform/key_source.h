@@ -12,6 +12,9 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The character code a key may come with that is taken from the queue and yields nothing.
+inline constexpr std::uint8_t ignoredCharacter = 253;
+
 // The PC keyboard's scan codes by key: for the keys that deliver character code 0, the code that
 // comes instead of a character (Alt with a letter gives the letter key's own scan code); for Esc,
 // Backspace, Tab and Enter, the scan code beside their character.

@@ -89,6 +89,7 @@ TEST(KeyNames, WholeKeysPairTheirCharacterAndScanCode) {
   EXPECT_EQ(keys::Tab, (Key{9, 15}));
   EXPECT_EQ(keys::CtrlBreak, (Key{0, 0}));
   EXPECT_EQ(keys::extended(72), (Key{0, 72}));
+  EXPECT_EQ(ignoredCharacter, 253);
 }
 
 // The key for a character the font lacks must be told from every key a PC keyboard gives.
