@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "platform/posix/code_page_437.h"
 #include "platform/posix/terminal_display.h"
+#include "platform/vt/code_page_437.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -21,8 +21,8 @@ using tindre::platform::gridColumns;
 using tindre::platform::gridRows;
 using tindre::platform::Palette;
 using tindre::platform::Rgb;
-using tindre::platform::posix::glyphOf;
 using tindre::platform::posix::TerminalDisplay;
+using tindre::platform::vt::glyphOf;
 using tindre::testing::PtyPair;
 
 constexpr const Palette& modeTwelve = tindre::gridPalette;  // the 16 colours of the picture

@@ -184,7 +184,7 @@ bool refusedScan(std::uint8_t s) {
   return s == 72 || s == 73 || s == 80 || s == 81 || s == 118 || s == 119 || s == 132 || s == 15 ||
          s == 114 || s == 3 || (s >= 16 && s <= 25) || (s >= 30 && s <= 38) ||
          (s >= 44 && s <= 50) || (s >= 120 && s <= 131) || (s >= 84 && s <= 113) ||
-         (s >= 135 && s <= 140);
+         (s >= 135 && s <= 140) || s == 255;  // 255: a typed character the font lacks
 }
 
 Meaning meaningOf(Key key) {

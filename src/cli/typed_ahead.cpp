@@ -1,7 +1,7 @@
 #include "cli/typed_ahead.h"
 
 #include "console/line_entry.h"
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 
 namespace tindre::cli {
 namespace {
@@ -50,7 +50,7 @@ std::string TypedAhead::shownText(std::string_view hostBytes) {
     const std::optional<char32_t> character = decodeFront(hostBytes, taken);
     hostBytes.remove_prefix(taken);
     const std::optional<std::uint8_t> code =
-        character ? platform::posix::codeOfGlyph(*character) : std::nullopt;
+        character ? platform::vt::codeOfGlyph(*character) : std::nullopt;
     shown.push_back(code && !editsTheLine(*code) ? static_cast<char>(*code) : unshown);
   }
   return shown;

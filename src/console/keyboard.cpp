@@ -10,8 +10,6 @@
 namespace tindre {
 namespace {
 
-// The character code that is taken from the queue and yields nothing.
-constexpr std::uint8_t ignoredCharacter = 253;
 // A redirected input byte that a poll gives as two characters, code 0 and the byte itself, and
 // not as a one-character text; it takes no byte after it along.
 constexpr std::uint8_t twoCharacterByte = 254;
@@ -22,21 +20,22 @@ struct ScanRange {
 };
 
 // The scan codes that a poll returns as code 0 and the scan code; every other one yields nothing.
+namespace scan = platform::scan;
 constexpr std::array<ScanRange, 14> recognisedScanRanges{{
-    {3, 3},      // Ctrl+2
-    {15, 15},    // Shift+Tab
-    {16, 25},    // Alt with Q..P
-    {30, 38},    // Alt with A..L
-    {44, 50},    // Alt with Z..M
-    {59, 68},    // F1..F10
-    {71, 73},    // Home, Up, PgUp
-    {75, 75},    // Left
-    {77, 77},    // Right
-    {79, 83},    // End, Down, PgDn, Ins, Del
-    {84, 113},   // F1..F10 with Shift, Ctrl or Alt
-    {114, 119},  // Ctrl+PrtSc, Ctrl+Left, Ctrl+Right, Ctrl+End, Ctrl+PgDn, Ctrl+Home
-    {120, 132},  // Alt with a digit, minus or equals; Ctrl+PgUp
-    {133, 140},  // F11, F12, and with Shift, Ctrl or Alt
+    {scan::Ctrl2, scan::Ctrl2},
+    {scan::ShiftTab, scan::ShiftTab},
+    {scan::AltQ, scan::AltP},
+    {scan::AltA, scan::AltL},
+    {scan::AltZ, scan::AltM},
+    {scan::F1, scan::F10},
+    {scan::Home, scan::PgUp},  // Home, Up, PgUp
+    {scan::Left, scan::Left},
+    {scan::Right, scan::Right},
+    {scan::End, scan::Del},             // End, Down, PgDn, Ins, Del
+    {scan::ShiftF1, scan::AltF10},      // F1..F10 with Shift, Ctrl or Alt
+    {scan::CtrlPrtSc, scan::CtrlHome},  // Ctrl+PrtSc, Ctrl+Left, Ctrl+Right, Ctrl+End, Ctrl+PgDn
+    {scan::Alt1, scan::CtrlPgUp},       // Alt with a digit, minus or equals; Ctrl+PgUp
+    {scan::F11, scan::AltF12},          // F11, F12, and with Shift, Ctrl or Alt
 }};
 
 constexpr bool isRecognisedScan(std::uint8_t scan) {
@@ -54,7 +53,7 @@ platform::Key applyExtendedKeyRule(platform::Key key) {
 
 std::string textOfKey(platform::Key key) {
   if (key.character != 0) {
-    if (key.character == ignoredCharacter) return {};
+    if (key.character == platform::ignoredCharacter) return {};
     return std::string(1, static_cast<char>(key.character));
   }
   if (key.scan == 0 || !isRecognisedScan(key.scan)) return {};  // (0, 0) is Ctrl+Break

@@ -19,23 +19,8 @@ struct KeyRow {
   bool insertOff;
 };
 
-// The keys by their PC values: scan codes of the keys with character code 0, and the character
-// codes of the control keys.
-namespace scan {
-constexpr std::uint8_t CtrlBreak = 0, Ctrl2 = 3, ShiftTab = 15, AltQ = 16, AltP = 25, AltA = 30,
-                       AltL = 38, AltZ = 44, AltM = 50, F1 = 59, F10 = 68, Home = 71, Up = 72,
-                       PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82,
-                       Del = 83, ShiftF1 = 84, AltF10 = 113, CtrlPrtSc = 114, CtrlLeft = 115,
-                       CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118, CtrlHome = 119, Alt1 = 120,
-                       AltEquals = 131, CtrlPgUp = 132, F11 = 133, F12 = 134, ShiftF11 = 135,
-                       AltF12 = 140;
-}  // namespace scan
-namespace code {
-constexpr std::uint8_t CtrlB = 2, CtrlC = 3, CtrlE = 5, CtrlF = 6, CtrlG = 7, Backspace = 8,
-                       Tab = 9, LineFeed = 10, CtrlK = 11, CtrlL = 12, Enter = 13, CtrlN = 14,
-                       CtrlR = 18, CtrlT = 20, CtrlU = 21, Esc = 27, CtrlBackslash = 28,
-                       CtrlRightBracket = 29, CtrlCaret = 30, CtrlUnderscore = 31, Dropped = 253;
-}  // namespace code
+namespace scan = platform::scan;
+namespace control = platform::control;
 
 constexpr KeyRow character(std::uint8_t c, EditVerb verb, bool insertOff) {
   return {KeyGroup::Character, c, c, verb, insertOff};
@@ -51,32 +36,32 @@ constexpr bool Off = true;    // the key switches insert mode off before it acts
 constexpr bool Kept = false;  // the key leaves insert mode as it is
 
 constexpr std::array keyTable{
-    character(code::Enter, EditVerb::Finish, Off),           // also Ctrl+M
-    character(code::Backspace, EditVerb::DeleteLeft, Kept),  // also Ctrl+H
+    character(control::Enter, EditVerb::Finish, Off),           // also Ctrl+M
+    character(control::Backspace, EditVerb::DeleteLeft, Kept),  // also Ctrl+H
     extended(scan::Del, EditVerb::DeleteUnder, Kept),
     extended(scan::Left, EditVerb::CursorLeft, Off),
-    character(code::CtrlRightBracket, EditVerb::CursorLeft, Off),
+    character(control::CtrlRightBracket, EditVerb::CursorLeft, Off),
     extended(scan::Right, EditVerb::CursorRight, Off),
-    character(code::CtrlBackslash, EditVerb::CursorRight, Off),
+    character(control::CtrlBackslash, EditVerb::CursorRight, Off),
     extended(scan::Home, EditVerb::LineStart, Off),
-    character(code::CtrlK, EditVerb::LineStart, Off),
+    character(control::CtrlK, EditVerb::LineStart, Off),
     extended(scan::End, EditVerb::LineEnd, Off),
-    character(code::CtrlN, EditVerb::LineEnd, Off),
+    character(control::CtrlN, EditVerb::LineEnd, Off),
     extended(scan::CtrlLeft, EditVerb::WordLeft, Off),
-    character(code::CtrlB, EditVerb::WordLeft, Off),
+    character(control::CtrlB, EditVerb::WordLeft, Off),
     extended(scan::CtrlRight, EditVerb::WordRight, Off),
-    character(code::CtrlF, EditVerb::WordRight, Off),
+    character(control::CtrlF, EditVerb::WordRight, Off),
     extended(scan::CtrlEnd, EditVerb::EraseToEnd, Off),
-    character(code::CtrlE, EditVerb::EraseToEnd, Off),
-    character(code::Esc, EditVerb::EraseLine, Off),
-    character(code::CtrlU, EditVerb::EraseLine, Off),
+    character(control::CtrlE, EditVerb::EraseToEnd, Off),
+    character(control::Esc, EditVerb::EraseLine, Off),
+    character(control::CtrlU, EditVerb::EraseLine, Off),
     extended(scan::Ins, EditVerb::ToggleInsert, Kept),
-    character(code::CtrlR, EditVerb::ToggleInsert, Kept),
-    character(code::Tab, EditVerb::Tab, Kept),  // also Ctrl+I
-    character(code::CtrlT, EditVerb::ToggleKeyLine, Kept),
-    character(code::LineFeed, EditVerb::Ignore, Off),  // also Ctrl+J
-    character(code::CtrlC, EditVerb::Break, Kept),
-    extended(scan::CtrlBreak, EditVerb::Break, Kept),
+    character(control::CtrlR, EditVerb::ToggleInsert, Kept),
+    character(control::Tab, EditVerb::Tab, Kept),  // also Ctrl+I
+    character(control::CtrlT, EditVerb::ToggleKeyLine, Kept),
+    character(control::LineFeed, EditVerb::Ignore, Off),  // also Ctrl+J
+    character(control::CtrlC, EditVerb::Break, Kept),
+    extended(platform::keys::CtrlBreak.scan, EditVerb::Break, Kept),
     extended(scan::F1, scan::F10, EditVerb::Ignore),
     extended(scan::F11, scan::F12, EditVerb::Ignore),
     extended(scan::Up, scan::PgUp, EditVerb::Beep),
@@ -92,11 +77,13 @@ constexpr std::array keyTable{
     extended(scan::Alt1, scan::AltEquals, EditVerb::Beep),  // digits, minus, equals
     extended(scan::ShiftF1, scan::AltF10, EditVerb::Beep),  // F1..F10 with Shift, Ctrl or Alt
     extended(scan::ShiftF11, scan::AltF12, EditVerb::Beep),
-    character(code::CtrlG, EditVerb::Beep, Kept),
-    character(code::CtrlL, EditVerb::Beep, Kept),
-    character(code::CtrlCaret, EditVerb::Beep, Kept),
-    character(code::CtrlUnderscore, EditVerb::Beep, Kept),
-    character(code::Dropped, EditVerb::Nothing, Kept),  // taken from the queue, yields nothing
+    // A typed character the font cannot show: refused, like a group past the line's length.
+    extended(scan::Unrepresentable, EditVerb::Beep, Kept),
+    character(control::CtrlG, EditVerb::Beep, Kept),
+    character(control::CtrlL, EditVerb::Beep, Kept),
+    character(control::CtrlCaret, EditVerb::Beep, Kept),
+    character(control::CtrlUnderscore, EditVerb::Beep, Kept),
+    character(platform::ignoredCharacter, EditVerb::Nothing, Kept),
 };
 
 // The table spread out by code, so that a key is one look-up.

@@ -12,6 +12,67 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
+// The character code a key may come with that is taken from the queue and yields nothing.
+inline constexpr std::uint8_t ignoredCharacter = 253;
+
+// The PC keyboard's scan codes by key: for the keys that deliver character code 0, the code that
+// comes instead of a character (Alt with a letter gives the letter key's own scan code); for Esc,
+// Backspace, Tab and Enter, the scan code beside their character.
+namespace scan {
+// clang-format off
+inline constexpr std::uint8_t
+    Esc = 1, Ctrl2 = 3, Backspace = 14, Tab = 15, ShiftTab = 15, Enter = 28,
+    AltQ = 16, AltW = 17, AltE = 18, AltR = 19, AltT = 20, AltY = 21, AltU = 22, AltI = 23,
+    AltO = 24, AltP = 25,
+    AltA = 30, AltS = 31, AltD = 32, AltF = 33, AltG = 34, AltH = 35, AltJ = 36, AltK = 37,
+    AltL = 38,
+    AltZ = 44, AltX = 45, AltC = 46, AltV = 47, AltB = 48, AltN = 49, AltM = 50,
+    F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68,
+    Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81,
+    Ins = 82, Del = 83,
+    ShiftF1 = 84, ShiftF2 = 85, ShiftF3 = 86, ShiftF4 = 87, ShiftF5 = 88, ShiftF6 = 89,
+    ShiftF7 = 90, ShiftF8 = 91, ShiftF9 = 92, ShiftF10 = 93,
+    CtrlF1 = 94, CtrlF2 = 95, CtrlF3 = 96, CtrlF4 = 97, CtrlF5 = 98, CtrlF6 = 99, CtrlF7 = 100,
+    CtrlF8 = 101, CtrlF9 = 102, CtrlF10 = 103,
+    AltF1 = 104, AltF2 = 105, AltF3 = 106, AltF4 = 107, AltF5 = 108, AltF6 = 109, AltF7 = 110,
+    AltF8 = 111, AltF9 = 112, AltF10 = 113,
+    CtrlPrtSc = 114, CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
+    CtrlHome = 119,
+    Alt1 = 120, Alt2 = 121, Alt3 = 122, Alt4 = 123, Alt5 = 124, Alt6 = 125, Alt7 = 126,
+    Alt8 = 127, Alt9 = 128, Alt0 = 129, AltMinus = 130, AltEquals = 131, CtrlPgUp = 132,
+    F11 = 133, F12 = 134, ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, CtrlF12 = 138,
+    AltF11 = 139, AltF12 = 140,
+    // No PC key gives it: a typed character that code page 437 lacks (see keys::Unrepresentable).
+    Unrepresentable = 255;
+// clang-format on
+}  // namespace scan
+
+// The character codes of the control keys (Ctrl with a letter or a sign, and the keys that send
+// a control code of their own).
+namespace control {
+// clang-format off
+inline constexpr std::uint8_t
+    CtrlB = 2, CtrlC = 3, CtrlE = 5, CtrlF = 6, CtrlG = 7, Backspace = 8, Tab = 9, LineFeed = 10,
+    CtrlK = 11, CtrlL = 12, Enter = 13, CtrlN = 14, CtrlR = 18, CtrlT = 20, CtrlU = 21, Esc = 27,
+    CtrlBackslash = 28, CtrlRightBracket = 29, CtrlCaret = 30, CtrlUnderscore = 31;
+// clang-format on
+}  // namespace control
+
+// Whole keys as the keyboard delivers them.
+namespace keys {
+constexpr Key extended(std::uint8_t scanCode) {
+  return {0, scanCode};
+}
+inline constexpr Key Enter{control::Enter, scan::Enter}, Esc{control::Esc, scan::Esc},
+    Backspace{control::Backspace, scan::Backspace}, Tab{control::Tab, scan::Tab};
+// Ctrl+Break: the pair with neither a character nor a scan code.
+inline constexpr Key CtrlBreak{0, 0};
+// A character typed on the terminal that code page 437 has no code for. It is a key (a key wait
+// takes it), but no character: the line editor refuses it with the beep rather than dropping it,
+// so the line never holds a name that differs from what the user typed.
+inline constexpr Key Unrepresentable = extended(scan::Unrepresentable);
+}  // namespace keys
+
 // The queue of keys the user types on the console.
 class KeySource {
  public:

@@ -15,6 +15,9 @@ namespace tindre {
 namespace {
 
 using platform::Key;
+namespace keys = platform::keys;
+namespace scan = platform::scan;
+namespace control = platform::control;
 using testing::FakeConsole;
 using testing::FakeDisplay;
 using testing::FakeKeySource;
@@ -39,24 +42,24 @@ TEST_F(KeyboardTest, EachPollTakesOneKeyAndGivesItsText) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {"F1", {0, 59}, "\0;"s},
-      {"Enter", {13, 28}, "\r"},
-      {"Ctrl+C is a character", {3, 46}, "\x03"},
-      {"Ctrl+Break", {0, 0}, ""},
+      {"F1", keys::extended(scan::F1), "\0;"s},
+      {"Enter", keys::Enter, "\r"},
+      {"Ctrl+C is a character", {control::CtrlC, scan::AltC}, "\x03"},
+      {"Ctrl+Break", keys::CtrlBreak, ""},
       {"code 253", {253, 0}, ""},
       {"code 254", {254, 0}, "\xFE"},
-      {"cursor block Up", {224, 72}, "\0H"s},
-      {"cursor block Down as 240", {240, 80}, "\0P"s},
+      {"cursor block Up", {224, scan::Up}, "\0H"s},
+      {"cursor block Down as 240", {240, scan::Down}, "\0P"s},
       {"the typed character 224", {224, 0}, "\xE0"},
-      {"a character whatever its scan code", {'a', 30}, "a"},
-      {"Ctrl+2", {0, 3}, "\0\x03"s},
-      {"Shift+Tab", {0, 15}, "\0\x0F"s},
-      {"Alt+P", {0, 25}, "\0\x19"s},
-      {"Alt+M", {0, 50}, "\0\x32"s},
-      {"Del", {0, 83}, "\0\x53"s},
-      {"Ctrl+PgUp", {0, 132}, "\0\x84"s},
-      {"Alt+F12", {0, 140}, "\0\x8C"s},
-      {"Esc's scan code alone", {0, 1}, ""},
+      {"a character whatever its scan code", {'a', scan::AltA}, "a"},
+      {"Ctrl+2", keys::extended(scan::Ctrl2), "\0\x03"s},
+      {"Shift+Tab", keys::extended(scan::ShiftTab), "\0\x0F"s},
+      {"Alt+P", keys::extended(scan::AltP), "\0\x19"s},
+      {"Alt+M", keys::extended(scan::AltM), "\0\x32"s},
+      {"Del", keys::extended(scan::Del), "\0\x53"s},
+      {"Ctrl+PgUp", keys::extended(scan::CtrlPgUp), "\0\x84"s},
+      {"Alt+F12", keys::extended(scan::AltF12), "\0\x8C"s},
+      {"Esc's scan code alone", keys::extended(scan::Esc), ""},
       {"scan 14", {0, 14}, ""},
       {"scan 26", {0, 26}, ""},
       {"scan 39", {0, 39}, ""},
@@ -67,6 +70,8 @@ TEST_F(KeyboardTest, EachPollTakesOneKeyAndGivesItsText) {
       {"scan 76", {0, 76}, ""},
       {"scan 78", {0, 78}, ""},
       {"scan 141", {0, 141}, ""},
+      // No text can stand for a character the font lacks: the poll takes it and gives nothing.
+      {"a character code page 437 lacks", keys::Unrepresentable, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,7 +88,12 @@ TEST_F(KeyboardTest, EachPollTakesOneKeyAndGivesItsText) {
 
 TEST_F(KeyboardTest, WaitKeyFlushesWaitsAndGivesThePairWithThe101KeyRule) {
   for (const auto& [typed, given] : std::vector<std::pair<Key, Key>>{
-           {{224, 75}, {0, 75}}, {{0, 0}, {0, 0}}, {{253, 0}, {253, 0}}, {{224, 0}, {224, 0}}}) {
+           {{224, scan::Left}, keys::extended(scan::Left)},
+           {keys::CtrlBreak, keys::CtrlBreak},
+           {{253, 0}, {253, 0}},
+           {{224, 0}, {224, 0}},
+           // A wait for any key takes a character the font lacks as a key.
+           {keys::Unrepresentable, keys::Unrepresentable}}) {
     int flushesSeen = -1;
     keys.onStarved = [&, typed = typed] {
       flushesSeen = display.flushes;

@@ -26,17 +26,23 @@ using testing::FakeConsole;
 using testing::FakeDisplay;
 using testing::FakeKeySource;
 
-constexpr Key ext(std::uint8_t scan) {
-  return {0, scan};
-}
+namespace scan = platform::scan;
+namespace control = platform::control;
+using platform::keys::extended;
+
 constexpr Key ctrl(std::uint8_t code) {
   return {code, 0};
 }
 
-constexpr Key Enter{13, 28}, Backspace{8, 14}, Tab{9, 15}, Esc{27, 1};
-constexpr Key Home = ext(71), Left = ext(75), Right = ext(77), End = ext(79), Ins = ext(82),
-              Del = ext(83), CtrlLeft = ext(115), CtrlRight = ext(116), CtrlEnd = ext(117);
-constexpr Key CtrlT = ctrl(20), CtrlC{3, 46}, CtrlBreak{0, 0};
+constexpr Key Enter = platform::keys::Enter, Backspace = platform::keys::Backspace,
+              Tab = platform::keys::Tab, Esc = platform::keys::Esc;
+constexpr Key Home = extended(scan::Home), Left = extended(scan::Left),
+              Right = extended(scan::Right), End = extended(scan::End), Ins = extended(scan::Ins),
+              Del = extended(scan::Del), CtrlLeft = extended(scan::CtrlLeft),
+              CtrlRight = extended(scan::CtrlRight), CtrlEnd = extended(scan::CtrlEnd);
+// Ctrl with a letter brings the letter key's scan code, the one Alt with that letter gives alone.
+constexpr Key CtrlT = ctrl(control::CtrlT), CtrlC{control::CtrlC, scan::AltC},
+              CtrlBreak = platform::keys::CtrlBreak;
 
 // Keys as a test writes them: texts of character keys and single keys, in order.
 struct Stroke {
@@ -159,39 +165,40 @@ const std::vector<EditCase>& editCases() {
                 ctrl(24), ctrl(25), ctrl(26), ctrl(127), ctrl(128), ctrl(254), ctrl(255)}),
        "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\x7f\x80\xfe\xff", 18},
       {"253 is taken and dropped", strokes({"a", ctrl(253), "b"}), "ab", 5},
-      {"unnamed extended keys do nothing", strokes({"a", ext(74), ext(76), ext(78), "b"}), "ab", 5},
+      {"unnamed extended keys do nothing",
+       strokes({"a", extended(74), extended(76), extended(78), "b"}), "ab", 5},
       {"Backspace deletes left", strokes({"abc", Backspace}), "ab", 5},
-      {"Ctrl+H deletes left", strokes({"abc", Key{8, 35}}), "ab", 5},
+      {"Ctrl+H deletes left", strokes({"abc", Key{control::Backspace, scan::AltH}}), "ab", 5},
       {"Backspace at the start deletes the first character", strokes({"abc", Home, Backspace}),
        "bc", 3},
       {"Backspace on an empty line does nothing", strokes({Backspace}), "", 3},
       {"Del deletes under the cursor", strokes({"abc", Left, Left, Del}), "ac", 4},
       {"Del at the end does nothing", strokes({"abc", Del}), "abc", 6},
       {"Left then typing overwrites", strokes({"abc", Left, "x"}), "abx", 6},
-      {"Ctrl+] is Left", strokes({"abc", ctrl(29), "x"}), "abx", 6},
+      {"Ctrl+] is Left", strokes({"abc", ctrl(control::CtrlRightBracket), "x"}), "abx", 6},
       {"Left at the start does nothing", strokes({Left, "x"}), "x", 4},
       {"Right moves over a character", strokes({"abc", Home, Right, "x"}), "axc", 5},
-      {"Ctrl+\\ is Right", strokes({"abc", Home, ctrl(28), "x"}), "axc", 5},
+      {"Ctrl+\\ is Right", strokes({"abc", Home, ctrl(control::CtrlBackslash), "x"}), "axc", 5},
       {"Right at the end types a blank", strokes({"ab", Right, "c"}), "ab c", 7},
       {"Right twice at the end types two blanks", strokes({"ab", Right, Right}), "ab  ", 7},
       {"Home", strokes({"abc", Home, "x"}), "xbc", 4},
-      {"Ctrl+K is Home", strokes({"abc", ctrl(11), "x"}), "xbc", 4},
+      {"Ctrl+K is Home", strokes({"abc", ctrl(control::CtrlK), "x"}), "xbc", 4},
       {"End", strokes({"abc", Home, End, "d"}), "abcd", 7},
-      {"Ctrl+N is End", strokes({"abc", Home, ctrl(14), "d"}), "abcd", 7},
+      {"Ctrl+N is End", strokes({"abc", Home, ctrl(control::CtrlN), "d"}), "abcd", 7},
       {"Ctrl+Left goes to the start of the word", strokes({"one two", CtrlLeft, "T"}), "one Two",
        8},
-      {"Ctrl+B over blanks and punctuation", strokes({"ab, cd  ", ctrl(2), ctrl(2), "X"}),
-       "Xb, cd  ", 4},
+      {"Ctrl+B over blanks and punctuation",
+       strokes({"ab, cd  ", ctrl(control::CtrlB), ctrl(control::CtrlB), "X"}), "Xb, cd  ", 4},
       {"Ctrl+Right goes to the next word", strokes({"one, two", Home, CtrlRight, "T"}), "one, Two",
        9},
-      {"Ctrl+F at the last word goes to the end", strokes({"ab cd", Home, ctrl(6), ctrl(6), "e"}),
-       "ab cde", 9},
+      {"Ctrl+F at the last word goes to the end",
+       strokes({"ab cd", Home, ctrl(control::CtrlF), ctrl(control::CtrlF), "e"}), "ab cde", 9},
       {"Ctrl+End erases to the end", strokes({"abcdef", Left, Left, Left, CtrlEnd}), "abc", 6},
-      {"Ctrl+E erases to the end", strokes({"abcdef", Home, ctrl(5)}), "", 3},
+      {"Ctrl+E erases to the end", strokes({"abcdef", Home, ctrl(control::CtrlE)}), "", 3},
       {"Esc erases the line", strokes({"abc", Esc, "x"}), "x", 4},
-      {"Ctrl+U erases the line", strokes({"abc", Left, ctrl(21)}), "", 3},
+      {"Ctrl+U erases the line", strokes({"abc", Left, ctrl(control::CtrlU)}), "", 3},
       {"Ins inserts", strokes({"abc", Home, Ins, "xy"}), "xyabc", 5, true},
-      {"Ctrl+R inserts", strokes({"abc", Home, ctrl(18), "x"}), "xabc", 4, true},
+      {"Ctrl+R inserts", strokes({"abc", Home, ctrl(control::CtrlR), "x"}), "xabc", 4, true},
       {"Ins twice overwrites again", strokes({"abc", Home, Ins, Ins, "x"}), "xbc", 4},
       {"Left switches insert off", strokes({"abcd", Home, Ins, "x", Left, "y"}), "yabcd", 4},
       {"Home switches insert off", strokes({"abc", Ins, Home, "x"}), "xbc", 4},
@@ -201,20 +208,22 @@ const std::vector<EditCase>& editCases() {
       {"Ctrl+Right switches insert off", strokes({"ab cd", Home, Ins, CtrlRight, "x"}), "ab xd", 7},
       {"Ctrl+End switches insert off", strokes({"abc", Home, Ins, CtrlEnd, "x"}), "x", 4},
       {"Esc switches insert off", strokes({"abc", Ins, Esc}), "", 3},
-      {"Ctrl+J is ignored and switches insert off", strokes({"abc", Home, Ins, ctrl(10), "x"}),
-       "xbc", 4},
+      {"Ctrl+J is ignored and switches insert off",
+       strokes({"abc", Home, Ins, ctrl(control::LineFeed), "x"}), "xbc", 4},
       {"Backspace keeps insert", strokes({"abc", Ins, Backspace}), "ab", 5, true},
       {"Del keeps insert", strokes({"abc", Home, Ins, Del, "x"}), "xbc", 4, true},
       {"Tab puts 8 blanks into an empty line", strokes({Tab, "x"}), "        x", 12},
       {"Tab after 3 characters puts 5 blanks", strokes({"abc", Tab, "x"}), "abc     x", 12},
-      {"Ctrl+I is Tab, counted from the typed line", strokes({"abcdefghij", Key{9, 23}}),
-       "abcdefghij      ", 19},
+      {"Ctrl+I is Tab, counted from the typed line",
+       strokes({"abcdefghij", Key{control::Tab, scan::AltI}}), "abcdefghij      ", 19},
       {"Tab keeps insert", strokes({"ab", Home, Ins, Tab}), "        ab", 11, true},
       {"Tab overwrites in overwrite mode", strokes({"abcdefghij", Home, Tab}), "        ij", 11},
       {"function keys are ignored without a sound",
-       strokes({"ab", Home, Ins, ext(59), ext(68), ext(133), ext(134), "x"}), "xab", 4, true},
+       strokes({"ab", Home, Ins, extended(scan::F1), extended(scan::F10), extended(scan::F11),
+                extended(scan::F12), "x"}),
+       "xab", 4, true},
       {"a cursor key of the separate block acts like the keypad key",
-       strokes({"abc", Key{224, 71}, "x"}), "xbc", 4},
+       strokes({"abc", Key{224, scan::Home}, "x"}), "xbc", 4},
   };
   return cases;
 }
@@ -243,9 +252,15 @@ TEST(LineEditorKeys, EachKeyOfTheTable) {
 
 TEST(LineEditorKeys, RefusedKeysBeepOnceAndChangeNothing) {
   const std::vector<Key> refused{
-      ext(72), ext(80),  ext(73),  ext(81),  ext(119), ext(132), ext(118), ext(15),  ext(114),
-      ext(3),  ext(16),  ext(25),  ext(30),  ext(38),  ext(44),  ext(50),  ext(120), ext(131),
-      ext(84), ext(113), ext(135), ext(140), ctrl(7),  ctrl(12), ctrl(30), ctrl(31)};
+      extended(scan::Up),       extended(scan::Down),          extended(scan::PgUp),
+      extended(scan::PgDn),     extended(scan::CtrlHome),      extended(scan::CtrlPgUp),
+      extended(scan::CtrlPgDn), extended(scan::ShiftTab),      extended(scan::CtrlPrtSc),
+      extended(scan::Ctrl2),    extended(scan::AltQ),          extended(scan::AltP),
+      extended(scan::AltA),     extended(scan::AltL),          extended(scan::AltZ),
+      extended(scan::AltM),     extended(scan::Alt1),          extended(scan::AltEquals),
+      extended(scan::ShiftF1),  extended(scan::AltF10),        extended(scan::ShiftF11),
+      extended(scan::AltF12),   ctrl(control::CtrlG),          ctrl(control::CtrlL),
+      ctrl(control::CtrlCaret), ctrl(control::CtrlUnderscore), platform::keys::Unrepresentable};
   for (const Key key : refused) {
     SCOPED_TRACE(::testing::Message() << "key " << int(key.character) << "," << int(key.scan));
     Rig rig;
@@ -258,7 +273,7 @@ TEST(LineEditorKeys, RefusedKeysBeepOnceAndChangeNothing) {
 }
 
 TEST(LineEditorKeys, EnterTakesTheWholeLineWhereverTheCursorStands) {
-  for (const Key enter : {Enter, Key{13, 50}}) {
+  for (const Key enter : {Enter, Key{control::Enter, scan::AltM}}) {
     Rig rig;
     rig.screen.writeText("> ");
     for (const Key key : strokes({"abc", Home, enter})) rig.keys.keys.push_back(key);

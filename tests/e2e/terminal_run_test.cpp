@@ -205,4 +205,37 @@ TEST_F(TerminalRunTest, BreakDuringTheFileNameCreatesNothing) {
   EXPECT_FALSE(fs::exists(dir / "NEW.ROM"));
 }
 
+// A character code page 437 lacks cannot be shown, so it must not be kept either: the line
+// refuses it with the beep and holds only what the user sees; a key wait takes it as a key.
+TEST_F(TerminalRunTest, ACharacterTheFontLacksBeepsAndLeavesTheLineAsItWas) {
+  const std::string oDoubleAcute = "\xc5\x91";
+  auto tool = start();
+  ASSERT_TRUE(tool->waitForText("file name?:"));
+  const VtermScreen& screen = tool->screen();
+  sendAndWait(*tool, "a", 3, "file name?:a");
+  const int bellsBefore = screen.bells();
+
+  tool->send(oDoubleAcute);
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen& s) { return s.bells() > bellsBefore; }))
+      << "no beep for a character the font lacks";
+  EXPECT_EQ(screen.rowText(3), "file name?:a");
+  EXPECT_EQ(screen.cursorColumn(), 13) << "the cursor stays after the a";
+
+  // Typed in one burst with other characters, it still beeps once and drops nothing else.
+  sendAndWait(*tool, "b" + oDoubleAcute + "c", 3, "file name?:abc");
+  EXPECT_EQ(screen.bells(), bellsBefore + 2);
+
+  tool->send("\x03");
+  ASSERT_TRUE(tool->waitForText("Hit any key to return to system"));
+  EXPECT_EQ(screen.rowText(3), "file name?:abc*Break*");
+  int status = -1;
+  for (int attempt = 0; attempt < 40 && status == -1; ++attempt) {
+    tool->send(oDoubleAcute);
+    status = tool->waitExit(std::chrono::milliseconds(250));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the key wait did not take the character as a key";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectTerminalGivenBack(*tool);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-#include "platform/posix/key_decoder.h"
+// The key decoder fed bytes and explicit quiet times: every sequence, split reads, the Esc timeout.
+#include "platform/vt/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,20 +7,20 @@
 #include <string_view>
 #include <vector>
 
-namespace tindre::platform::posix {
+namespace tindre::platform::vt {
 namespace {
 
 using namespace std::literals;
 using std::chrono::milliseconds;
 using Keys = std::vector<Key>;
 
-constexpr Key ext(std::uint8_t scan) {
-  return {0, scan};
+constexpr Key ext(std::uint8_t scanCode) {
+  return platform::keys::extended(scanCode);
 }
 constexpr Key ch(std::uint8_t code) {
   return {code, 0};
 }
-constexpr Key enter{13, 28}, backspace{8, 14}, tab{9, 15}, esc{27, 1};
+constexpr Key enter = keys::Enter, backspace = keys::Backspace, tab = keys::Tab, esc = keys::Esc;
 
 constexpr milliseconds justBefore = KeyDecoder::escapeTimeout - milliseconds{1};
 
@@ -67,121 +68,121 @@ const std::vector<Case> completeSequences = {
     {"\x7f", {backspace}},
     {"\b", {backspace}},
     {"\t", {tab}},
-    {"\0"sv, {ext(3)}},
+    {"\0"sv, {ext(scan::Ctrl2)}},
     {"\x03", {ch(3)}},
     {"\n", {ch(10)}},
     {"\x1c\x1d\x15", {ch(28), ch(29), ch(21)}},
     // Cursor and editing keys, xterm, application mode, VT220 and rxvt.
-    {"\033[A", {ext(72)}},
-    {"\033[B", {ext(80)}},
-    {"\033[C", {ext(77)}},
-    {"\033[D", {ext(75)}},
-    {"\033[H", {ext(71)}},
-    {"\033[F", {ext(79)}},
-    {"\033OA", {ext(72)}},
-    {"\033OB", {ext(80)}},
-    {"\033OC", {ext(77)}},
-    {"\033OD", {ext(75)}},
-    {"\033OH", {ext(71)}},
-    {"\033OF", {ext(79)}},
-    {"\033[1~", {ext(71)}},
-    {"\033[2~", {ext(82)}},
-    {"\033[3~", {ext(83)}},
-    {"\033[4~", {ext(79)}},
-    {"\033[5~", {ext(73)}},
-    {"\033[6~", {ext(81)}},
-    {"\033[7~", {ext(71)}},
-    {"\033[8~", {ext(79)}},
+    {"\033[A", {ext(scan::Up)}},
+    {"\033[B", {ext(scan::Down)}},
+    {"\033[C", {ext(scan::Right)}},
+    {"\033[D", {ext(scan::Left)}},
+    {"\033[H", {ext(scan::Home)}},
+    {"\033[F", {ext(scan::End)}},
+    {"\033OA", {ext(scan::Up)}},
+    {"\033OB", {ext(scan::Down)}},
+    {"\033OC", {ext(scan::Right)}},
+    {"\033OD", {ext(scan::Left)}},
+    {"\033OH", {ext(scan::Home)}},
+    {"\033OF", {ext(scan::End)}},
+    {"\033[1~", {ext(scan::Home)}},
+    {"\033[2~", {ext(scan::Ins)}},
+    {"\033[3~", {ext(scan::Del)}},
+    {"\033[4~", {ext(scan::End)}},
+    {"\033[5~", {ext(scan::PgUp)}},
+    {"\033[6~", {ext(scan::PgDn)}},
+    {"\033[7~", {ext(scan::Home)}},
+    {"\033[8~", {ext(scan::End)}},
     // Function keys.
-    {"\033OP", {ext(59)}},
-    {"\033OQ", {ext(60)}},
-    {"\033OR", {ext(61)}},
-    {"\033OS", {ext(62)}},
-    {"\033[11~", {ext(59)}},
-    {"\033[12~", {ext(60)}},
-    {"\033[13~", {ext(61)}},
-    {"\033[14~", {ext(62)}},
-    {"\033[15~", {ext(63)}},
-    {"\033[17~", {ext(64)}},
-    {"\033[18~", {ext(65)}},
-    {"\033[19~", {ext(66)}},
-    {"\033[20~", {ext(67)}},
-    {"\033[21~", {ext(68)}},
-    {"\033[23~", {ext(133)}},
-    {"\033[24~", {ext(134)}},
-    {"\033[[A", {ext(59)}},
-    {"\033[[B", {ext(60)}},
-    {"\033[[C", {ext(61)}},
-    {"\033[[D", {ext(62)}},
-    {"\033[[E", {ext(63)}},
+    {"\033OP", {ext(scan::F1)}},
+    {"\033OQ", {ext(scan::F2)}},
+    {"\033OR", {ext(scan::F3)}},
+    {"\033OS", {ext(scan::F4)}},
+    {"\033[11~", {ext(scan::F1)}},
+    {"\033[12~", {ext(scan::F2)}},
+    {"\033[13~", {ext(scan::F3)}},
+    {"\033[14~", {ext(scan::F4)}},
+    {"\033[15~", {ext(scan::F5)}},
+    {"\033[17~", {ext(scan::F6)}},
+    {"\033[18~", {ext(scan::F7)}},
+    {"\033[19~", {ext(scan::F8)}},
+    {"\033[20~", {ext(scan::F9)}},
+    {"\033[21~", {ext(scan::F10)}},
+    {"\033[23~", {ext(scan::F11)}},
+    {"\033[24~", {ext(scan::F12)}},
+    {"\033[[A", {ext(scan::F1)}},
+    {"\033[[B", {ext(scan::F2)}},
+    {"\033[[C", {ext(scan::F3)}},
+    {"\033[[D", {ext(scan::F4)}},
+    {"\033[[E", {ext(scan::F5)}},
     // Function keys with modifiers: xterm parameters, older xterm SS3, rxvt finals and F13..F20.
-    {"\033[1;2P", {ext(84)}},
-    {"\033[1;2Q", {ext(85)}},
-    {"\033[1;5P", {ext(94)}},
-    {"\033[1;5S", {ext(97)}},
-    {"\033[1;3P", {ext(104)}},
-    {"\033[1;3R", {ext(106)}},
-    {"\033O2P", {ext(84)}},
-    {"\033O5Q", {ext(95)}},
-    {"\033O1;3S", {ext(107)}},
-    {"\033[15;2~", {ext(88)}},
-    {"\033[15;5~", {ext(98)}},
-    {"\033[15;3~", {ext(108)}},
-    {"\033[21;2~", {ext(93)}},
-    {"\033[21;5~", {ext(103)}},
-    {"\033[21;3~", {ext(113)}},
-    {"\033[23;2~", {ext(135)}},
-    {"\033[24;2~", {ext(136)}},
-    {"\033[23;5~", {ext(137)}},
-    {"\033[24;5~", {ext(138)}},
-    {"\033[23;3~", {ext(139)}},
-    {"\033[24;3~", {ext(140)}},
-    {"\033[15;6~", {ext(98)}},   // Ctrl+Shift: Ctrl wins
-    {"\033[15;7~", {ext(108)}},  // Ctrl+Alt: Alt wins
-    {"\033[15;9~", {ext(108)}},  // Meta counts as Alt
-    {"\033[25~", {ext(86)}},
-    {"\033[26~", {ext(87)}},
-    {"\033[28~", {ext(88)}},
-    {"\033[29~", {ext(89)}},
-    {"\033[31~", {ext(90)}},
-    {"\033[32~", {ext(91)}},
-    {"\033[33~", {ext(92)}},
-    {"\033[34~", {ext(93)}},
-    {"\033[11^", {ext(94)}},
-    {"\033[21^", {ext(103)}},
-    {"\033[15$", {ext(88)}},
-    {"\033[23$", {ext(135)}},
-    {"\033[24$", {ext(136)}},
-    {"\033[23^", {ext(137)}},
-    {"\033[24^", {ext(138)}},
-    {"\033[15@", {ext(98)}},
-    {"\033\033OP", {ext(104)}},
-    {"\033\033[21~", {ext(113)}},
-    {"\033\033[24~", {ext(140)}},
+    {"\033[1;2P", {ext(scan::ShiftF1)}},
+    {"\033[1;2Q", {ext(scan::ShiftF2)}},
+    {"\033[1;5P", {ext(scan::CtrlF1)}},
+    {"\033[1;5S", {ext(scan::CtrlF4)}},
+    {"\033[1;3P", {ext(scan::AltF1)}},
+    {"\033[1;3R", {ext(scan::AltF3)}},
+    {"\033O2P", {ext(scan::ShiftF1)}},
+    {"\033O5Q", {ext(scan::CtrlF2)}},
+    {"\033O1;3S", {ext(scan::AltF4)}},
+    {"\033[15;2~", {ext(scan::ShiftF5)}},
+    {"\033[15;5~", {ext(scan::CtrlF5)}},
+    {"\033[15;3~", {ext(scan::AltF5)}},
+    {"\033[21;2~", {ext(scan::ShiftF10)}},
+    {"\033[21;5~", {ext(scan::CtrlF10)}},
+    {"\033[21;3~", {ext(scan::AltF10)}},
+    {"\033[23;2~", {ext(scan::ShiftF11)}},
+    {"\033[24;2~", {ext(scan::ShiftF12)}},
+    {"\033[23;5~", {ext(scan::CtrlF11)}},
+    {"\033[24;5~", {ext(scan::CtrlF12)}},
+    {"\033[23;3~", {ext(scan::AltF11)}},
+    {"\033[24;3~", {ext(scan::AltF12)}},
+    {"\033[15;6~", {ext(scan::CtrlF5)}},  // Ctrl+Shift: Ctrl wins
+    {"\033[15;7~", {ext(scan::AltF5)}},   // Ctrl+Alt: Alt wins
+    {"\033[15;9~", {ext(scan::AltF5)}},   // Meta counts as Alt
+    {"\033[25~", {ext(scan::ShiftF3)}},
+    {"\033[26~", {ext(scan::ShiftF4)}},
+    {"\033[28~", {ext(scan::ShiftF5)}},
+    {"\033[29~", {ext(scan::ShiftF6)}},
+    {"\033[31~", {ext(scan::ShiftF7)}},
+    {"\033[32~", {ext(scan::ShiftF8)}},
+    {"\033[33~", {ext(scan::ShiftF9)}},
+    {"\033[34~", {ext(scan::ShiftF10)}},
+    {"\033[11^", {ext(scan::CtrlF1)}},
+    {"\033[21^", {ext(scan::CtrlF10)}},
+    {"\033[15$", {ext(scan::ShiftF5)}},
+    {"\033[23$", {ext(scan::ShiftF11)}},
+    {"\033[24$", {ext(scan::ShiftF12)}},
+    {"\033[23^", {ext(scan::CtrlF11)}},
+    {"\033[24^", {ext(scan::CtrlF12)}},
+    {"\033[15@", {ext(scan::CtrlF5)}},
+    {"\033\033OP", {ext(scan::AltF1)}},
+    {"\033\033[21~", {ext(scan::AltF10)}},
+    {"\033\033[24~", {ext(scan::AltF12)}},
     // Cursor keys with modifiers.
-    {"\033[1;5D", {ext(115)}},
-    {"\033[1;5C", {ext(116)}},
-    {"\033[1;5F", {ext(117)}},
-    {"\033[4;5~", {ext(117)}},
-    {"\033[6;5~", {ext(118)}},
-    {"\033[1;5H", {ext(119)}},
-    {"\033[5;5~", {ext(132)}},
-    {"\033[1;2A", {ext(72)}},
-    {"\033[1;2F", {ext(79)}},
-    {"\033[2;2~", {ext(82)}},
-    {"\033[5^", {ext(132)}},
-    {"\033[6^", {ext(118)}},
-    {"\033[7^", {ext(119)}},
-    {"\033[8^", {ext(117)}},
-    {"\033[7$", {ext(71)}},
-    {"\033[3$", {ext(83)}},
-    {"\033[a", {ext(72)}},
-    {"\033[b", {ext(80)}},
-    {"\033[c", {ext(77)}},
-    {"\033[d", {ext(75)}},
-    {"\033Oc", {ext(116)}},
-    {"\033Od", {ext(115)}},
-    {"\033[Z", {ext(15)}},
+    {"\033[1;5D", {ext(scan::CtrlLeft)}},
+    {"\033[1;5C", {ext(scan::CtrlRight)}},
+    {"\033[1;5F", {ext(scan::CtrlEnd)}},
+    {"\033[4;5~", {ext(scan::CtrlEnd)}},
+    {"\033[6;5~", {ext(scan::CtrlPgDn)}},
+    {"\033[1;5H", {ext(scan::CtrlHome)}},
+    {"\033[5;5~", {ext(scan::CtrlPgUp)}},
+    {"\033[1;2A", {ext(scan::Up)}},
+    {"\033[1;2F", {ext(scan::End)}},
+    {"\033[2;2~", {ext(scan::Ins)}},
+    {"\033[5^", {ext(scan::CtrlPgUp)}},
+    {"\033[6^", {ext(scan::CtrlPgDn)}},
+    {"\033[7^", {ext(scan::CtrlHome)}},
+    {"\033[8^", {ext(scan::CtrlEnd)}},
+    {"\033[7$", {ext(scan::Home)}},
+    {"\033[3$", {ext(scan::Del)}},
+    {"\033[a", {ext(scan::Up)}},
+    {"\033[b", {ext(scan::Down)}},
+    {"\033[c", {ext(scan::Right)}},
+    {"\033[d", {ext(scan::Left)}},
+    {"\033Oc", {ext(scan::CtrlRight)}},
+    {"\033Od", {ext(scan::CtrlLeft)}},
+    {"\033[Z", {ext(scan::ShiftTab)}},
     // Combinations the PC keyboard gives no recognised key for.
     {"\033[1;5A", {}},
     {"\033[1;5B", {}},
@@ -195,21 +196,24 @@ const std::vector<Case> completeSequences = {
     {"\033Op\033Oy\033Ok\033OX", {ch('0'), ch('9'), ch('+'), ch('=')}},
     // Alt with a letter, a digit, minus and equals; the letter's case does not matter.
     {"\033q\033w\033e\033r\033t\033y\033u\033i\033o\033p",
-     {ext(16), ext(17), ext(18), ext(19), ext(20), ext(21), ext(22), ext(23), ext(24), ext(25)}},
+     {ext(scan::AltQ), ext(scan::AltW), ext(scan::AltE), ext(scan::AltR), ext(scan::AltT),
+      ext(scan::AltY), ext(scan::AltU), ext(scan::AltI), ext(scan::AltO), ext(scan::AltP)}},
     {"\033a\033s\033d\033f\033g\033h\033j\033k\033l",
-     {ext(30), ext(31), ext(32), ext(33), ext(34), ext(35), ext(36), ext(37), ext(38)}},
+     {ext(scan::AltA), ext(scan::AltS), ext(scan::AltD), ext(scan::AltF), ext(scan::AltG),
+      ext(scan::AltH), ext(scan::AltJ), ext(scan::AltK), ext(scan::AltL)}},
     {"\033z\033x\033c\033v\033b\033n\033m",
-     {ext(44), ext(45), ext(46), ext(47), ext(48), ext(49), ext(50)}},
-    {"\033Q\033L\033M", {ext(16), ext(38), ext(50)}},
+     {ext(scan::AltZ), ext(scan::AltX), ext(scan::AltC), ext(scan::AltV), ext(scan::AltB),
+      ext(scan::AltN), ext(scan::AltM)}},
+    {"\033Q\033L\033M", {ext(scan::AltQ), ext(scan::AltL), ext(scan::AltM)}},
     {"\0331\0332\0333\0334\0335\0336\0337\0338\0339\0330",
-     {ext(120), ext(121), ext(122), ext(123), ext(124), ext(125), ext(126), ext(127), ext(128),
-      ext(129)}},
-    {"\033-\033=", {ext(130), ext(131)}},
+     {ext(scan::Alt1), ext(scan::Alt2), ext(scan::Alt3), ext(scan::Alt4), ext(scan::Alt5),
+      ext(scan::Alt6), ext(scan::Alt7), ext(scan::Alt8), ext(scan::Alt9), ext(scan::Alt0)}},
+    {"\033-\033=", {ext(scan::AltMinus), ext(scan::AltEquals)}},
     {"\033,z", {ch('z')}},
     // Esc typed just before a control byte, or twice before a letter.
     {"\033\r", {esc, enter}},
     {"\033\x7f", {esc, backspace}},
-    {"\033\033x", {esc, ext(45)}},
+    {"\033\033x", {esc, ext(scan::AltX)}},
     // UTF-8 onto code page 437.
     {"\xc3\xa9", {ch(130)}},
     {"\xc3\xbf", {ch(152)}},
@@ -220,10 +224,13 @@ const std::vector<Case> completeSequences = {
     {"\xce\xb1", {ch(224)}},
     {"\xc2\xa0", {ch(255)}},
     {"a\xc3\xa9 b", {ch('a'), ch(130), ch(' '), ch('b')}},
-    // Characters the code page lacks, and what is not UTF-8.
-    {"\xe2\x82\xacz", {ch('z')}},
-    {"\xe6\x97\xa5z", {ch('z')}},
-    {"\xf0\x9f\x98\x80z", {ch('z')}},
+    // Characters the code page lacks: a key that says so, never nothing.
+    {"\xc5\x91z", {keys::Unrepresentable, ch('z')}},  // o with double acute
+    {"\xe2\x82\xacz", {keys::Unrepresentable, ch('z')}},
+    {"\xe6\x97\xa5z", {keys::Unrepresentable, ch('z')}},
+    {"\xf0\x9f\x98\x80z", {keys::Unrepresentable, ch('z')}},
+    {"\033[200~a\xc5\x91\033[201~", {ch('a'), keys::Unrepresentable}},
+    // What is not UTF-8 gives no key.
     {"\x80z", {ch('z')}},
     {"\xc0\x80z", {ch('z')}},
     {"\xc1\xa9z", {ch('z')}},          // 'i' in two bytes
@@ -233,7 +240,7 @@ const std::vector<Case> completeSequences = {
     {"\xed\xa0\x80z", {ch('z')}},
     {"\xf8\xff\xfez", {ch('z')}},
     {"\xe2\x82z", {ch('z')}},
-    {"\xc3\033[A", {ext(72)}},
+    {"\xc3\033[A", {ext(scan::Up)}},
     // Unknown and malformed sequences go whole; what follows decodes.
     {"\033[9~z", {ch('z')}},
     {"\033[999~z", {ch('z')}},
@@ -247,19 +254,19 @@ const std::vector<Case> completeSequences = {
     {"\033[201~z", {ch('z')}},
     {"\033Ozz", {ch('z')}},
     {"\033[1\r", {enter}},
-    {"\033[1\033[B", {ext(80)}},
+    {"\033[1\033[B", {ext(scan::Down)}},
     {"\033[[\rz", {enter, ch('z')}},
     {"\033[1111111111111111111111111111111111111111Az", {ch('z')}},
     {"\033[1111111111111111111111111111111111111111\rz", {enter, ch('z')}},
     // Several keys in one read keep their order.
-    {"a\033[Ab\033OP\r", {ch('a'), ext(72), ch('b'), ext(59), enter}},
+    {"a\033[Ab\033OP\r", {ch('a'), ext(scan::Up), ch('b'), ext(scan::F1), enter}},
     // Bracketed paste: characters only, escape bytes included.
     {"\033[200~a\033[Ab\r\n\033[201~\033[A",
-     {ch('a'), esc, ch('['), ch('A'), ch('b'), enter, ch(10), ext(72)}},
+     {ch('a'), esc, ch('['), ch('A'), ch('b'), enter, ch(10), ext(scan::Up)}},
     {"\033[200~\033\033[201~", {esc}},
     {"\033[200~\033[20x\033[201~", {esc, ch('['), ch('2'), ch('0'), ch('x')}},
     {"\033[200~\033[201\033[201~", {esc, ch('['), ch('2'), ch('0'), ch('1')}},
-    {"\033[200~\xc3\xa9\x7f\t\0\033[201~"sv, {ch(130), backspace, tab, ext(3)}},
+    {"\033[200~\xc3\xa9\x7f\t\0\033[201~"sv, {ch(130), backspace, tab, ext(scan::Ctrl2)}},
     {"\033[200~\033OP\033[201~", {esc, ch('O'), ch('P')}},
 };
 
@@ -305,11 +312,11 @@ const std::vector<QuietCase> quietCases = {
     {"\033", {}, {esc}},
     {"a\033", {ch('a')}, {esc}},
     {"\033\033", {}, {esc, esc}},
-    {"\033O", {}, {ext(24)}},  // Alt+O, which is also how SS3 starts
+    {"\033O", {}, {ext(scan::AltO)}},  // Alt+O, which is also how SS3 starts
     {"\033[", {}, {}},
     {"\033[1;5", {}, {}},
     {"\033\033[", {}, {}},
-    {"\033\033O", {}, {esc, ext(24)}},
+    {"\033\033O", {}, {esc, ext(scan::AltO)}},
     {"\033[11111111111111111111111111111111", {}, {}},
 };
 
@@ -339,7 +346,7 @@ TEST(KeyDecoder, EachByteRestartsTheQuietTime) {
   EXPECT_EQ(decoder.pendingDeadline(), KeyDecoder::escapeTimeout);
   decoder.timeout(milliseconds{30});
   feed(decoder, "A");
-  EXPECT_EQ(describe(drain(decoder)), describe({ext(72)}));
+  EXPECT_EQ(describe(drain(decoder)), describe({ext(scan::Up)}));
 }
 
 TEST(KeyDecoder, EscThenAKeyAfterTheQuietAreTwoKeys) {
@@ -357,7 +364,7 @@ TEST(KeyDecoder, APasteIsNotEndedByAPause) {
   EXPECT_EQ(describe(drain(decoder)), describe({ch('a'), ch('b')}));
   EXPECT_FALSE(decoder.pendingDeadline());  // nothing to resolve: only the paste's end may follow
   feed(decoder, "1~\033[A");
-  EXPECT_EQ(describe(drain(decoder)), describe({ext(72)}));
+  EXPECT_EQ(describe(drain(decoder)), describe({ext(scan::Up)}));
   EXPECT_FALSE(decoder.inPaste());
 
   feed(decoder, "\033[200~x\033");  // a pasted ESC at the end of one read
@@ -398,4 +405,4 @@ TEST(KeyDecoder, HoldsABoundedAmountOfAnEndlessSequence) {
 }
 
 }  // namespace
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform::vt

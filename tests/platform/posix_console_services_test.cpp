@@ -1,3 +1,4 @@
+// The console services over real descriptors: pipes, a pseudo-terminal, the environment.
 #include "platform/posix/posix_console_services.h"
 
 #include <gtest/gtest.h>

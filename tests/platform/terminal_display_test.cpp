@@ -1,3 +1,4 @@
+// The terminal display through a real pseudo-terminal into libvterm, against the grid asked for.
 #include "platform/posix/terminal_display.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 #include "support/fake_display.h"
 #include "support/pty_pair.h"
 #include "support/vterm_screen.h"
@@ -94,7 +95,7 @@ class TerminalDisplayTest : public ::testing::Test {
     for (int row = 1; row <= gridRows; ++row) {
       for (int column = 1; column <= gridColumns; ++column) {
         const FakeDisplay::Cell& cell = asked.cell(row, column);
-        const char32_t glyph = glyphOf(cell.code);
+        const char32_t glyph = vt::glyphOf(cell.code);
         const bool blank = glyph == U' ' || glyph == U'\u00A0';
         const char32_t shown = screen.glyphAt(row, column);
         std::string fault;
@@ -168,6 +169,28 @@ TEST_F(TerminalDisplayTest, AllSixteenColoursFollowThePaletteAlsoWhenItChanges) 
   each([&](Display& d) { d.setPalette(reversed); });
   show();
   expectScreenShowsGrid();
+}
+
+// The sixteen colours of the picture as the terminal shows them, written out by hand: black,
+// blue, green, cyan, red, magenta, brown, light grey, and their bright forms.
+TEST_F(TerminalDisplayTest, TheGridColoursAreThePicturesSixteen) {
+  constexpr Rgb pinned[16] = {
+      {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+      {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+      {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+      {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+  };
+  enter(gridPalette);
+  for (int colour = 0; colour < 16; ++colour)
+    print(1 + colour, 1, "#", static_cast<std::uint8_t>(colour));
+  show();
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(gridPalette[colour], pinned[colour]) << "colour " << colour;
+    EXPECT_EQ(screen.backgroundAt(1 + colour, 1), pinned[0]) << "colour " << colour;
+    if (colour == 0) continue;  // colour 0 on colour 0 need not be sent as a foreground
+    EXPECT_EQ(screen.foregroundAt(1 + colour, 1), pinned[colour])
+        << "colour " << colour << " shows " << describe(screen.foregroundAt(1 + colour, 1));
+  }
 }
 
 TEST_F(TerminalDisplayTest, SendsOnlyWhatChanged) {
@@ -283,6 +306,36 @@ TEST_F(TerminalDisplayTest, ResizeShowsTheNoticeWhileTooSmallAndTheWholeGridAfte
   resizeTo(40, 120);
   show();
   expectScreenShowsGrid();
+}
+
+// Short by one dimension only is as small as short by both: a row or a column of the grid
+// would be cut off.
+TEST_F(TerminalDisplayTest, TooSmallInOneDimensionShowsTheNotice) {
+  struct Size {
+    int rows;
+    int columns;
+  };
+  for (const Size size : {Size{24, 80}, Size{30, 79}, Size{29, 200}, Size{60, 40}}) {
+    SCOPED_TRACE(::testing::Message() << size.rows << "x" << size.columns);
+    TerminalDisplay fresh{pty.slaveFd()};
+    pty.resize(size.rows, size.columns);
+    ASSERT_TRUE(fresh.enterGrid());
+    EXPECT_TRUE(fresh.tooSmall()) << "at the start";
+    fresh.restore();
+
+    resizeTo(30, 80);
+    enter();
+    print(1, 1, "the grid", 15);
+    show();
+    ASSERT_FALSE(display.tooSmall());
+    resizeTo(size.rows, size.columns);
+    show();
+    EXPECT_TRUE(display.tooSmall()) << "after a resize";
+    EXPECT_EQ(screen.rowText(1), TerminalDisplay::tooSmallNotice().substr(0, size.columns));
+    EXPECT_EQ(screen.rowText(2), "");
+    display.restore();
+    show();
+  }
 }
 
 TEST_F(TerminalDisplayTest, RestoreBringsBackTheShellScreenAsItWas) {

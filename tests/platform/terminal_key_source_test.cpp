@@ -78,13 +78,13 @@ TEST(TerminalKeySource, DeliversTheTypedKeysInOrder) {
 
   terminal.type("a\033[15~\xc3\xa9\r");
   EXPECT_EQ(nextKey(keys), (Key{'a', 0}));
-  EXPECT_EQ(nextKey(keys), (Key{0, 63}));
+  EXPECT_EQ(nextKey(keys), (keys::extended(scan::F5)));
   EXPECT_EQ(nextKey(keys), (Key{130, 0}));
-  EXPECT_EQ(nextKey(keys), (Key{13, 28}));
+  EXPECT_EQ(nextKey(keys), (keys::Enter));
   EXPECT_FALSE(keys.takeKey());
 
   terminal.type("\033");  // a lone Esc comes once the input has stayed quiet
-  EXPECT_EQ(nextKey(keys), (Key{27, 1}));
+  EXPECT_EQ(nextKey(keys), (keys::Esc));
 }
 
 TEST(TerminalKeySource, WaitForKeyReturnsWhenAKeyIsTyped) {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 
 namespace tindre::testing {
 namespace {
@@ -106,7 +106,7 @@ std::string VtermScreen::rowText(int row) const {
       continue;
     }
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-      platform::posix::appendUtf8(text, cell.chars[i]);
+      platform::vt::appendUtf8(text, cell.chars[i]);
   }
   const auto end = text.find_last_not_of(' ');
   text.erase(end == std::string::npos ? 0 : end + 1);

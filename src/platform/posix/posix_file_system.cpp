@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/component_shaping.h"
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -335,7 +335,7 @@ std::optional<std::string> shortFormOf(std::string_view hostName) {
     if (!character) return std::nullopt;
     const std::optional<std::uint8_t> code =
         *character < 0x80 ? std::optional(static_cast<std::uint8_t>(*character))
-                          : codeOfGlyph(*character);
+                          : vt::codeOfGlyph(*character);
     if (!code) return std::nullopt;
     codes += static_cast<char>(*code);
   }
@@ -372,7 +372,7 @@ std::string hostSpelling(std::string_view component) {
     if (code < 0x80) {
       out.push_back(c);
     } else {
-      appendUtf8(out, glyphOf(code));
+      vt::appendUtf8(out, vt::glyphOf(code));
     }
   }
   return out;

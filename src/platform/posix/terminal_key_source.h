@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/key_source.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 namespace tindre::platform::posix {
 
@@ -37,7 +37,7 @@ class TerminalKeySource final : public platform::KeySource {
   int inputFd_;
   int wakeFd_;
   std::function<void()> onWake_;
-  KeyDecoder decoder_;
+  vt::KeyDecoder decoder_;
   std::chrono::steady_clock::time_point lastByte_{};
 };
 

@@ -9,7 +9,7 @@
 
 #include "platform/key_source.h"
 
-namespace tindre::platform::posix {
+namespace tindre::platform::vt {
 
 // Turns the bytes a terminal sends into PC key pairs (see key_table.h). Pure: it does no I/O and
 // reads no clock; the caller feeds it bytes and tells it how long the input has been quiet.
@@ -19,9 +19,10 @@ namespace tindre::platform::posix {
 // - Sequences the table does not know, and malformed ones, are dropped whole: no stray
 //   characters. A control byte inside a sequence ends it (the part before is dropped) and counts
 //   on its own, so Enter typed after a broken sequence is not lost.
-// - UTF-8 characters become their code page 437 codes; characters the code page lacks, and bytes
-//   that are not UTF-8 (a lone continuation byte, C0, C1, F5..FF, an overlong or surrogate form),
-//   give no key. The terminal is taken to speak UTF-8, as the display does.
+// - UTF-8 characters become their code page 437 codes; a character the code page lacks becomes
+//   keys::Unrepresentable, which the line editor refuses with the beep. Bytes that are not UTF-8
+//   (a lone continuation byte, C0, C1, F5..FF, an overlong or surrogate form) give no key. The
+//   terminal is taken to speak UTF-8, as the display does.
 // - ESC and a character key is Alt with that key; ESC and a control byte is Esc and then that
 //   byte's key (two keys typed in quick succession).
 // - Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ every byte or UTF-8 character is a
@@ -63,4 +64,4 @@ class KeyDecoder {
   std::chrono::milliseconds quiet_{0};
 };
 
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform::vt

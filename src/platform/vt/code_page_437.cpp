@@ -1,8 +1,10 @@
-#include "platform/posix/code_page_437.h"
+// The font: code page 437 glyphs by code, and the way back from a typed character to its code.
+
+#include "platform/vt/code_page_437.h"
 
 #include <array>
 
-namespace tindre::platform::posix {
+namespace tindre::platform::vt {
 namespace {
 
 // clang-format off
@@ -87,4 +89,4 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform::vt

@@ -1,0 +1,338 @@
+// Terminal bytes to PC key pairs: the decoder's state machine over ESC sequences, UTF-8 and paste.
+
+#include "platform/vt/key_decoder.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+
+#include "platform/vt/code_page_437.h"
+#include "platform/vt/key_table.h"
+
+namespace tindre::platform::vt {
+namespace {
+
+using platform::Key;
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::uint8_t escape = 0x1B;
+constexpr unsigned pasteStart = 200;
+constexpr std::string_view pasteEnd = "\x1b[201~";
+
+// Modifier bits as the terminal encodes them (parameter = 1 + bits).
+constexpr unsigned shiftBit = 1, altBit = 2, ctrlBit = 4, metaBit = 8;
+
+enum class Status { Incomplete, Done, Broken };
+enum class PasteChange { None, Begin, End };
+
+// What the bytes at the front of the pending buffer make.
+struct Unit {
+  Status status = Status::Incomplete;
+  // done: the bytes the unit takes; broken: the bytes before the one that cannot belong to it.
+  std::size_t length = 0;
+  std::optional<Key> key;
+  PasteChange paste = PasteChange::None;
+};
+
+// Up to two numeric parameters; an empty one counts as 1.
+struct Parameters {
+  std::array<unsigned, 2> values{1, 1};
+  std::size_t count = 0;
+};
+
+constexpr Unit incomplete() {
+  return {};
+}
+constexpr Unit done(std::size_t length, std::optional<Key> key = std::nullopt,
+                    PasteChange paste = PasteChange::None) {
+  return {Status::Done, length, key, paste};
+}
+constexpr Unit broken(std::size_t length) {
+  return {Status::Broken, length, std::nullopt};
+}
+
+constexpr bool isParameter(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+constexpr bool isIntermediate(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+// rxvt ends its Shift sequences with '$', which is an intermediate byte elsewhere.
+constexpr bool isFinal(std::uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || b == '$';
+}
+constexpr bool isPrintable(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x7E;
+}
+
+// What settle dispatches to, and what they use, in the order they follow below.
+Unit escapeUnit(Bytes b);
+Unit quietEscapeUnit(Bytes b);
+Unit pastedUnit(Bytes b);
+Unit character(Bytes b);
+Unit csiKey(Bytes b, std::size_t start, unsigned extra);
+Unit linuxFunctionKey(Bytes b, std::size_t start, unsigned extra);
+Unit ss3Key(Bytes b, std::size_t start, unsigned extra);
+Unit scanToFinal(Bytes b, std::size_t start);
+std::optional<Parameters> parseParameters(Bytes text);
+std::optional<unsigned> modifierBits(unsigned parameter);
+std::optional<Key> pairOf(SequenceForm form, std::uint8_t id, unsigned modifiers);
+Key byteKey(std::uint8_t byte);
+std::uint8_t lowerCase(std::uint8_t c);
+
+}  // namespace
+
+void KeyDecoder::add(std::uint8_t byte) {
+  quiet_ = std::chrono::milliseconds{0};
+  if (skippingOverlong_) {
+    if (isFinal(byte)) {
+      skippingOverlong_ = false;
+      return;
+    }
+    if (isParameter(byte) || isIntermediate(byte)) return;
+    skippingOverlong_ = false;
+  }
+  pending_[pendingLength_++] = byte;
+  settle(false);
+  // Only a sequence's parameters can grow this long: drop them and skip on to the final byte.
+  if (pendingLength_ == maxPending) {
+    pendingLength_ = 0;
+    skippingOverlong_ = true;
+  }
+}
+
+void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
+  quiet_ = std::max(quiet_, sinceLastByte);
+  if (quiet_ < escapeTimeout) return;
+  skippingOverlong_ = false;
+  settle(true);
+}
+
+std::optional<platform::Key> KeyDecoder::next() {
+  if (keys_.empty()) return std::nullopt;
+  const platform::Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<std::chrono::milliseconds> KeyDecoder::pendingDeadline() const {
+  if (!waitsOnClock()) return std::nullopt;
+  return escapeTimeout - std::min(quiet_, escapeTimeout);
+}
+
+void KeyDecoder::clear() {
+  keys_.clear();
+  pendingLength_ = 0;
+  inPaste_ = false;
+  skippingOverlong_ = false;
+  quiet_ = std::chrono::milliseconds{0};
+}
+
+bool KeyDecoder::waitsOnClock() const {
+  return skippingOverlong_ || (!inPaste_ && pendingLength_ > 0 && pending_[0] == escape);
+}
+
+void KeyDecoder::settle(bool quiet) {
+  while (pendingLength_ > 0) {
+    const Bytes bytes{pending_.data(), pendingLength_};
+    Unit unit = inPaste_             ? pastedUnit(bytes)
+                : bytes[0] == escape ? escapeUnit(bytes)
+                                     : character(bytes);
+    if (unit.status == Status::Incomplete) {
+      if (!quiet || inPaste_ || bytes[0] != escape) return;
+      unit = quietEscapeUnit(bytes);
+    }
+    if (unit.key) keys_.push_back(*unit.key);
+    if (unit.paste == PasteChange::Begin) inPaste_ = true;
+    if (unit.paste == PasteChange::End) inPaste_ = false;
+    std::copy(pending_.begin() + unit.length, pending_.begin() + pendingLength_, pending_.begin());
+    pendingLength_ -= unit.length;
+  }
+}
+
+namespace {
+
+// Bytes starting with ESC, outside a paste.
+Unit escapeUnit(Bytes b) {
+  if (b.size() < 2) return incomplete();
+  const std::uint8_t second = b[1];
+  if (second == '[') return csiKey(b, 2, 0);
+  if (second == 'O') return ss3Key(b, 2, 0);
+  if (second == escape) {
+    if (b.size() < 3) return incomplete();
+    if (b[2] == '[') return csiKey(b, 3, altBit);
+    if (b[2] == 'O') return ss3Key(b, 3, altBit);
+    return done(1, platform::keys::Esc);  // Esc, and the second ESC starts afresh
+  }
+  if (isPrintable(second)) return done(2, pairOf(SequenceForm::AltCharacter, lowerCase(second), 0));
+  return done(1, platform::keys::Esc);  // Esc typed just before a control or non-ASCII byte
+}
+
+// A partial ESC unit once the input has gone quiet: nothing more is coming for it.
+Unit quietEscapeUnit(Bytes b) {
+  if (b.size() == 1) return done(1, platform::keys::Esc);
+  if (b.size() == 2 && b[1] == 'O') return done(2, pairOf(SequenceForm::AltCharacter, 'o', 0));
+  if (b[1] == escape && (b.size() == 2 || (b.size() == 3 && b[2] == 'O')))
+    return done(1, platform::keys::Esc);
+  return done(b.size());  // a sequence cut short
+}
+
+// Inside a paste only the paste's end is a sequence.
+Unit pastedUnit(Bytes b) {
+  if (b[0] != escape) return character(b);
+  const std::size_t n = std::min(b.size(), pasteEnd.size());
+  if (!std::equal(b.begin(), b.begin() + n, pasteEnd.begin())) return done(1, platform::keys::Esc);
+  if (n < pasteEnd.size()) return incomplete();
+  return done(n, std::nullopt, PasteChange::End);
+}
+
+// One ASCII byte or one UTF-8 character.
+Unit character(Bytes b) {
+  const std::uint8_t lead = b[0];
+  if (lead < 0x80) return done(1, byteKey(lead));
+  std::size_t length = 0;
+  char32_t value = 0;
+  // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return done(1);  // cannot start a UTF-8 character
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= b.size()) return incomplete();
+    if (b[i] < (i == 1 ? low : 0x80) || b[i] > (i == 1 ? high : 0xBF)) return broken(i);
+    value = value << 6 | (b[i] & 0x3F);
+  }
+  // A character the code page lacks is still a key the user pressed: it must be refused where it
+  // is typed, not lost on the way.
+  const std::optional<std::uint8_t> code = codeOfGlyph(value);
+  if (!code) return done(length, platform::keys::Unrepresentable);
+  if (*code == 0) return done(length);
+  return done(length, Key{*code, 0});
+}
+
+// ESC [ ...; start is the index after '['. `extra` holds Alt when ESC came twice.
+Unit csiKey(Bytes b, std::size_t start, unsigned extra) {
+  if (start < b.size() && b[start] == '[') return linuxFunctionKey(b, start + 1, extra);
+  const Unit scanned = scanToFinal(b, start);
+  if (scanned.status != Status::Done) return scanned;
+  const std::size_t length = scanned.length;
+  const std::uint8_t final = b[length - 1];
+  const std::optional<Parameters> p = parseParameters(b.subspan(start, length - 1 - start));
+  if (!p) return done(length);
+
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    if (p->count == 0) return done(length);
+    const unsigned number = p->values[0];
+    std::optional<unsigned> bits;
+    if (final == '~') {
+      if (number == pasteStart && p->count == 1 && extra == 0)
+        return done(length, std::nullopt, PasteChange::Begin);
+      bits = modifierBits(p->count == 2 ? p->values[1] : 1);
+    } else if (p->count == 1) {
+      bits = final == '^' ? ctrlBit : final == '$' ? shiftBit : ctrlBit | shiftBit;
+    }
+    if (!bits) return done(length);
+    return done(length,
+                pairOf(SequenceForm::CsiNumber, static_cast<std::uint8_t>(number), *bits | extra));
+  }
+  if (p->count >= 1 && p->values[0] != 1) return done(length);
+  const std::optional<unsigned> bits = modifierBits(p->count == 2 ? p->values[1] : 1);
+  if (!bits) return done(length);
+  return done(length, pairOf(SequenceForm::CsiLetter, final, *bits | extra));
+}
+
+Unit linuxFunctionKey(Bytes b, std::size_t start, unsigned extra) {
+  if (start >= b.size()) return incomplete();
+  if (!isPrintable(b[start])) return broken(start);
+  return done(start + 1, pairOf(SequenceForm::LinuxFunction, b[start], extra));
+}
+
+// ESC O ...; the modifier is the only parameter, or the second after a 1.
+Unit ss3Key(Bytes b, std::size_t start, unsigned extra) {
+  const Unit scanned = scanToFinal(b, start);
+  if (scanned.status != Status::Done) return scanned;
+  const std::size_t length = scanned.length;
+  const std::uint8_t final = b[length - 1];
+  const std::optional<Parameters> p = parseParameters(b.subspan(start, length - 1 - start));
+  if (!p || final == '$' || (p->count == 2 && p->values[0] != 1)) return done(length);
+  const std::optional<unsigned> bits = modifierBits(p->count == 0 ? 1 : p->values[p->count - 1]);
+  if (!bits) return done(length);
+  return done(length, pairOf(SequenceForm::Ss3Letter, final, *bits | extra));
+}
+
+// From `start` to the final byte; a byte that cannot stand in a sequence breaks it there.
+Unit scanToFinal(Bytes b, std::size_t start) {
+  for (std::size_t i = start; i < b.size(); ++i) {
+    if (isFinal(b[i])) return done(i + 1);
+    if (!isParameter(b[i]) && !isIntermediate(b[i])) return broken(i);
+  }
+  return incomplete();
+}
+
+std::optional<Parameters> parseParameters(Bytes text) {
+  Parameters p;
+  if (text.empty()) return p;
+  p.count = 1;
+  unsigned value = 0;
+  bool any = false;
+  for (const std::uint8_t c : text) {
+    if (c == ';') {
+      if (p.count == p.values.size()) return std::nullopt;
+      p.values[p.count - 1] = any ? value : 1;
+      ++p.count;
+      value = 0;
+      any = false;
+    } else if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      if (value > 255) return std::nullopt;
+      any = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  p.values[p.count - 1] = any ? value : 1;
+  return p;
+}
+
+std::optional<unsigned> modifierBits(unsigned parameter) {
+  if (parameter < 1 || parameter > 16) return std::nullopt;
+  return parameter - 1;
+}
+
+std::optional<Key> pairOf(SequenceForm form, std::uint8_t id, unsigned modifiers) {
+  const TerminalKey* entry = findTerminalKey(form, id);
+  if (!entry) return std::nullopt;
+  const ModifiedKeys& keys = entry->keys;
+  const Key key = (modifiers & (altBit | metaBit)) ? keys.alt
+                  : (modifiers & ctrlBit)          ? keys.ctrl
+                  : (modifiers & shiftBit)         ? keys.shift
+                                                   : keys.plain;
+  if (key == key_pairs::none) return std::nullopt;
+  return key;
+}
+
+Key byteKey(std::uint8_t byte) {
+  const TerminalKey* entry = findTerminalKey(SequenceForm::Byte, byte);
+  return entry ? entry->keys.plain : Key{byte, 0};
+}
+
+std::uint8_t lowerCase(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+}  // namespace
+
+}  // namespace tindre::platform::vt

@@ -1,0 +1,306 @@
+// The display's grid, cursor and modes encoded as VT escape sequences.
+//
+// The sequences it relies on (xterm and its descendants; all are ECMA-48 or DEC private modes
+// that libvterm, VTE, kitty, alacritty, tmux and the Linux console understand):
+//
+//   ESC [ ? 1049 h / l     alternate screen on (saving the cursor) / off (restoring it)
+//   ESC [ ? 25 l / h       cursor hidden / shown
+//   ESC [ ? 7 l / h        autowrap off / on
+//   ESC [ ? 2004 h / l     bracketed paste on / off
+//   ESC [ 2 SP q, 4 SP q   steady block / steady underline cursor; ESC [ 0 SP q the default shape
+//   ESC [ 38;2;R;G;B m     24-bit foreground;  ESC [ 48;2;R;G;B m  24-bit background
+//   ESC [ 0 m              all attributes back to the terminal's defaults
+//   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
+//   ESC [ 1;29 r, ESC [ r  scroll region rows 1..29 / the whole screen (both home the cursor)
+//   ESC [ S                scroll the region up one row
+//   ESC [ 2 J, ESC [ K     erase the screen / the rest of the row, in the current background
+//   CAN (0x18)             cancels a sequence cut short, so the reset after it is read whole
+//   BEL (0x07)             the bell
+//
+// Erasing and scrolling rely on the terminal filling with the current background colour (bce),
+// which is why the 24-bit black background is always in force before either.
+
+#include "platform/vt/screen_encoder.h"
+
+#include "platform/vt/code_page_437.h"
+
+namespace tindre::platform::vt {
+namespace {
+
+constexpr std::string_view enterSequence =
+    "\x1b[?1049h"  // the alternate screen, so the shell's screen comes back untouched
+    "\x1b[?25l"    // no cursor until the entry cursor is shown
+    "\x1b[?7l"     // a glyph in the last column must not wrap or scroll
+    "\x1b[?2004h"  // a paste arrives marked, as its characters
+    "\x1b[0m";     // known attributes: nothing but the colours is ever set
+
+constexpr std::string_view resetBytes =
+    "\x18"         // end any sequence a cut-short write left open
+    "\x1b[r"       // scroll region back to the whole screen (homes the alternate screen's cursor)
+    "\x1b[?1049l"  // the main screen, with the cursor where the shell left it
+    "\x1b[0m"
+    "\x1b[?7h"
+    "\x1b[?2004l"
+    "\x1b[0 q"  // the terminal's own cursor shape
+    "\x1b[?25h";
+
+constexpr std::string_view hideCursorSequence = "\x1b[?25l";
+constexpr std::string_view showCursorSequence = "\x1b[?25h";
+constexpr std::string_view blockCursorSequence = "\x1b[2 q";
+constexpr std::string_view underlineCursorSequence = "\x1b[4 q";
+constexpr std::string_view defaultAttributes = "\x1b[0m";
+constexpr std::string_view bandRegion = "\x1b[1;29r";
+constexpr std::string_view wholeScreenRegion = "\x1b[r";
+constexpr std::string_view scrollRegionUp = "\x1b[S";
+constexpr std::string_view eraseScreen = "\x1b[2J";
+constexpr std::string_view eraseRestOfLine = "\x1b[K";
+constexpr std::string_view cursorHome = "\x1b[H";
+constexpr std::string_view controlSequenceIntroducer = "\x1b[";
+constexpr char bellByte = '\a';
+
+// The parameters of the 24-bit SGR colours: 38 the foreground, 48 the background.
+constexpr int foregroundSelector = 38;
+constexpr int backgroundSelector = 48;
+
+// Short, so that the numbers still show on a narrow terminal (autowrap is off).
+constexpr std::string_view noticeText = "Please resize to at least 80 columns and 30 rows";
+
+constexpr int bandBottom = 29;
+
+bool isBlankGlyph(char32_t glyph) {
+  return glyph == U' ' || glyph == U'\u00A0';
+}
+
+bool inGridCell(int row, int column) {
+  return row >= 1 && row <= gridRows && column >= 1 && column <= gridColumns;
+}
+
+bool rowIsBlank(const auto& row) {
+  for (const auto& cell : row)
+    if (cell.code != 0) return false;
+  return true;
+}
+
+void appendNumber(std::string& out, int value) {
+  out += std::to_string(value);
+}
+
+// The one place a colour becomes SGR parameters.
+void appendColour(std::string& out, int selector, Rgb colour) {
+  appendNumber(out, selector);
+  out += ";2;";
+  appendNumber(out, colour.red);
+  out.push_back(';');
+  appendNumber(out, colour.green);
+  out.push_back(';');
+  appendNumber(out, colour.blue);
+}
+
+}  // namespace
+
+std::string_view ScreenEncoder::resetSequence() {
+  return resetBytes;
+}
+
+std::string_view ScreenEncoder::tooSmallNotice() {
+  return noticeText;
+}
+
+void ScreenEncoder::enterGrid(TerminalSize size) {
+  if (inGrid_) return;
+  learnSize(size);
+  out_ += enterSequence;
+  terminal_ = TerminalState{};
+  back_ = {};
+  cursor_ = Cursor{};
+  inGrid_ = true;
+  repaintAll_ = true;
+  noticePending_ = tooSmall_;
+}
+
+void ScreenEncoder::leaveGrid() {
+  out_.clear();
+  inGrid_ = false;
+  tooSmall_ = false;
+}
+
+void ScreenEncoder::resize(TerminalSize size) {
+  learnSize(size);
+  if (!inGrid_) return;
+  noticePending_ = tooSmall_;
+  repaintAll_ = true;
+  terminal_.row = 0;
+}
+
+void ScreenEncoder::learnSize(TerminalSize size) {
+  size_ = size;
+  tooSmall_ =
+      size.rows != 0 && size.columns != 0 && (size.rows < gridRows || size.columns < gridColumns);
+}
+
+void ScreenEncoder::setPalette(const Palette& colours) {
+  if (colours == palette_) return;
+  palette_ = colours;
+  // Cells already shown change colour with the palette, as the picture's pixels would.
+  repaintAll_ = true;
+}
+
+void ScreenEncoder::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) {
+  if (!inGridCell(row, column)) return;
+  const bool blank = isBlankGlyph(glyphOf(code));
+  back_[row - 1][column - 1] =
+      blank ? Cell{} : Cell{code, static_cast<std::uint8_t>(colour & 0x0F)};
+}
+
+void ScreenEncoder::showCursor(int row, int column, CursorShape shape) {
+  if (!inGridCell(row, column)) return;
+  cursor_ = Cursor{true, row, column, shape};
+}
+
+void ScreenEncoder::hideCursor() {
+  cursor_.shown = false;
+}
+
+void ScreenEncoder::scrollBand() {
+  for (int row = 1; row < bandBottom; ++row) back_[row - 1] = back_[row];
+  back_[bandBottom - 1] = {};
+  if (!drawing() || repaintAll_) return;
+  // The terminal moves its rows as the copy does, so what still differs keeps differing.
+  usePen(terminal_.foreground, palette_[0]);
+  out_ += scrollRegionUp;
+  for (int row = 1; row < bandBottom; ++row) front_[row - 1] = front_[row];
+  front_[bandBottom - 1] = {};
+}
+
+void ScreenEncoder::blankRows(int first, int last) {
+  if (first < 1) first = 1;
+  if (last > gridRows) last = gridRows;
+  for (int row = first; row <= last; ++row) back_[row - 1] = {};
+}
+
+void ScreenEncoder::bell() {
+  out_.push_back(bellByte);
+}
+
+void ScreenEncoder::encodeFrame() {
+  if (!inGrid_) return;
+  if (tooSmall_) {
+    if (noticePending_) sendNotice();
+    return;
+  }
+  if (repaintAll_) repaint();
+  for (int row = 1; row <= gridRows; ++row) sendRow(row);
+  sendCursor();
+}
+
+void ScreenEncoder::repaint() {
+  usePen(terminal_.foreground, palette_[0]);
+  out_ += bandRegion;
+  out_ += eraseScreen;
+  terminal_.row = 0;
+  front_ = {};
+  repaintAll_ = false;
+}
+
+void ScreenEncoder::sendNotice() {
+  out_ += hideCursorSequence;
+  out_ += defaultAttributes;
+  out_ += wholeScreenRegion;
+  out_ += eraseScreen;
+  out_ += cursorHome;
+  // Cut at the terminal's width: with autowrap off, the rest would pile up in the last column.
+  out_ += size_.columns > 0 ? noticeText.substr(0, size_.columns) : noticeText;
+  terminal_ = TerminalState{};
+  noticePending_ = false;
+}
+
+void ScreenEncoder::sendRow(int row) {
+  const Row& want = back_[row - 1];
+  const Row& have = front_[row - 1];
+  if (want == have) return;
+  if (rowIsBlank(want)) return eraseRestOfRow(row, 1);
+  int lastInk = gridColumns;
+  while (want[lastInk - 1].code == 0) --lastInk;
+  for (int column = 1; column <= gridColumns; ++column) {
+    const Cell& cell = want[column - 1];
+    if (cell == have[column - 1]) continue;
+    // Only blanks are left to send: erase them in one go.
+    if (column > lastInk) return eraseRestOfRow(row, column);
+    sendGlyph(row, column, cell);
+  }
+}
+
+void ScreenEncoder::eraseRestOfRow(int row, int column) {
+  moveTo(row, column);
+  usePen(terminal_.foreground, palette_[0]);
+  out_ += eraseRestOfLine;
+  Row& have = front_[row - 1];
+  for (int rest = column; rest <= gridColumns; ++rest) have[rest - 1] = {};
+}
+
+void ScreenEncoder::sendGlyph(int row, int column, const Cell& cell) {
+  moveTo(row, column);
+  if (cell.code == 0) {
+    usePen(terminal_.foreground, palette_[0]);
+    out_.push_back(' ');
+  } else {
+    usePen(palette_[cell.colour], palette_[0]);
+    appendUtf8(out_, glyphOf(cell.code));
+  }
+  front_[row - 1][column - 1] = cell;
+  // At the last column the terminal keeps the cursor where it is or not, depending on its width
+  // and its idea of a pending wrap; let the next move say where to go.
+  terminal_.column = column < gridColumns ? column + 1 : 0;
+  if (terminal_.column == 0) terminal_.row = 0;
+}
+
+void ScreenEncoder::sendCursor() {
+  if (!cursor_.shown) {
+    if (terminal_.cursorVisible) out_ += hideCursorSequence;
+    terminal_.cursorVisible = false;
+    return;
+  }
+  moveTo(cursor_.row, cursor_.column);
+  if (terminal_.cursorShape != cursor_.shape) {
+    out_ += cursor_.shape == CursorShape::Block ? blockCursorSequence : underlineCursorSequence;
+    terminal_.cursorShape = cursor_.shape;
+  }
+  if (!terminal_.cursorVisible) out_ += showCursorSequence;
+  terminal_.cursorVisible = true;
+}
+
+void ScreenEncoder::moveTo(int row, int column) {
+  if (terminal_.row == row && terminal_.column == column) return;
+  out_ += controlSequenceIntroducer;
+  if (terminal_.row == row && terminal_.column != 0 && column > terminal_.column) {
+    // Cursor forward: shorter than an absolute move along the same row.
+    const int distance = column - terminal_.column;
+    if (distance > 1) appendNumber(out_, distance);
+    out_.push_back('C');
+  } else {
+    // Cursor position; 1 is the default of either number.
+    if (row != 1 || column != 1) appendNumber(out_, row);
+    if (column != 1) {
+      out_.push_back(';');
+      appendNumber(out_, column);
+    }
+    out_.push_back('H');
+  }
+  terminal_.row = row;
+  terminal_.column = column;
+}
+
+void ScreenEncoder::usePen(std::optional<Rgb> foreground, Rgb background) {
+  const bool newForeground = foreground && foreground != terminal_.foreground;
+  const bool newBackground = background != terminal_.background;
+  if (!newForeground && !newBackground) return;
+  out_ += controlSequenceIntroducer;
+  if (newForeground) appendColour(out_, foregroundSelector, *foreground);
+  if (newForeground && newBackground) out_.push_back(';');
+  if (newBackground) appendColour(out_, backgroundSelector, background);
+  out_.push_back('m');
+  if (newForeground) terminal_.foreground = foreground;
+  terminal_.background = background;
+}
+
+}  // namespace tindre::platform::vt

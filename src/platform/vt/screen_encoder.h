@@ -1,0 +1,113 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/display.h"
+
+namespace tindre::platform::vt {
+
+// The display's picture as the bytes a VT terminal needs to show it: the 80x30 grid at the
+// top-left of the alternate screen. Pure: it keeps the grid it was asked to show (back) and what
+// the terminal shows once the bytes so far are written (front), and encodeFrame appends only the
+// cells that differ. Whoever owns the terminal writes bytes() and then calls clearBytes.
+//
+// While the terminal is smaller than the grid a frame is a one-line notice instead; drawing goes
+// on into the copy, and the first frame after the terminal is large enough again draws it whole.
+class ScreenEncoder {
+ public:
+  // The terminal's size in cells; 0 in either when the terminal does not report it, which is
+  // given the benefit of the doubt (some serial lines).
+  struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+  };
+
+  // The modes of the grid, and a full draw at the next frame. Nothing when already in the grid.
+  void enterGrid(TerminalSize size);
+  // Forgets the grid and drops what was gathered, which would only flash before the main screen
+  // comes back; the caller sends resetSequence if the grid ever reached the terminal.
+  void leaveGrid();
+  // The terminal's size has changed (or was learnt again): it may have cut or moved what it
+  // showed, so the next frame draws everything again, or the notice while it is too small.
+  void resize(TerminalSize size);
+
+  void setPalette(const Palette& colours);
+  void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
+  void showCursor(int row, int column, CursorShape shape);
+  void hideCursor();
+  // Rows 2..29 up by one, row 29 blank; the terminal's scroll region does it, not a redraw.
+  void scrollBand();
+  void blankRows(int first, int last);
+  void bell();
+
+  // What has changed since the last frame, the cursor last; nothing outside the grid.
+  void encodeFrame();
+
+  const std::string& bytes() const { return out_; }
+  void clearBytes() { out_.clear(); }
+
+  bool inGrid() const { return inGrid_; }
+  bool tooSmall() const { return tooSmall_; }
+
+  // What gives the terminal back; also what the emergency handlers write.
+  static std::string_view resetSequence();
+  // The notice shown while the terminal is smaller than the grid.
+  static std::string_view tooSmallNotice();
+
+ private:
+  // A cell as it looks: every blank glyph is kept as code 0 in colour 0.
+  struct Cell {
+    std::uint8_t code = 0;
+    std::uint8_t colour = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
+  };
+  using Row = std::array<Cell, gridColumns>;
+  using Grid = std::array<Row, gridRows>;
+
+  struct Cursor {
+    bool shown = false;
+    int row = 1;
+    int column = 1;
+    CursorShape shape = CursorShape::Block;
+  };
+
+  // What the terminal's own state is once the gathered bytes have been written; nothing means
+  // not known, so the next use sends it.
+  struct TerminalState {
+    int row = 0;  // 0: the position is not known
+    int column = 0;
+    std::optional<Rgb> foreground;
+    std::optional<Rgb> background;
+    bool cursorVisible = false;
+    std::optional<CursorShape> cursorShape;
+  };
+
+  void learnSize(TerminalSize size);
+  bool drawing() const { return inGrid_ && !tooSmall_; }
+  void repaint();
+  void sendNotice();
+  void sendRow(int row);
+  void eraseRestOfRow(int row, int column);
+  void sendGlyph(int row, int column, const Cell& cell);
+  void sendCursor();
+  void moveTo(int row, int column);
+  void usePen(std::optional<Rgb> foreground, Rgb background);
+
+  Palette palette_{};
+  Grid back_{};
+  Grid front_{};
+  Cursor cursor_;
+  TerminalState terminal_;
+  std::string out_;
+  TerminalSize size_;
+  bool inGrid_ = false;
+  bool tooSmall_ = false;
+  bool repaintAll_ = false;
+  bool noticePending_ = false;
+};
+
+}  // namespace tindre::platform::vt
