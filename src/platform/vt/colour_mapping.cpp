@@ -40,8 +40,8 @@ void appendColourSgr(std::string& out, ColourDepth depth, ColourLayer layer, Rgb
     case ColourDepth::Basic16: {
       const int sgr = colourIn16(colour);
       const bool bright = sgr >= 8;
-      // The Linux console makes 90..97 bright by setting bold, which a later 30..37 keeps: a normal
-      // colour clears it first (22, harmless elsewhere).
+      // 22 (normal intensity) undoes the bold that the Linux console's 90..97 set; harmless
+      // elsewhere.
       if (foreground && !bright) out += "22;";
       appendNumber(out, (foreground ? 30 : 40) + (bright ? 60 : 0) + sgr % 8);
       return;

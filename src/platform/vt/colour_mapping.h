@@ -72,7 +72,7 @@ constexpr double distance(const Lab& x, const Lab& y) {
 }  // namespace oklab
 
 // The 256-colour palette's fixed part: 16..231 the 6x6x6 cube, 232..255 the 24 greys. Entries
-// 0..15 are the terminal's own 16 colours and are never chosen by value.
+// 0..15 are the terminal's own 16 colours and are never chosen by value; index is 16..255.
 inline constexpr int firstFixedEntry = 16;
 inline constexpr std::array<std::uint8_t, 6> cubeLevels{0, 95, 135, 175, 215, 255};
 
@@ -119,12 +119,17 @@ inline constexpr std::array<std::uint8_t, 16> gridColoursIn16{0, 4,  2,  6,  1, 
                                                               8, 12, 10, 14, 9, 13, 11, 15};
 
 // The grid colour that looks most like the colour; a tie goes to the lower one.
+inline constexpr std::array<oklab::Lab, 16> gridPaletteLab = [] {
+  std::array<oklab::Lab, 16> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = oklab::fromRgb(gridPalette[i]);
+  return table;
+}();
+
 constexpr std::uint8_t nearestGridColour(Rgb colour) {
   const oklab::Lab target = oklab::fromRgb(colour);
   std::size_t best = 0;
-  for (std::size_t i = 1; i < gridPalette.size(); ++i)
-    if (oklab::distance(target, oklab::fromRgb(gridPalette[i])) <
-        oklab::distance(target, oklab::fromRgb(gridPalette[best])))
+  for (std::size_t i = 1; i < gridPaletteLab.size(); ++i)
+    if (oklab::distance(target, gridPaletteLab[i]) < oklab::distance(target, gridPaletteLab[best]))
       best = i;
   return static_cast<std::uint8_t>(best);
 }
@@ -133,7 +138,8 @@ enum class ColourLayer { Foreground, Background };
 
 // Appends the SGR parameters (without ESC [ and m) that draw the colour on the layer at the depth:
 // 38;2;r;g;b at 24 bits, 38;5;n at 256, 3x or 9x at 16 (4x, 10x behind), nothing without colour.
-// At 16 a colour is shown as the grid colour it looks most like.
+// At 16 a colour is shown as the grid colour it looks most like, and a normal foreground starts
+// with 22: the Linux console makes 90..97 bright by setting bold, which a later 30..37 would keep.
 void appendColourSgr(std::string& out, ColourDepth depth, ColourLayer layer, Rgb colour);
 
 }  // namespace tindre::platform::vt
