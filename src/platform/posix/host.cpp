@@ -1,3 +1,4 @@
+// The real platform: which terminal draws, which reads keys, and what ties them together.
 #include "platform/posix/host.h"
 
 #include <fcntl.h>
@@ -14,7 +15,9 @@
 namespace tindre::platform::posix {
 
 Host::Host()
-    : console_(std::make_unique<PosixConsoleServices>()),
+    : console_(std::make_unique<PosixConsoleServices>([this](std::size_t cooked) {
+        if (keys_) keys_->typedWhileCooked(cooked);
+      })),
       files_(std::make_unique<PosixFileSystem>()) {
   if (isatty(STDOUT_FILENO)) {
     displayFd_ = STDOUT_FILENO;

@@ -170,7 +170,7 @@ void TerminalDisplay::restore() {
   // What was gathered would only flash before the main screen comes back; and a grid that never
   // reached the terminal has nothing to undo.
   out_.clear();
-  if (gridWritten_) {
+  if (gridWritten_ && !terminalHandedBack()) {  // given back already by a stop
     out_.assign(resetBytes);
     writeOut();
     forgetDisplayReset();
@@ -187,7 +187,28 @@ void TerminalDisplay::handleResize() {
   terminal_.row = 0;
 }
 
+bool TerminalDisplay::mayDrawAfterStops() {
+  const int retakes = terminalRetakes();
+  if (!gridWritten_) {
+    retakesSeen_ = retakes;
+    return true;
+  }
+  if (terminalHandedBack()) {
+    out_.clear();  // drawn again whole when the terminal comes back
+    return false;
+  }
+  if (retakes == retakesSeen_) return true;
+  retakesSeen_ = retakes;
+  learnSize();
+  out_.assign(enterSequence);
+  terminal_ = TerminalState{};
+  repaintAll_ = true;
+  noticePending_ = tooSmall_;
+  return true;
+}
+
 void TerminalDisplay::flush() {
+  if (inGrid_ && !mayDrawAfterStops()) return;
   if (inGrid_) {
     if (tooSmall_) {
       if (noticePending_) sendNotice();

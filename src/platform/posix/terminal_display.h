@@ -81,6 +81,9 @@ class TerminalDisplay : public Display {
     std::optional<CursorShape> cursorShape;
   };
 
+  // After a job-control stop gave the terminal back: false while it is away, when nothing may be
+  // drawn on it; once it has been taken again, the picture is entered again and drawn whole.
+  bool mayDrawAfterStops();
   bool learnSize();
   bool drawing() const { return inGrid_ && !tooSmall_; }
   void repaint();
@@ -107,6 +110,7 @@ class TerminalDisplay : public Display {
   bool noticePending_ = false;
   bool gridWritten_ = false;  // whether the terminal has been sent into the grid at all
   std::size_t bytesSent_ = 0;
+  int retakesSeen_ = 0;  // how often the terminal had been taken again at the last flush
 };
 
 }  // namespace tindre::platform::posix

@@ -1,3 +1,4 @@
+// Keys from a terminal in raw mode: poll, read, and the pure decoder over what was read.
 #include "platform/posix/terminal_key_source.h"
 
 #include <poll.h>
@@ -22,6 +23,8 @@ constexpr std::size_t readSize = 256;
 // discardTypedAhead drains at most this many reads: bytes that keep coming are typed after it.
 constexpr int maxDrainReads = 64;
 constexpr short deadEvents = POLLHUP | POLLERR | POLLNVAL;
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t carriageReturn = 13;
 
 // What poll says about one descriptor right now.
 short readiness(int fd) {
@@ -67,6 +70,7 @@ void TerminalKeySource::waitForKey() {
 
 void TerminalKeySource::discardTypedAhead() {
   decoder_.clear();
+  cookedBytes_ = 0;
   ::tcflush(inputFd_, TCIFLUSH);
   // tcflush leaves what arrives while it runs; read that away too.
   std::array<std::uint8_t, readSize> sink;
@@ -93,8 +97,11 @@ void TerminalKeySource::readOnce() {
   std::array<std::uint8_t, readSize> buffer;
   const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
   if (n > 0) {
-    for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n)))
-      decoder_.add(byte);
+    for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n))) {
+      const bool cooked = cookedBytes_ > 0;
+      if (cooked) --cookedBytes_;
+      decoder_.add(cooked && byte == lineFeed ? carriageReturn : byte);
+    }
     lastByte_ = std::chrono::steady_clock::now();
     return;
   }
