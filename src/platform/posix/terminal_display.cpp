@@ -170,9 +170,11 @@ void TerminalDisplay::restore() {
   // What was gathered would only flash before the main screen comes back; and a grid that never
   // reached the terminal has nothing to undo.
   out_.clear();
-  if (gridWritten_ && !terminalHandedBack()) {  // given back already by a stop
-    out_.assign(resetBytes);
-    writeOut();
+  if (gridWritten_) {
+    if (!terminalHandedBack()) {  // else a stop gave it back already
+      out_.assign(resetBytes);
+      writeOut();
+    }
     forgetDisplayReset();
   }
   inGrid_ = false;
