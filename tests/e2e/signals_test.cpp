@@ -49,6 +49,15 @@ void say(std::string_view text) {
   [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
 }
 
+// Whether the process is stopped at this moment, as /proc says.
+bool stoppedNow(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line{std::istreambuf_iterator<char>(stat), {}};
+  const auto afterName = line.rfind(") ");
+  return afterName != std::string::npos && afterName + 2 < line.size() &&
+         line[afterName + 2] == 'T';
+}
+
 // The shell's part in job control, as small as it can be: runs the tool as a job of its own in the
 // foreground; when the job stops it takes the terminal back, says "[stopped]" and reads command
 // lines in the cooked terminal the tool left: "bg" continues the job in the background, "fg" gives
@@ -72,6 +81,9 @@ int jobControlShell() {
     if (::waitpid(job, &status, WUNTRACED) != job) return 99;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 100 + WTERMSIG(status);
+    // A stop reported late (the job stopped at its read from the background while the shell read
+    // the command) is over once the job was continued.
+    if (!stoppedNow(job)) continue;
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     say("[stopped]\r\n");
     for (;;) {
@@ -170,10 +182,7 @@ TEST_P(StopAndContinue, GivesTheTerminalBackWhileStoppedAndRepaintsTheGridAfter)
     return s.altScreen() && showsRow(s, 1, title) && showsRow(s, 2, "by Jx-vorlund") &&
            showsRow(s, 3, "file name?:ima") && s.cursorVisible();
   })) << "row 1 '"
-      << screen.rowText(1) << "', row 3 '" << screen.rowText(3) << "' row 4 '" << screen.rowText(4)
-      << "' row 5 '" << screen.rowText(5) << "'"
-      << ::testing::PrintToString(shell.transcript().substr(
-             shell.transcript().size() > 300 ? shell.transcript().size() - 300 : 0));
+      << screen.rowText(1) << "', row 3 '" << screen.rowText(3) << "'";
   EXPECT_FALSE(screen.contains("ANOTHER PROGRAM"));
   EXPECT_EQ(screen.cursorRow(), 3);
   EXPECT_EQ(screen.cursorColumn(), 15);

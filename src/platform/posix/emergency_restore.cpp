@@ -77,7 +77,7 @@ void giveTerminalBack() {
 
 // With the default action back in place and the signal unblocked, raising it ends the process
 // exactly as the signal would have (status, core dump), as if the program had never caught it.
-void endAsSignal(int signalNumber) {
+void takeDefaultAction(int signalNumber) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -86,6 +86,10 @@ void endAsSignal(int signalNumber) {
   sigemptyset(&only);
   sigaddset(&only, signalNumber);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void endAsSignal(int signalNumber) {
+  takeDefaultAction(signalNumber);
   ::raise(signalNumber);
 }
 
@@ -137,16 +141,15 @@ extern "C" void onStopSignal(int signalNumber) {
   const bool holdsTerminal = displayResetReady || terminalSettingsReady;
   giveTerminalBack();
   if (holdsTerminal) handedBack = 1;
-  if (!continuedMeanwhile(wasHandedBack)) {
-    // Stops here, as the default action does, and resumes after the raise once continued. In
-    // an orphaned process group the kernel drops the stop, and the terminal is taken again at
-    // once.
-    endAsSignal(signalNumber);
-    struct sigaction mine {};
-    mine.sa_handler = onStopSignal;
-    sigfillset(&mine.sa_mask);
-    ::sigaction(signalNumber, &mine, nullptr);
-  }
+  // Stops at the raise, as the default action does, and resumes after it once continued. In an
+  // orphaned process group the kernel drops the stop, and the terminal is taken again at once.
+  // The check comes last, so that as little as possible lies between it and the stop.
+  takeDefaultAction(signalNumber);
+  if (!continuedMeanwhile(wasHandedBack)) ::raise(signalNumber);
+  struct sigaction mine {};
+  mine.sa_handler = onStopSignal;
+  sigfillset(&mine.sa_mask);
+  ::sigaction(signalNumber, &mine, nullptr);
   takeTerminalAgain();
   errno = savedErrno;
 }

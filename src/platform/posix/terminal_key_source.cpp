@@ -39,7 +39,9 @@ TerminalKeySource::TerminalKeySource(int inputFd, int wakeFd, std::function<void
 
 std::optional<platform::Key> TerminalKeySource::takeKey() {
   if (!decoder_.hasKey()) {
-    readWaiting();
+    // Given back by a stop, the terminal's input is the shell's until the program is in the
+    // foreground again; a read would only stop it once more.
+    if (!terminalHandedBack()) readWaiting();
     resolveQuiet();
   }
   return decoder_.next();
@@ -52,7 +54,9 @@ void TerminalKeySource::waitForKey() {
     // A partial sequence bounds the wait: when it runs out the partial is resolved.
     const std::optional<std::chrono::milliseconds> deadline = decoder_.pendingDeadline();
     const int timeout = deadline ? static_cast<int>(deadline->count()) : -1;
-    std::array<pollfd, 2> fds{{{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};  // -1 is skipped
+    // -1 is skipped: while a stop has given the terminal back, only the continue's wake counts.
+    const int inputFd = terminalHandedBack() ? -1 : inputFd_;
+    std::array<pollfd, 2> fds{{{inputFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
     if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       hangUp();  // the terminal cannot be waited on at all
@@ -71,6 +75,7 @@ void TerminalKeySource::waitForKey() {
 void TerminalKeySource::discardTypedAhead() {
   decoder_.clear();
   cookedBytes_ = 0;
+  if (terminalHandedBack()) return;  // what waits there now is the shell's
   ::tcflush(inputFd_, TCIFLUSH);
   // tcflush leaves what arrives while it runs; read that away too.
   std::array<std::uint8_t, readSize> sink;
