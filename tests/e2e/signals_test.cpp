@@ -1,5 +1,6 @@
 // The built tool under signals, job control, a broken pipe, keys typed before it took the terminal,
 // and a terminal left in a hostile state by whoever started it.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -7,11 +8,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>

@@ -101,7 +101,7 @@ extern "C" void onFatalSignal(int signalNumber) {
 }
 
 // Continued with `bg`, the program must leave the terminal to the shell; it takes it again when
-// it is continued in the foreground (or stops again at its next read of the terminal).
+// it is continued in the foreground.
 bool inForeground() {
   const int fd = terminalSettingsReady ? terminalSettings.fd : displayReset.fd;
   const pid_t foreground = ::tcgetpgrp(fd);
@@ -131,7 +131,7 @@ bool continuedMeanwhile(bool wasHandedBack) {
   sigset_t pending;
   sigemptyset(&pending);
   if (::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT)) return true;
-  // Stopped in the background by its read, and given the foreground before the stop was raised.
+  // Stopped again while the terminal was away, and given the foreground before the stop was raised.
   return wasHandedBack && inForeground();
 }
 
