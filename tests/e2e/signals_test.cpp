@@ -60,42 +60,61 @@ bool stoppedNow(pid_t pid) {
          line[afterName + 2] == 'T';
 }
 
+// How the job-control shell below learns to continue its stopped job.
+enum class Commands {
+  typed,    // "bg" and "fg" lines typed in the terminal
+  bySignal  // SIGUSR1 means "fg"; the shell never reads the terminal, so typed keys wait there
+};
+
 // The shell's part in job control, as small as it can be: runs the tool as a job of its own in the
-// foreground; when the job stops it takes the terminal back, says "[stopped]" and reads command
-// lines in the cooked terminal the tool left: "bg" continues the job in the background, "fg" gives
-// it the terminal and continues it. Its exit status is the tool's (100 + the signal if killed).
-int jobControlShell() {
+// foreground; when the job stops it takes the terminal back, says "[stopped]" and waits for a
+// command: "bg" continues the job in the background, "fg" gives it the terminal and continues it.
+// Typed commands are read in the cooked terminal the tool left. Its exit status is the tool's
+// (100 + the signal if killed).
+int jobControlShell(Commands commands) {
   // A shell ignores the job-control signals itself, so that it may take the terminal back.
   for (const int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(signalNumber, SIG_IGN);
+  sigset_t fgSignal;
+  sigemptyset(&fgSignal);
+  sigaddset(&fgSignal, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &fgSignal, nullptr);
   const pid_t job = ::fork();
   if (job == 0) {
     ::setpgid(0, 0);
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
-    return execTool([] {
+    return execTool([&fgSignal] {
       for (const int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(signalNumber, SIG_DFL);
-      return true;
+      return ::sigprocmask(SIG_UNBLOCK, &fgSignal, nullptr) == 0;
     });
   }
   ::setpgid(job, job);
   ::tcsetpgrp(STDIN_FILENO, job);
+  const auto foreground = [job] {
+    ::tcsetpgrp(STDIN_FILENO, job);
+    ::kill(-job, SIGCONT);
+  };
   for (;;) {
     int status = 0;
     if (::waitpid(job, &status, WUNTRACED) != job) return 99;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 100 + WTERMSIG(status);
-    // A stop reported late (the job stopped at its read from the background while the shell read
-    // the command) is over once the job was continued.
+    // A stop reported late is over once the job was continued.
     if (!stoppedNow(job)) continue;
     ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
     say("[stopped]\r\n");
+    if (commands == Commands::bySignal) {
+      int received = 0;
+      if (::sigwait(&fgSignal, &received) != 0) return 97;
+      foreground();
+      continue;
+    }
     for (;;) {
       char line[64];
       const ssize_t got = ::read(STDIN_FILENO, line, sizeof line);
       if (got <= 0) return 98;
       const std::string_view command(line, static_cast<std::size_t>(got));
       if (command == "fg\n") {
-        ::tcsetpgrp(STDIN_FILENO, job);
-        ::kill(-job, SIGCONT);
+        foreground();
         break;
       }
       if (command == "bg\n") {
@@ -146,7 +165,7 @@ TEST_P(StopAndContinue, GivesTheTerminalBackWhileStoppedAndRepaintsTheGridAfter)
   writeImage(sampleImage());
   PtyOptions options;
   options.workingDirectory = work;
-  PtyProcess shell(jobControlShell, options);
+  PtyProcess shell([] { return jobControlShell(Commands::typed); }, options);
   const VtermScreen& screen = shell.screen();
   ASSERT_TRUE(shell.waitForText(namePrompt));
   // Ctrl+Z typed at a prompt is a key of the line editor, not a stop.
@@ -214,11 +233,37 @@ TEST_F(StopAndContinueTest, AStopTheKernelDropsLeavesTheToolAtWork) {
   ASSERT_TRUE(tool->waitFor([&](const VtermScreen&) {
     return tool->transcript().find("\x1b[?1049l", before) != std::string::npos;
   })) << "the terminal was not given back";
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen&) {
+    return tool->transcript().find("\x1b[?1049h", before) != std::string::npos;
+  })) << "the terminal was not taken again";
   tool->send("image.rom\r");
   EXPECT_TRUE(tool->waitFor([](const VtermScreen& s) {
     return s.altScreen() && showsRow(s, 1, title) && showsRow(s, 4, "tind:");
   })) << tool->screen().rowText(4);
   EXPECT_EQ(tool->screen().rowText(3), "file name?:image.rom");
+}
+
+TEST_F(StopAndContinueTest, KeysTypedWhileStoppedAreReadAfterTheContinueEnterIncluded) {
+  writeImage(sampleImage());
+  PtyOptions options;
+  options.workingDirectory = work;
+  PtyProcess shell([] { return jobControlShell(Commands::bySignal); }, options);
+  ASSERT_TRUE(shell.waitForText(namePrompt));
+  shell.send("ima");
+  ASSERT_TRUE(shell.waitFor([](const VtermScreen& s) { return showsRow(s, 3, "file name?:ima"); }));
+  const pid_t job = ::tcgetpgrp(shell.masterFd());
+  ASSERT_GT(job, 0);
+  ASSERT_EQ(::kill(-job, SIGTSTP), 0);
+  ASSERT_TRUE(shell.waitForText("[stopped]"));
+  // Typed into the cooked terminal (which echoes it) while nobody reads: Enter is queued as a
+  // line feed.
+  shell.send("ge.rom\r");
+  ASSERT_TRUE(shell.waitForText("ge.rom"));
+  ASSERT_EQ(::kill(shell.pid(), SIGUSR1), 0);
+  EXPECT_TRUE(shell.waitFor([](const VtermScreen& s) {
+    return s.altScreen() && showsRow(s, 3, "file name?:image.rom") && showsRow(s, 4, "tind:");
+  })) << "row 3 '"
+      << shell.screen().rowText(3) << "', row 4 '" << shell.screen().rowText(4) << "'";
 }
 
 constexpr NamedSignal stopSignals[] = {{SIGTSTP, "TSTP"}, {SIGTTIN, "TTIN"}, {SIGTTOU, "TTOU"}};

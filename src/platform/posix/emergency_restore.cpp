@@ -2,6 +2,7 @@
 #include "platform/posix/emergency_restore.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,9 +17,9 @@ namespace tindre::platform::posix {
 namespace {
 
 // Prepared storage only: the handlers read it, never allocate, and call nothing but write,
-// tcsetattr, tcgetpgrp, getpgrp, sigaction, sigpending, sigprocmask and raise. Each "ready" flag is
-// cleared before its entry is rewritten and set after, so a handler never sees a half-written
-// entry.
+// tcsetattr, tcgetpgrp, getpgrp, ioctl (FIONREAD), sigaction, sigpending, sigprocmask and raise.
+// Each "ready" flag is cleared before its entry is rewritten and set after, so a handler never sees
+// a half-written entry.
 struct DisplayReset {
   std::array<char, 256> bytes{};
   std::size_t length = 0;
@@ -38,6 +39,9 @@ volatile sig_atomic_t takenSettingsReady = 0;
 // Set by a stop once the terminal was given back; cleared when it is taken again.
 volatile sig_atomic_t handedBack = 0;
 volatile sig_atomic_t retakes = 0;
+// Set by a handler, taken by the key source: lock-free, so both may touch it.
+std::atomic<int> typedWhileAway{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Whose default action ends the process, and which may stay ignored when found so (nohup, a job
 // started in the background by a shell without job control).
@@ -111,8 +115,15 @@ bool inForeground() {
 // Only when a stop gave it back and the program is in the foreground again.
 void takeTerminalAgain() {
   if (!handedBack || !inForeground()) return;
-  if (takenSettingsReady && terminalSettingsReady)
+  if (takenSettingsReady && terminalSettingsReady) {
     ::tcsetattr(terminalSettings.fd, TCSANOW, &takenSettings);
+    // What was typed meanwhile went through the cooked settings' line-end translation.
+    const tcflag_t given = terminalSettings.settings.c_iflag;
+    int waiting = 0;
+    if ((given & ICRNL) && !(given & IGNCR) &&
+        ::ioctl(terminalSettings.fd, FIONREAD, &waiting) == 0 && waiting > 0)
+      typedWhileAway.store(waiting);
+  }
   handedBack = 0;
   retakes = retakes + 1;
   wakeResizeWatch();  // a key wait draws the grid again at once
@@ -242,6 +253,10 @@ int terminalRetakes() {
 
 bool terminalHandedBack() {
   return handedBack != 0;
+}
+
+std::size_t takeTypedWhileAway() {
+  return static_cast<std::size_t>(typedWhileAway.exchange(0));
 }
 
 }  // namespace tindre::platform::posix

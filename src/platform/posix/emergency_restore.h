@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
 
 // The only process-wide state: what a signal handler needs to give the terminal back, and to take
@@ -35,5 +36,8 @@ int terminalRetakes();
 // Whether the terminal is given back now (stopped, or continued in the background): nothing may
 // be drawn on it until it is taken again.
 bool terminalHandedBack();
+// How many bytes waited in the terminal's input queue when it was taken again, typed while it was
+// given back (cooked, turning Enter into a line feed); given once.
+std::size_t takeTypedWhileAway();
 
 }  // namespace tindre::platform::posix

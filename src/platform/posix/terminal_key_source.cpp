@@ -100,6 +100,8 @@ void TerminalKeySource::readWaiting() {
 
 void TerminalKeySource::readOnce() {
   std::array<std::uint8_t, readSize> buffer;
+  // Typed while a stop had given the terminal back: the first bytes of the queue.
+  if (const std::size_t typedAway = takeTypedWhileAway(); typedAway > 0) cookedBytes_ = typedAway;
   const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
   if (n > 0) {
     for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n))) {
