@@ -7,7 +7,13 @@
 #include "console/text_screen.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
+#ifdef _WIN32
+#include "platform/windows/host.h"
+namespace host_platform = tindre::platform::windows;
+#else
 #include "platform/posix/host.h"
+namespace host_platform = tindre::platform::posix;
+#endif
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
@@ -33,7 +39,7 @@ void echoNo87(tindre::platform::ConsoleServices& console) {
 
 int main() {
   using namespace tindre;
-  platform::posix::Host host;
+  host_platform::Host host;
   platform::ConsoleServices& console = host.console();
   echoNo87(console);
   setFloatingPointEnvironment();
