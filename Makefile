@@ -58,9 +58,12 @@ windows:
 	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) --target tindre -j $(JOBS)
 
+# The POSIX build is made too: whole sessions are compared with it byte for byte.
 test-windows:
 	$(call ensure_packages,$(TEST_WINDOWS_PACKAGES))
-	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=ON >/dev/null
+	$(MAKE) --no-print-directory build
+	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=ON \
+	  -DTINDRE_POSIX_BINARY=$(CURDIR)/$(BUILD)/tindre >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@# The prefix is made once, before the suites start side by side.
 	$(WINE_ENV) $(WINE) wineboot --init >/dev/null 2>&1 || true

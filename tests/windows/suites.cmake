@@ -28,3 +28,13 @@ tindre_windows_suite(runtime ${TESTS}/runtime/value_conversions_test.cpp)
 
 file(GLOB windows_sources CONFIGURE_DEPENDS ${TESTS}/windows/*.cpp)
 tindre_windows_suite(windows ${windows_sources})
+
+# Whole redirected sessions, compared byte for byte with the POSIX build's.
+set(TINDRE_POSIX_BINARY "" CACHE FILEPATH "The POSIX build's tindre, for the session comparison")
+if(TINDRE_POSIX_BINARY)
+  add_test(NAME redirected_sessions
+           COMMAND bash ${TESTS}/windows/compare_sessions.sh $<TARGET_FILE:tindre>
+                   ${TINDRE_POSIX_BINARY})
+  set_tests_properties(redirected_sessions PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
