@@ -12,7 +12,7 @@ TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev libvterm-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
 WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix
-TEST_WINDOWS_PACKAGES := $(WINDOWS_PACKAGES) googletest wine64 wine
+TEST_WINDOWS_PACKAGES := $(WINDOWS_PACKAGES) googletest wine64 wine bsdutils
 
 # Windows: cross-compiled with mingw-w64 into one static .exe; its tests run under wine, in a wine
 # prefix of the build's own so that nothing outside the build folder is touched.

@@ -12,10 +12,13 @@ target_include_directories(tindre_test_support PUBLIC ${TESTS})
 target_link_libraries(tindre_test_support PUBLIC tindre_core gtest)
 
 # Each suite is one test under wine: listing every case would start wine once per case.
-function(tindre_windows_suite suite)
+function(tindre_windows_executable suite)
   add_executable(${suite}_tests ${ARGN})
   target_link_libraries(${suite}_tests PRIVATE tindre_test_support gtest_main)
   target_compile_definitions(${suite}_tests PRIVATE TINDRE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+function(tindre_windows_suite suite)
+  tindre_windows_executable(${suite} ${ARGN})
   add_test(NAME ${suite} COMMAND ${suite}_tests)
   set_tests_properties(${suite} PROPERTIES TIMEOUT 300)
 endfunction()
@@ -28,6 +31,15 @@ tindre_windows_suite(runtime ${TESTS}/runtime/value_conversions_test.cpp)
 
 file(GLOB windows_sources CONFIGURE_DEPENDS ${TESTS}/windows/*.cpp)
 tindre_windows_suite(windows ${windows_sources})
+
+# Tests that need a console: wine gives a process one when it runs in a terminal, so the suite runs
+# in a pseudo-terminal of its own (CI has none). Its exit status is the suite's.
+file(GLOB in_console_sources CONFIGURE_DEPENDS ${TESTS}/windows/in_console/*.cpp)
+tindre_windows_executable(windows_console ${in_console_sources})
+add_test(NAME windows_console
+         COMMAND script -qec "${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_console_tests>"
+                 /dev/null)
+set_tests_properties(windows_console PROPERTIES TIMEOUT 300)
 
 # Whole redirected sessions, compared byte for byte with the POSIX build's.
 set(TINDRE_POSIX_BINARY "" CACHE FILEPATH "The POSIX build's tindre, for the session comparison")
