@@ -7,6 +7,10 @@
 #include "console/text_screen.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
+#include "runtime/program_end.h"
+#include "runtime/run_time_error.h"
+
+// The build compiles one platform folder; its Host is the real platform.
 #ifdef _WIN32
 #include "platform/windows/host.h"
 namespace host_platform = tindre::platform::windows;
@@ -14,8 +18,6 @@ namespace host_platform = tindre::platform::windows;
 #include "platform/posix/host.h"
 namespace host_platform = tindre::platform::posix;
 #endif
-#include "runtime/program_end.h"
-#include "runtime/run_time_error.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace tindre::platform::windows {
@@ -31,7 +32,9 @@ KEY_EVENT_RECORD eventOf(const EventCase& c) {
 
 std::string shown(const std::optional<Key>& key) {
   if (!key) return "no key";
-  return "(" + std::to_string(key->character) + ", " + std::to_string(key->scan) + ")";
+  std::ostringstream out;
+  out << '(' << int{key->character} << ", " << int{key->scan} << ')';
+  return out.str();
 }
 
 constexpr DWORD shift = SHIFT_PRESSED, ctrl = LEFT_CTRL_PRESSED, alt = LEFT_ALT_PRESSED,

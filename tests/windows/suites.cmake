@@ -33,12 +33,15 @@ file(GLOB windows_sources CONFIGURE_DEPENDS ${TESTS}/windows/*.cpp)
 tindre_windows_suite(windows ${windows_sources})
 
 # Tests that need a console: wine gives a process one when it runs in a terminal, so the suite runs
-# in a pseudo-terminal of its own (CI has none). Its exit status is the suite's.
+# in a pseudo-terminal of its own (CI has none). Nothing types into it, and its input never ends:
+# at the end of its input `script` would type the end-of-file character, which a terminal in raw
+# mode has as code 0, and that would reach the console as a key. Its exit status is the suite's.
 file(GLOB in_console_sources CONFIGURE_DEPENDS ${TESTS}/windows/in_console/*.cpp)
 tindre_windows_executable(windows_console ${in_console_sources})
 add_test(NAME windows_console
-         COMMAND script -qec "${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_console_tests>"
-                 /dev/null)
+         COMMAND bash -c "exec 3< <(exec sleep 600 >/dev/null 2>&1); quiet=$!; \
+script -qec '${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_console_tests>' /dev/null <&3; \
+status=$?; kill $quiet; exit $status")
 set_tests_properties(windows_console PROPERTIES TIMEOUT 300)
 
 # Whole redirected sessions, compared byte for byte with the POSIX build's.

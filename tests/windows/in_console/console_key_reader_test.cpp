@@ -47,9 +47,17 @@ class ConsoleKeyReaderTest : public ::testing::Test {
         WriteConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &written));
     ASSERT_EQ(written, records.size());
   }
+  // The keys taken up to the sentinel the test types last. The terminal under wine's console now
+  // and then adds a code 0 of its own after the test's events; what follows the sentinel is not
+  // the test's.
   std::vector<Key> drain(ConsoleKeySource& keys) {
+    type({keyRecord(true, 1, VK_F10, 68, 0, LEFT_ALT_PRESSED)});
     std::vector<Key> taken;
-    while (const auto key = keys.takeKey()) taken.push_back(*key);
+    while (const auto key = keys.takeKey()) {
+      if (*key == Key{0, 113}) return taken;
+      taken.push_back(*key);
+    }
+    ADD_FAILURE() << "the sentinel never came";
     return taken;
   }
 
