@@ -65,17 +65,18 @@ void WindowsConsoleServices::flushStandardOutput() {
   pendingOutput_.clear();
 }
 
+// Only keys typed on the console are the program's; a redirected run stops at Ctrl+C as any
+// other program does.
 void WindowsConsoleServices::switchBreakOff() {
-  if (breakIsOff_) return;
+  if (breakIsOff_ || !inputIsConsole_) return;
   SetConsoleCtrlHandler(takeBreak, TRUE);
-  if (inputIsConsole_)
-    SetConsoleMode(input_, inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+  SetConsoleMode(input_, inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
   breakIsOff_ = true;
 }
 
 void WindowsConsoleServices::restoreBreak() {
   if (!breakIsOff_) return;
-  if (inputIsConsole_) SetConsoleMode(input_, inputMode_);
+  SetConsoleMode(input_, inputMode_);
   SetConsoleCtrlHandler(takeBreak, FALSE);
   breakIsOff_ = false;
 }
