@@ -108,6 +108,26 @@ TEST_F(WindowsFileSystemTest, AMissingFileIsCreatedAsTypedAndAnExistingOneKeepsI
   EXPECT_EQ(contentOf("kept.rom"), "12345") << "creating an existing file must not truncate it";
 }
 
+TEST_F(WindowsFileSystemTest, NamesAreCodePage437ReadAsUnicode) {
+  std::ofstream(folder_ / L"caf\u00e9\u2554.rom", std::ios::binary) << "old";
+  const auto opened = files.open(nameOf("CAF\x82\xC9.ROM"), AccessCode::ReadOnly);
+  ASSERT_FALSE(opened.failure) << "code 130 is e acute, 201 a box corner";
+  EXPECT_FALSE(files.close(opened.value));
+
+  const auto created = files.create(nameOf("\x9Bny.rom"));
+  ASSERT_FALSE(created.failure);
+  EXPECT_FALSE(files.close(created.value));
+  EXPECT_TRUE(fs::exists(folder_ / L"\u00a2ny.rom")) << "code 155 is the cent sign";
+
+  // A folder whose name the code page cannot spell: its character reads as "?".
+  const fs::path euro = folder_ / L"\u20ac";
+  ASSERT_TRUE(CreateDirectoryW(euro.c_str(), nullptr));
+  ASSERT_TRUE(SetCurrentDirectoryW(euro.c_str()));
+  const std::string directory = files.currentDirectory(files.currentDrive()).value();
+  EXPECT_TRUE(directory.ends_with("\\?")) << directory;
+  SetCurrentDirectoryW(folder_.c_str());
+}
+
 TEST_F(WindowsFileSystemTest, TransfersArePositionedAndOneRequestEach) {
   put("image.rom", "abcdef");
   const auto opened = files.open(nameOf("image.rom"), AccessCode::ReadWrite);
