@@ -29,9 +29,8 @@ FileSystem& Host::files() {
 }
 
 void Host::installEmergencyHandlers() {
-  // Nothing to put back while the display shows nothing: the break setting is restored by the
-  // console services on every ordinary way out, and Windows drops the control handler with the
-  // process.
+  // The console window closing is seen by the break handler; a crash by this filter.
+  putBackConsoleModesOnCrash();
 }
 
 }  // namespace tindre::platform::windows

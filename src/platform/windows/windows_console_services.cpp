@@ -1,5 +1,6 @@
 #include "platform/windows/windows_console_services.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -20,12 +21,34 @@ bool isConsole(HANDLE handle) {
   return isConsole(handle, mode);
 }
 
-// Both break events are taken, so they end nothing; Ctrl+Break is read as its key.
+// The console input and its mode as found, while break checking is off: what a crash or the
+// console window's closing puts back.
+std::atomic<HANDLE> changedInput{nullptr};
+std::atomic<DWORD> foundInputMode{0};
+
+// Both break events are taken, so they end nothing; Ctrl+Break is read as its key. The window
+// closing, the user logging off and the system shutting down end the process as usual, with the
+// console put back first.
 BOOL WINAPI takeBreak(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  putBackConsoleModes();
+  return FALSE;
+}
+
+LONG WINAPI putBackAfterCrash(EXCEPTION_POINTERS*) {
+  putBackConsoleModes();
+  return EXCEPTION_CONTINUE_SEARCH;  // the crash goes on to end the process as it would have
 }
 
 }  // namespace
+
+void putBackConsoleModes() {
+  if (HANDLE input = changedInput.exchange(nullptr)) SetConsoleMode(input, foundInputMode.load());
+}
+
+void putBackConsoleModesOnCrash() {
+  SetUnhandledExceptionFilter(putBackAfterCrash);
+}
 
 WindowsConsoleServices::WindowsConsoleServices()
     : input_(GetStdHandle(STD_INPUT_HANDLE)),
@@ -69,6 +92,8 @@ void WindowsConsoleServices::flushStandardOutput() {
 // other program does.
 void WindowsConsoleServices::switchBreakOff() {
   if (breakIsOff_ || !inputIsConsole_) return;
+  foundInputMode = inputMode_;
+  changedInput = input_;
   SetConsoleCtrlHandler(takeBreak, TRUE);
   SetConsoleMode(input_, inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
   breakIsOff_ = true;
@@ -76,6 +101,7 @@ void WindowsConsoleServices::switchBreakOff() {
 
 void WindowsConsoleServices::restoreBreak() {
   if (!breakIsOff_) return;
+  changedInput = nullptr;
   SetConsoleMode(input_, inputMode_);
   SetConsoleCtrlHandler(takeBreak, FALSE);
   breakIsOff_ = false;

@@ -8,6 +8,12 @@
 
 namespace tindre::platform::windows {
 
+// Puts the console's input mode back as it was found when break checking went off; nothing when
+// it is on. For the ways out that skip the ordinary end.
+void putBackConsoleModes();
+// Has an unhandled exception (a crash) put the console's modes back before the process ends.
+void putBackConsoleModesOnCrash();
+
 // The console and process services on Windows. A standard handle is the console when
 // GetConsoleMode accepts it, tested once at construction. Output to a redirected standard output
 // is gathered and written before every read, every pause, at exit and by flushStandardOutput (the

@@ -27,5 +27,20 @@ TEST(ConsoleBreakTest, BreakOffLetsCtrlCThroughAsAKeyAndRestoreGivesTheModeBack)
   EXPECT_EQ(inputMode(), before) << "a second restore changes nothing";
 }
 
+// The child shares this console: what it leaves behind is seen here.
+TEST(ConsoleBreakDeathTest, ACrashPutsTheConsoleBack) {
+  const DWORD before = inputMode();
+  ASSERT_NE(before & ENABLE_PROCESSED_INPUT, 0u);
+  EXPECT_EXIT(
+      {
+        WindowsConsoleServices console;
+        console.switchBreakOff();
+        putBackConsoleModesOnCrash();
+        RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+      },
+      [](int status) { return static_cast<DWORD>(status) == EXCEPTION_ACCESS_VIOLATION; }, "");
+  EXPECT_EQ(inputMode(), before);
+}
+
 }  // namespace
 }  // namespace tindre::platform::windows
