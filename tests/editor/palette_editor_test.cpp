@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/palette_table.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/fake_console.h"
 #include "support/fake_display.h"
 #include "support/fake_key_source.h"
+#include "support/scratch_directory.h"
 
 namespace tindre {
 namespace {
@@ -25,8 +27,8 @@ using testing::FakeKeySource;
 
 using Rows = std::array<std::string, 31>;  // rows 1..30; index 0 unused
 
-constexpr std::streamoff recordOf(int creature) {
-  return 44357 + 8 * (creature - 1);
+std::streamoff recordOf(int creature) {
+  return PaletteTable::positionOf(static_cast<std::int16_t>(creature), 0) - 1;
 }
 
 // Keeps what the screen showed just before the display was given back.
@@ -38,21 +40,8 @@ struct RecordingDisplay : FakeDisplay {
   Rows atRestore;
 };
 
-class PaletteEditorTest : public ::testing::Test {
+class PaletteEditorTest : public testing::ScratchDirectory {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tindre-editor-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    previous = fs::current_path();
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
-
   void writeImage(const std::string& name, const std::vector<unsigned char>& bytes) {
     std::ofstream(dir / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -101,7 +90,6 @@ class PaletteEditorTest : public ::testing::Test {
     return -1;
   }
 
-  fs::path dir, previous;
   RecordingDisplay display;
   FakeConsole console;
   FakeKeySource keys;

@@ -212,6 +212,7 @@ TEST_F(FileChannelTest, DeviceNamesWithoutTheirColonAreFileNames) {
 }
 
 TEST_F(FileChannelTest, AReadOnlyFileOpensReadsAndRefusesTheFirstWrite) {
+  if (const auto why = whyNoUnprivilegedChild()) GTEST_SKIP() << *why;
   writeFile("locked.bin", "xyz");
   fs::permissions(dir / "locked.bin", fs::perms(0444));
   const std::string report = inChild(true, [this] {
@@ -238,6 +239,7 @@ struct Permission {
 
 // Each refusal that the host's permissions make, seen by a user that they bind.
 TEST_F(FileChannelTest, PermissionsGoDownTheAccessCodes) {
+  if (const auto why = whyNoUnprivilegedChild()) GTEST_SKIP() << *why;
   const Permission cases[] = {
       {"write-only file", true, fs::perms(0222), fs::perms(0755), "open, read 75, write 0"},
       {"no access at all", true, fs::perms(0000), fs::perms(0755), "raised 75"},

@@ -20,6 +20,8 @@ struct PtyOptions {
   std::filesystem::path workingDirectory;
   // Variables set (or replaced) in the child's environment; the rest is the test's own.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Variables the child does not get: NO87's echo would come before every screen a test expects.
+  std::vector<std::string> removed{"NO87"};
   int rows = 30;
   int columns = 80;
 };
