@@ -22,7 +22,8 @@ execute_process(COMMAND mktemp -d OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_
 if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${scratch}")
   message(FATAL_ERROR "no scratch folder")
 endif()
-file(APPEND "${REGISTRY}" "${scratch}\n")
+# The sweep runs after this test has ended, so no process id is needed to tell it is done.
+file(APPEND "${REGISTRY}" "0 ${scratch}\n")
 set(build "${scratch}/build")
 set(prefix "${scratch}/prefix")
 cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)

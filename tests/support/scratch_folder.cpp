@@ -94,7 +94,8 @@ void registerFolder(const fs::path& folder) {
   if (std::string_view(TINDRE_SCRATCH_REGISTRY).empty()) return;
   const int fd = ::open(TINDRE_SCRATCH_REGISTRY, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  const std::string line = folder.string() + "\n";
+  // The maker's process id: the sweep leaves alone what a test still running (another run's) has.
+  const std::string line = std::to_string(::getpid()) + " " + folder.string() + "\n";
   if (::write(fd, line.data(), line.size()) < 0) {
     // The sweep only misses this folder; the test itself still removes it.
   }
