@@ -293,6 +293,7 @@ TEST_F(FileChannelTest, AFullDiskRaises61FreesTheChannelAndKeepsWhatWasWritten) 
 }
 
 TEST_F(FileChannelTest, ThePositionMayNotPass2To31Minus1) {
+  if (const auto why = testing::whyFilesCannotGrowTo(std::uintmax_t{1} << 31)) GTEST_SKIP() << *why;
   openOn(1, "huge.bin");
   channels.writeAt(1, INT32_MAX - 1, "PQ");  // ends at offset 2^31 - 1: still valid
   EXPECT_EQ(channels.block(1)->currentPosition, INT32_MAX);

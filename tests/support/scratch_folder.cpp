@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +104,18 @@ void registerFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+std::optional<std::string> whyFilesCannotGrowTo(std::uintmax_t bytes) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return "the file-size limit cannot be read";
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= bytes) return std::nullopt;
+  if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= bytes) {
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) return std::nullopt;
+  }
+  return "the file-size limit (ulimit -f) is below the " + std::to_string(bytes) +
+         " bytes this test writes";
+}
 
 bool leaveRoot() {
   if (::geteuid() != 0) return true;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ class ScratchFolder {
 // Empty when a child of this process can run as uid 65534 inside `place`, or need not (the tests
 // do not run as root: their own user's permissions bind); else why not.
 std::optional<std::string> whyNobodyCannotWorkIn(const std::filesystem::path& place);
+
+// Empty when this process may write files of `bytes` bytes, after lifting a file-size limit
+// (ulimit -f) to its hard ceiling where that is enough; else why not. A test of large positions
+// states this need instead of dying of SIGXFSZ.
+std::optional<std::string> whyFilesCannotGrowTo(std::uintmax_t bytes);
 
 // Leaves root for uid 65534 in a child about to exec or to test a permission; false when that
 // failed. The supplementary groups go first: root's groups could still grant what a mode denies.
