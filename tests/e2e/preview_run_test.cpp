@@ -100,6 +100,12 @@ std::vector<std::string> gridCells(const VtermScreen& screen) {
   return rows;
 }
 
+// The typed line as the grid echoes it: row and text.
+struct Echo {
+  int row = 0;
+  std::string text;
+};
+
 class PreviewRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,11 +138,14 @@ class PreviewRunTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  // Sends the bytes, then waits until each swatch shows what is expected of it.
+  // Sends the bytes, then waits until each swatch shows what is expected of it. With an echo, the
+  // line must stand whole on the grid too: the panel is sent in the same frame, after the grid,
+  // so what it shows then is for the whole line and not for a part typed on the way.
   static void sendAndExpect(PtyProcess& tool, const std::string& bytes,
-                            const std::vector<Expected>& expected) {
+                            const std::vector<Expected>& expected, const Echo& echo = {}) {
     tool.send(bytes);
     const bool shown = tool.waitFor([&](const VtermScreen& s) {
+      if (echo.row != 0 && gridText(s, echo.row) != echo.text) return false;
       for (const Expected& e : expected)
         if (!swatchShows(s, e)) return false;
       return true;
@@ -170,11 +179,11 @@ TEST_F(PreviewRunTest, TheSwatchesFollowTheRecordTheWritesAndTheTypedValue) {
   sendAndWaitRow(*tool, " ", 7, "Please type in the number in decimal -( color 1 part1)");
   // 255 as byte 0 makes 0x10FF; the other colours are not touched.
   const Expected typed255{0, {0xFF, 0x39, 0x21}, "normal 1 typed", "#FF3921 0x10FF"};
-  sendAndExpect(*tool, "255", {typed255, normal2, shiny1, shiny2});
+  sendAndExpect(*tool, "255", {typed255, normal2, shiny1, shiny2}, {8, "255"});
   // A line that would be refused shows the colour as written, marked.
   const Expected unchanged1{0, normal1.rgb, "normal 1 unchanged", normal1.value};
-  sendAndExpect(*tool, "x", {unchanged1, normal2});
-  sendAndExpect(*tool, "\x7f", {typed255});
+  sendAndExpect(*tool, "x", {unchanged1, normal2}, {8, "255x"});
+  sendAndExpect(*tool, "\x7f", {typed255}, {8, "255"});
   // Esc empties the line: nothing typed, nothing marked. Esc goes alone, or it starts a sequence.
   const Expected typed254{0, {0xF7, 0x39, 0x21}, "normal 1 typed", "#F73921 0x10FE"};
   for (const auto& [line, expected] : std::vector<std::pair<std::string, Expected>>{
@@ -185,8 +194,8 @@ TEST_F(PreviewRunTest, TheSwatchesFollowTheRecordTheWritesAndTheTypedValue) {
            {"40000", unchanged1},  // no 16-bit integer
            {"1,2", unchanged1},    // two items: asked again
        }) {
-    sendAndExpect(*tool, "\x1b", {normal1});
-    sendAndExpect(*tool, line, {expected});
+    sendAndExpect(*tool, "\x1b", {normal1}, {8, ""});
+    sendAndExpect(*tool, line, {expected}, {8, line});
   }
   sendAndExpect(*tool, "\x1b", {normal1});
 
@@ -197,10 +206,11 @@ TEST_F(PreviewRunTest, TheSwatchesFollowTheRecordTheWritesAndTheTypedValue) {
 
   // Prompt 1 changes byte 1, the high byte of the same colour.
   sendAndWaitRow(*tool, " ", 11, "Please type in the number in decimal- (color1 part2)");
-  sendAndExpect(*tool, "300", {{0, typed255.rgb, "normal 1 unchanged", typed255.value}});
+  sendAndExpect(*tool, "300", {{0, typed255.rgb, "normal 1 unchanged", typed255.value}},
+                {12, "300"});
   sendAndExpect(*tool, "\x1b", {{0, typed255.rgb, "normal 1", typed255.value}});
   const Expected written1{0, {0xFF, 0x39, 0x00}, "normal 1", "#FF3900 0x00FF"};
-  sendAndExpect(*tool, "0", {{0, written1.rgb, "normal 1 typed", written1.value}});
+  sendAndExpect(*tool, "0", {{0, written1.rgb, "normal 1 typed", written1.value}}, {12, "0"});
   sendAndExpect(*tool, "\r", {written1});
 
   // The rest, through the band's scrolling from value 5 on: the panel keeps its place.
