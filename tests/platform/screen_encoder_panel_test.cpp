@@ -138,6 +138,25 @@ TEST(ScreenEncoderPanel, ANewPictureReplacesTheOldAndTheGridForgetsIt) {
   EXPECT_EQ(panelText(fresh, 6), "") << "the panel went with the grid";
 }
 
+// With nothing to show beside it, a wide terminal gets the grid's bytes exactly as a narrow one.
+TEST(ScreenEncoderPanel, AWideTerminalWithNoPanelGetsTheSameBytes) {
+  Rig wide({30, 110});
+  Rig narrow({30, 80});
+  for (Rig* rig : {&wide, &narrow}) {
+    print(rig->encoder, 3, 1, std::string(70, 'x'));
+    print(rig->encoder, 29, 1, "bottom");
+  }
+  EXPECT_EQ(frame(wide.encoder), frame(narrow.encoder));
+  for (Rig* rig : {&wide, &narrow}) {
+    print(rig->encoder, 3, 5, std::string(66, ' '));
+    rig->encoder.scrollBand();
+    rig->encoder.showCursor(29, 1, CursorShape::Block);
+  }
+  EXPECT_EQ(frame(wide.encoder), frame(narrow.encoder));
+  wide.encoder.setPanel(PanelPicture{});  // a blank picture is nothing to send
+  EXPECT_EQ(frame(wide.encoder), "");
+}
+
 // A panel's character never reaches the terminal as a control.
 TEST(ScreenEncoderPanel, OnlyPrintableCharactersAreSent) {
   Rig rig({30, 110});
