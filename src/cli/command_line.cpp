@@ -1,3 +1,4 @@
+// The option table and the one parse of the arguments into an action, or a usage error.
 #include "cli/command_line.h"
 
 #include <algorithm>

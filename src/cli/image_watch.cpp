@@ -1,3 +1,4 @@
+// The file system decorator that watches the image: host path, record reads and writes, backup.
 #include "cli/image_watch.h"
 
 #include <utility>
