@@ -20,7 +20,8 @@ class TypedAhead {
   // cut to what one line can hold.
   static std::string shownText(std::string_view hostBytes);
   // The line that gives the host path at "file name?:": its shown text, in quotes where the entry
-  // would otherwise cut it (at a comma, or its outer blanks).
+  // would otherwise cut it (at a comma, or its outer blanks) or refuse it (quoted text with more
+  // after it), a quote inside the quotes then shown as "?".
   static std::string nameLine(std::string_view hostBytes);
   // The lines, each ended by a carriage return.
   static std::string lines(std::optional<std::string_view> file,
