@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/image_watch.h"
+#include "cli/message_text.h"
 #include "cli/summary.h"
 #include "console/entry_scanner.h"
 #include "editor/palette_table.h"
@@ -19,7 +20,7 @@ constexpr int failureExitCode = 1;
 constexpr std::string_view keepByte = "=";
 
 void complain(const std::string& text) {
-  std::fputs(("tindre: " + text + "\n").c_str(), stderr);
+  std::fputs(("tindre: " + MessageText::printable(text) + "\n").c_str(), stderr);
 }
 
 // The whole argument as one number item of the kind, as line entry reads a typed line.

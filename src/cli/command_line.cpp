@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/message_text.h"
+
 #ifndef TINDRE_VERSION
 #error "the build defines TINDRE_VERSION from the project's version"
 #endif
@@ -204,7 +206,7 @@ std::string CommandLine::versionText() {
 }
 
 std::string CommandLine::usageLine(const UsageError& error) {
-  return "tindre: " + error.message + "; see 'tindre --help'\n";
+  return "tindre: " + MessageText::printable(error.message) + "; see 'tindre --help'\n";
 }
 
 }  // namespace tindre::cli

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/message_text.h"
+
 namespace tindre::cli {
 namespace {
 
@@ -56,7 +58,8 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
       problem = "a device has no content to back up";
     }
     if (problem) {
-      writeTo(stderr, "tindre: " + *invocation.file + ": " + *problem + "\n");
+      writeTo(stderr,
+              "tindre: " + MessageText::printable(*invocation.file + ": " + *problem) + "\n");
       return failureExitCode;
     }
   }
