@@ -1,5 +1,6 @@
 #include "cli/backup.h"
 
+#include <limits>
 #include <vector>
 
 namespace tindre::cli {
@@ -49,6 +50,10 @@ std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::File
         files.writeAt(copy, offset, std::span<const char>(buffer.data(), got.value));
     if (put.failure) return refused(name, *put.failure);
     if (put.value < got.value) return BackupOutcome{name, "no room on the medium", std::nullopt};
+    // Offsets are 32 bits wide: past them the copy would start again at the image's first byte.
+    if (got.value > std::numeric_limits<std::uint32_t>::max() - offset) {
+      return BackupOutcome{name, "the image is too large to copy", std::nullopt};
+    }
     offset += static_cast<std::uint32_t>(got.value);
   }
 }
