@@ -89,6 +89,7 @@ class ImageWatch final : public platform::FileSystem {
   bool hostPathGiven_ = false;
   bool named_ = false;
   std::optional<platform::FileHandle> image_;
+  bool imageReadOnly_ = false;
   RecordAccount account_;
 };
 
