@@ -60,7 +60,7 @@ class CliRunTest : public ToolRunTest {
       std::vector<char*> pointers;
       for (std::string& a : argv) pointers.push_back(a.data());
       pointers.push_back(nullptr);
-      ::execv(TINDRE_BINARY, pointers.data());
+      ::execv(tool.c_str(), pointers.data());
       ::_exit(121);
     }
     CliOutcome outcome;

@@ -76,6 +76,18 @@ inline bool dropRoot() {
   return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
+// Whether a user other than root may run the file: it and every folder above it open to others.
+inline bool othersMayRun(const fs::path& file) {
+  const auto open = [](const fs::path& p) {
+    return (fs::status(p).permissions() & fs::perms::others_exec) != fs::perms::none;
+  };
+  for (fs::path dir = file.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (!open(dir)) return false;
+    if (dir == dir.root_path()) break;
+  }
+  return open(file);
+}
+
 struct Outcome {
   int status = -1;  // the raw wait status
   std::string transcript;
@@ -95,6 +107,14 @@ class ToolRunTest : public ::testing::Test {
     // An unprivileged child must be able to enter both.
     fs::permissions(root, fs::perms(0755));
     fs::permissions(work, fs::perms(0755));
+    // A clone in a folder closed to others (root's home, a mkdtemp folder): a run that leaves
+    // root runs a copy of the tool that lies where it can reach it.
+    if (!othersMayRun(tool)) {
+      const fs::path copy = root / "tindre";
+      fs::copy_file(tool, copy);
+      fs::permissions(copy, fs::perms(0755));
+      tool = copy.string();
+    }
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -127,7 +147,7 @@ class ToolRunTest : public ::testing::Test {
       ::dup2(inFd, 0);
       ::dup2(outFd, 1);
       if (inChild && !inChild()) ::_exit(122);
-      ::execl(TINDRE_BINARY, "tindre", static_cast<char*>(nullptr));
+      ::execl(tool.c_str(), "tindre", static_cast<char*>(nullptr));
       ::_exit(121);
     }
     Outcome outcome;
@@ -144,6 +164,7 @@ class ToolRunTest : public ::testing::Test {
 
   fs::path root;
   fs::path work;
+  std::string tool = TINDRE_BINARY;  // the binary the redirected runs start
 };
 
 // The row that shows exactly this text, or 0.
