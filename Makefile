@@ -1,12 +1,14 @@
 # The front door: `make` builds, `make test` builds and runs every suite, `make run` starts the tool.
 BUILD     ?= build
 BUILDTYPE ?= RelWithDebInfo
+PREFIX    ?= /usr/local
 SANITIZE  ?= 0
 WERROR    ?= 0
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 
-# Debian packages each goal needs; `make test` installs the missing ones when run as root.
+# Debian packages each goal needs; `make test` installs the missing ones when run as root. Where
+# there is no dpkg, nothing is checked and CMake says what it lacks.
 BUILD_PACKAGES := cmake g++ make pkg-config
 TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev libvterm-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
@@ -16,12 +18,13 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test run bench fuzz memcheck clean
+.PHONY: all build test run install bench fuzz memcheck clean
 
 all: build
 
 define ensure_packages
-	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	@missing=""; command -v dpkg >/dev/null 2>&1 && \
+	  for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "installing:$$missing"; \
@@ -46,9 +49,13 @@ test:
 run: build
 	./$(BUILD)/tindre
 
+# The stripped tool in PREFIX/bin and its manual page in PREFIX/share/man/man1.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
 bench:
 	$(call ensure_packages,$(BENCH_PACKAGES))
-	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTINDRE_BENCH=ON >/dev/null
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTINDRE_TESTS=ON -DTINDRE_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
