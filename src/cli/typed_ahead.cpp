@@ -97,6 +97,7 @@ std::optional<platform::Key> TypedAheadKeys::takeKey() {
   if (keys_.empty()) return inner_.takeKey();
   const platform::Key key = keys_.front();
   keys_.pop_front();
+  answerTaken_ = true;
   return key;
 }
 
