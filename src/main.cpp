@@ -1,4 +1,5 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
+#include <csignal>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -115,6 +116,11 @@ int runProgram(int argc, char** argv) {
   switch (invocation.action) {
     case cli::Action::Set: {
       setFloatingPointEnvironment();
+      // A write past a file-size limit then fails instead of killing the process, so a half
+      // backup is removed and the full disk reported, as in the editor.
+#ifdef SIGXFSZ
+      std::signal(SIGXFSZ, SIG_IGN);
+#endif
       HostFileSystem files;
       return cli::BatchSet::run(invocation, files);
     }

@@ -31,7 +31,10 @@ std::optional<platform::FileName> ImageWatch::hostFileFor(std::string_view typed
 platform::FileResult<platform::FileHandle> ImageWatch::open(const platform::FileName& name,
                                                             platform::AccessCode access) {
   const auto opened = inner_.open(name, access);
-  if (!opened.failure) image_ = opened.value;
+  if (!opened.failure) {
+    image_ = opened.value;
+    imageReadOnly_ = access == platform::AccessCode::ReadOnly;
+  }
   return opened;
 }
 
@@ -57,7 +60,8 @@ platform::Transfer ImageWatch::readAt(platform::FileHandle handle, std::uint32_t
 
 platform::Transfer ImageWatch::writeAt(platform::FileHandle handle, std::uint32_t offset,
                                        std::span<const char> bytes) {
-  if (isImage(handle) && !backedUp(handle)) {
+  // An image open for reading only refuses the write anyway; a backup would only be left behind.
+  if (isImage(handle) && !imageReadOnly_ && !backedUp(handle)) {
     const BackupOutcome& outcome = *account_.backup;
     if (outcome.failure) return {0, outcome.failure};
     return {0, {}};  // a full medium: the channel reports it as for its own write

@@ -95,6 +95,7 @@ class ImageWatch final : public platform::FileSystem {
   bool hostPathGiven_ = false;
   bool named_ = false;
   std::optional<platform::FileHandle> image_;
+  bool imageReadOnly_ = false;
   RecordAccount account_;
   std::function<void(const RecordAccount&)> onRecordChange_;
 };
