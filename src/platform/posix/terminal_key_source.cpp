@@ -93,6 +93,9 @@ void TerminalKeySource::readOnce() {
   std::array<std::uint8_t, readSize> buffer;
   const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
   if (n > 0) {
+    // The quiet before these bytes decides what they mean (Esc or Alt, a paste cut or going on).
+    decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - lastByte_));
     for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n)))
       decoder_.add(byte);
     lastByte_ = std::chrono::steady_clock::now();
