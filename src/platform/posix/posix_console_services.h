@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/console_services.h"
 #include "platform/posix/terminal_session.h"
@@ -33,10 +35,15 @@ class PosixConsoleServices : public ConsoleServices {
   // readStandardInput.
   void flushStandardOutput() override;
 
+  // What waits for a redirected standard input that has nothing to read yet, when someone
+  // watches a display meanwhile (RedirectedInputWait); without one the read itself waits.
+  void setInputWait(std::function<void()> wait) { inputWait_ = std::move(wait); }
+
  private:
   const bool inputIsConsole_;
   const bool outputIsConsole_;
   std::string pendingOutput_;
+  std::function<void()> inputWait_;
   TerminalSession session_;
 };
 
