@@ -11,12 +11,22 @@ BUILD_PACKAGES := cmake g++ make pkg-config
 TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev libvterm-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
+WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix
+TEST_WINDOWS_PACKAGES := $(WINDOWS_PACKAGES) googletest wine64 wine bsdutils
+
+# Windows: cross-compiled with mingw-w64 into one static .exe; its tests run under wine, in a wine
+# prefix of the build's own so that nothing outside the build folder is touched.
+WINDOWS_BUILD  ?= build-windows
+WINE           := /usr/lib/wine/wine64
+WINE_ENV        = WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine WINEDEBUG=-all
+WINDOWS_FLAGS  := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+                  -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test run bench fuzz memcheck clean
+.PHONY: all build test run bench fuzz memcheck clean windows test-windows
 
 all: build
 
@@ -42,6 +52,22 @@ test:
 	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTINDRE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+windows:
+	$(call ensure_packages,$(WINDOWS_PACKAGES))
+	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
+	cmake --build $(WINDOWS_BUILD) --target tindre -j $(JOBS)
+
+# The POSIX build is made too: whole sessions are compared with it byte for byte.
+test-windows:
+	$(call ensure_packages,$(TEST_WINDOWS_PACKAGES))
+	$(MAKE) --no-print-directory build
+	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=ON \
+	  -DTINDRE_POSIX_BINARY=$(CURDIR)/$(BUILD)/tindre >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@# The prefix is made once, before the suites start side by side.
+	$(WINE_ENV) $(WINE) wineboot --init >/dev/null 2>&1 || true
+	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 run: build
 	./$(BUILD)/tindre
@@ -75,4 +101,4 @@ memcheck: build
 	status=$$?; rm -rf $$dir; exit $$status
 
 clean:
-	rm -rf $(BUILD) build-ci build-bench build-fuzz
+	rm -rf $(BUILD) build-ci build-bench build-fuzz $(WINDOWS_BUILD)

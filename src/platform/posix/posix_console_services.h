@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,7 +17,9 @@ namespace tindre::platform::posix {
 // flow-control handling of standard input.
 class PosixConsoleServices : public ConsoleServices {
  public:
-  PosixConsoleServices();
+  // onKeysTaken hears, each time the break is switched off, how many typed-ahead bytes were typed
+  // while the terminal was cooked (TerminalSession::takeCookedTypeAhead).
+  explicit PosixConsoleServices(std::function<void(std::size_t)> onKeysTaken = {});
   // Writes what is still gathered and puts the break setting back.
   ~PosixConsoleServices() override;
   PosixConsoleServices(const PosixConsoleServices&) = delete;
@@ -45,6 +48,7 @@ class PosixConsoleServices : public ConsoleServices {
   std::string pendingOutput_;
   std::function<void()> inputWait_;
   TerminalSession session_;
+  std::function<void(std::size_t)> onKeysTaken_;
 };
 
 }  // namespace tindre::platform::posix
