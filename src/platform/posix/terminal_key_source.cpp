@@ -111,6 +111,8 @@ void TerminalKeySource::readOnce() {
       const bool cooked = cookedBytes_ > 0;
       if (cooked) --cookedBytes_;
       decoder_.add(cooked && byte == lineFeed ? carriageReturn : byte);
+      // What was typed while away stands apart from what comes after it: no Alt, no CR LF across.
+      if (cooked && cookedBytes_ == 0) decoder_.timeout(vt::KeyDecoder::escapeTimeout);
     }
     lastByte_ = std::chrono::steady_clock::now();
     return;
