@@ -36,7 +36,9 @@ std::vector<std::string> environmentWith(const PtyOptions& options) {
     const std::string_view name = text.substr(0, text.find('='));
     const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
                                       [&](const auto& pair) { return pair.first == name; });
-    if (!replaced) result.emplace_back(text);
+    const bool removed =
+        std::find(options.removed.begin(), options.removed.end(), name) != options.removed.end();
+    if (!replaced && !removed) result.emplace_back(text);
   }
   for (const auto& [name, value] : options.environment) result.push_back(name + "=" + value);
   return result;
@@ -108,6 +110,7 @@ PtyProcess::PtyProcess(const std::function<int()>& body, PtyOptions options)
     if (::login_tty(slave_) != 0) ::_exit(126);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
       ::_exit(126);
+    for (const std::string& name : options.removed) ::unsetenv(name.c_str());
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     ::_exit(body());
   }
