@@ -43,7 +43,12 @@ EditSession::Input EditSession::nextKey() {
 // Its end before Enter is an error of the entry, not the quiet end that a key poll meets.
 EditSession::Input EditSession::nextByte() {
   if (view_.takeDrawn()) screen_.flush();  // the echo so far, in case the input comes slowly
-  if (!keyboard_.keyWaiting()) RunTimeError::raise(error::InputPastEndOfFile);
+  // The entry cursor shows while the byte is awaited, as for a typed key; an input that is
+  // ready (a file) takes it away again before anything is sent.
+  screen_.showEntryCursor(editor_.insertMode());
+  const bool more = keyboard_.keyWaiting();
+  screen_.hideEntryCursor();
+  if (!more) RunTimeError::raise(error::InputPastEndOfFile);
   const std::uint8_t byte = keyboard_.waitKey().character;
   return {byte, meaningOfByte(byte)};
 }

@@ -91,6 +91,7 @@ PtyProcess::PtyProcess(std::vector<std::string> argv, PtyOptions options)
   if (pid_ == 0) {
     ::close(master_);
     if (::login_tty(slave_) != 0) ::_exit(126);
+    if (options.standardInput >= 0 && ::dup2(options.standardInput, STDIN_FILENO) < 0) ::_exit(126);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
     ::_exit(127);

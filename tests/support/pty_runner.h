@@ -28,6 +28,9 @@ struct PtyOptions {
   std::vector<std::string> removed{"NO87", "NO_COLOR"};
   int rows = 30;
   int columns = 80;
+  // A descriptor the child gets as its standard input in place of the terminal (a pipe that the
+  // test feeds: a script typing while the user watches); -1 keeps the terminal.
+  int standardInput = -1;
 };
 
 // A child process on a pseudo-terminal of its own (its controlling terminal, on its standard

@@ -13,6 +13,7 @@
 #include "platform/posix/null_display.h"
 #include "platform/posix/posix_console_services.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/redirected_input_wait.h"
 #include "platform/posix/resize_watch.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_key_source.h"
@@ -58,6 +59,12 @@ Host::Host()
     const int wakeFd = terminal_ ? resizeWatchFd() : -1;
     keys_ =
         std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); });
+  } else if (terminal_) {
+    // A script feeds the keys while someone watches the terminal.
+    inputWait_ = std::make_unique<RedirectedInputWait>(
+        STDIN_FILENO, resizeWatchFd(), [this] { terminal_->flush(); },
+        [this] { redrawAfterResize(); });
+    console_->setInputWait([wait = inputWait_.get()] { wait->awaitReadable(); });
   }
 }
 

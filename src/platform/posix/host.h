@@ -22,12 +22,14 @@ void writeStandardOutputNow(std::string_view bytes);
 class BreakableWait;
 class PosixConsoleServices;
 class PosixFileSystem;
+class RedirectedInputWait;
 class TerminalDisplay;
 class TerminalKeySource;
 
 // The real platform, chosen once at start-up. The display is the terminal on standard output when
 // it is one, else the controlling terminal when it opens, else a display that shows nothing. Keys
-// come from standard input when it is a terminal; otherwise standard input is read as bytes.
+// come from standard input when it is a terminal; otherwise standard input is read as bytes, and
+// a display on a terminal is flushed before each wait for them and redrawn after a resize.
 class Host {
  public:
   Host();
@@ -58,6 +60,7 @@ class Host {
   bool ownsDisplayFd_ = false;
   std::unique_ptr<TerminalKeySource> keys_;
   std::unique_ptr<BreakableWait> deviceWait_;
+  std::unique_ptr<RedirectedInputWait> inputWait_;
 };
 
 }  // namespace tindre::platform::posix
