@@ -115,7 +115,8 @@ void EditSession::tab() {
 void EditSession::showWholeLine() {
   editor_.lineEnd();
   view_.show(editor_);
-  if (!screen_.outputIsConsole()) screen_.writeText(editor_.line());
+  if (!screen_.outputIsConsole() && !screen_.echoInStandardOutput())
+    screen_.writeText(editor_.line());
 }
 
 std::string EditSession::finish() {

@@ -28,6 +28,15 @@ int remainingMilliseconds(Clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
+// What the screen emulates. A child that inherits no TERM is given this one: without it the tool
+// would take the terminal for one that cannot address the cursor.
+constexpr const char* emulatedTerm = "xterm-256color";
+
+bool hasTerm(const std::vector<std::string>& environment) {
+  return std::any_of(environment.begin(), environment.end(),
+                     [](const std::string& entry) { return entry.starts_with("TERM="); });
+}
+
 // The child's environment, made before the fork (nothing after it allocates).
 std::vector<std::string> environmentWith(const PtyOptions& options) {
   std::vector<std::string> result;
@@ -39,6 +48,7 @@ std::vector<std::string> environmentWith(const PtyOptions& options) {
     if (!replaced) result.emplace_back(text);
   }
   for (const auto& [name, value] : options.environment) result.push_back(name + "=" + value);
+  if (!hasTerm(result)) result.push_back(std::string("TERM=") + emulatedTerm);
   return result;
 }
 
@@ -108,6 +118,7 @@ PtyProcess::PtyProcess(const std::function<int()>& body, PtyOptions options)
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
       ::_exit(126);
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    ::setenv("TERM", emulatedTerm, 0);
     ::_exit(body());
   }
   ::close(slave_);
