@@ -14,13 +14,27 @@
 #include "editor/console_end_services.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
-#include "platform/posix/host.h"
-#include "platform/posix/posix_console_services.h"
-#include "platform/posix/posix_file_system.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
 #include "runtime/start_up.h"
+
+// The build compiles one platform folder; its Host is the real platform.
+#ifdef _WIN32
+#include "platform/windows/host.h"
+#include "platform/windows/windows_console_services.h"
+#include "platform/windows/windows_file_system.h"
+namespace host_platform = tindre::platform::windows;
+using HostConsoleServices = host_platform::WindowsConsoleServices;
+using HostFileSystem = host_platform::WindowsFileSystem;
+#else
+#include "platform/posix/host.h"
+#include "platform/posix/posix_console_services.h"
+#include "platform/posix/posix_file_system.h"
+namespace host_platform = tindre::platform::posix;
+using HostConsoleServices = host_platform::PosixConsoleServices;
+using HostFileSystem = host_platform::PosixFileSystem;
+#endif
 
 namespace {
 
@@ -30,8 +44,8 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
   arguments.json = invocation.json;
-  tindre::platform::posix::PosixFileSystem files;
-  const tindre::platform::posix::PosixConsoleServices console;
+  HostFileSystem files;
+  const HostConsoleServices console;
   return tindre::ShowCommand::run(
       arguments, files, {std::cout, std::cerr, tindre::ShowCommand::showsColour(console)});
 }
@@ -50,7 +64,7 @@ bool breakAmongKeys(tindre::platform::KeySource* keys) {
 // the exit status returned.
 int runEditor(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
-  platform::posix::Host host;
+  host_platform::Host host;
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
@@ -91,7 +105,7 @@ int runProgram(int argc, char** argv) {
   switch (invocation.action) {
     case cli::Action::Set: {
       setFloatingPointEnvironment();
-      platform::posix::PosixFileSystem files;
+      HostFileSystem files;
       return cli::BatchSet::run(invocation, files);
     }
     case cli::Action::Show:
@@ -105,14 +119,14 @@ int runProgram(int argc, char** argv) {
 int failForWantOfMemory() {
   using namespace tindre;
   for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
-    platform::posix::writeStandardOutputNow(text);
+    host_platform::writeStandardOutputNow(text);
   return ProgramEnd::failedLowLevel;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  tindre::platform::posix::openClosedStandardDescriptors();
+  host_platform::openClosedStandardDescriptors();
   const tindre::MemoryReserve reserve;
   if (!reserve.held()) return failForWantOfMemory();
   try {

@@ -52,7 +52,7 @@ class FullNameBuilder {
   void beginDirectory() { directoryStart_ = full_.size(); }
 
   platform::FileName take() && {
-    return {std::move(full_), std::move(typed_), fromDirectory_, levelsUp_};
+    return {std::move(full_), std::move(typed_), fromDirectory_, levelsUp_, {}};
   }
 
  private:

@@ -13,14 +13,15 @@ namespace {
 constexpr std::array<char, 16> hexDigits{'0', '1', '2', '3', '4', '5', '6', '7',
                                          '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
 
-// Ties go to the even neighbour whatever rounding mode the processor is in. std::round takes
-// halves away from zero, and the distance to its result is exact, so a tie is seen as one.
+// Ties go to the even neighbour whatever rounding mode the processor is in. The distance to the
+// floor is exact (a double's fraction needs no more bits than the double), so a tie is seen as
+// one; std::round is not used, as some C libraries add 0.5 and floor, which takes 0.49999997 to 1.
 double roundHalfEven(double x) {
-  const double away = std::round(x);
-  if (std::fabs(away - x) == 0.5 && std::fmod(away, 2.0) != 0.0) {
-    return away - std::copysign(1.0, x);
-  }
-  return away;
+  const double below = std::floor(x);
+  const double fraction = x - below;
+  if (fraction < 0.5) return below;
+  if (fraction > 0.5) return below + 1.0;
+  return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
 }
 
 std::string newText(std::string_view bytes) {

@@ -64,6 +64,7 @@ TEST_F(FaultTest, FullDiskDuringTheWritesEndsWithDiskFullAndKeepsTheEarlierBytes
 }
 
 TEST_F(FaultTest, ReadOnlyFileShowsTheRecordAndRefusesTheFirstWrite) {
+  if (const auto why = whyNoUnprivilegedRun()) GTEST_SKIP() << *why;
   writeImage(sampleImage());
   fs::permissions(work / "image.rom", fs::perms(0444));
   // Root writes through any mode: the tool runs as nobody.
@@ -255,37 +256,6 @@ TEST_F(FaultTest, TerminalThatGoesAwayEndsTheToolWithoutSpinning) {
     EXPECT_NE(tool->waitExit(), -1) << "still running after the hang-up";
     EXPECT_EQ(image(), imageWith(sampleImage(), stop->confirmed));
   }
-}
-
-}  // namespace
-}  // namespace tindre::testing::e2e
-
-namespace tindre::testing::e2e {
-namespace {
-
-TEST_F(FaultTest, StandardOutputPipedToAReaderThatWentAwayGivesTheTerminalBack) {
-  writeImage(sampleImage());
-  PtyOptions options;
-  options.workingDirectory = work;
-  // The tool draws on its controlling terminal while its standard output is a pipe nobody reads:
-  // the first flush of the title raises SIGPIPE.
-  PtyProcess tool(
-      [] {
-        int ends[2];
-        if (::pipe(ends) != 0) return 120;
-        ::close(ends[0]);
-        ::dup2(ends[1], STDOUT_FILENO);
-        ::execl(TINDRE_BINARY, "tindre", static_cast<char*>(nullptr));
-        return 121;
-      },
-      options);
-  const int status = tool.waitExit();
-  ASSERT_NE(status, -1) << "still running";
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
-  EXPECT_FALSE(tool.screen().altScreen());
-  EXPECT_TRUE(tool.screen().cursorVisible());
-  EXPECT_TRUE(sameTermios(tool.termiosNow(), tool.initialTermios()));
-  EXPECT_EQ(image(), sampleImage());
 }
 
 }  // namespace

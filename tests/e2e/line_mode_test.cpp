@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -29,12 +31,18 @@ bool hasEscape(const std::string& bytes) {
 
 class LineModeTest : public ToolRunTest {
  protected:
-  std::unique_ptr<PtyProcess> start(const std::string& term,
+  // The tool on a terminal whose TERM is the one given, or none at all (nothing naming the
+  // terminal either).
+  std::unique_ptr<PtyProcess> start(const std::optional<std::string>& term,
                                     const std::vector<std::string>& arguments = {"--quiet"}) {
     PtyOptions options;
     options.workingDirectory = work;
-    options.environment = {{"TERM", term}};
-    std::vector<std::string> argv{TINDRE_BINARY};
+    options.environment.clear();
+    if (term) options.environment.emplace_back("TERM", *term);
+    for (const char* name : {"TERM", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION", "XTERM_VERSION",
+                             "KONSOLE_VERSION", "WT_SESSION", "KITTY_WINDOW_ID"})
+      if (!term || std::string_view(name) != "TERM") options.removed.emplace_back(name);
+    std::vector<std::string> argv{toolPath().string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return std::make_unique<PtyProcess>(argv, options);
   }
@@ -107,17 +115,21 @@ TEST_F(LineModeTest, WithoutEditsTheTerminalGetsTheRedirectedTranscript) {
   EXPECT_EQ(screen.rowText(screen.cursorRow() - 1), "you have used tindrel gold v2.10");
 }
 
-// An empty TERM names no terminal; with nothing else naming one, nothing is known to move its
-// cursor.
-TEST_F(LineModeTest, AnEmptyTermIsLineModeToo) {
-  auto tool = start("");
-  ASSERT_NO_FATAL_FAILURE(
-      typeUntil(*tool, "", "Tindari Pallete Editor\r\nby Jx-vorlund\r\nfile name?:"));
-  EXPECT_FALSE(hasEscape(tool->transcript()));
-  tool->send("\x03");
-  const int status = tool->waitExit();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+// No TERM, or an empty one, names no terminal; with nothing else naming one, nothing is known to
+// move its cursor.
+TEST_F(LineModeTest, NoTermIsLineModeToo) {
+  for (const std::optional<std::string>& term :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
+    SCOPED_TRACE(term ? "TERM empty" : "no TERM");
+    auto tool = start(term);
+    ASSERT_NO_FATAL_FAILURE(
+        typeUntil(*tool, "", "Tindari Pallete Editor\r\nby Jx-vorlund\r\nfile name?:"));
+    EXPECT_FALSE(hasEscape(tool->transcript()));
+    tool->send("\x03");
+    const int status = tool->waitExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 // An error or the break ends without the key wait: nothing is taken away from the terminal, so

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -147,6 +148,69 @@ TEST(TerminalKeySource, DiscardDropsDecodedKeysPartialSequencesAndUnreadBytes) {
   EXPECT_FALSE(readable(terminal.slave()));
   terminal.type("z");  // would complete ESC [ z, an unknown sequence, had the partial stayed
   EXPECT_EQ(nextKey(keys), (Key{'z', 0}));
+}
+
+TEST(TerminalKeySource, LineFeedsTypedWhileCookedAreEnterAndLaterOnesStayLineFeeds) {
+  RawTerminal terminal;
+  TerminalKeySource keys(terminal.slave());
+  keys.typedWhileCooked(4);  // "a\nb\n": what the terminal made of a, Enter, b, Enter
+  terminal.type("a\nb\n\n\r");
+  EXPECT_EQ(nextKey(keys), (Key{'a', 0}));
+  EXPECT_EQ(nextKey(keys), (Key{13, 28}));
+  EXPECT_EQ(nextKey(keys), (Key{'b', 0}));
+  EXPECT_EQ(nextKey(keys), (Key{13, 28}));
+  EXPECT_EQ(nextKey(keys).character, 10) << "typed in raw mode: Ctrl+J";
+  EXPECT_EQ(nextKey(keys), (Key{13, 28}));
+}
+
+TEST(TerminalKeySource, DiscardingTypedAheadEndsTheCookedBytes) {
+  RawTerminal terminal;
+  TerminalKeySource keys(terminal.slave());
+  keys.typedWhileCooked(2);
+  keys.discardTypedAhead();
+  terminal.type("\n");
+  EXPECT_EQ(nextKey(keys).character, 10);
+}
+
+TEST(TerminalKeySource, ASequenceSplitAcrossTwoReadsIsOneKey) {
+  RawTerminal terminal;
+  TerminalKeySource keys(terminal.slave());
+  terminal.type("\033[1;5");
+  terminal.awaitReadable();
+  EXPECT_FALSE(keys.takeKey()) << "the first half is no key yet";
+  ASSERT_FALSE(readable(terminal.slave())) << "the first half was read";
+  terminal.type("C");  // Ctrl+Right
+  EXPECT_EQ(nextKey(keys), (Key{0, 116}));
+  EXPECT_FALSE(keys.takeKey());
+}
+
+std::chrono::nanoseconds threadCpuTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+TEST(TerminalKeySource, AWaitOfHalfASecondCostsAlmostNoCpuTime) {
+  RawTerminal terminal;
+  TerminalKeySource keys(terminal.slave());
+  std::thread typist([&] {
+    std::this_thread::sleep_for(500ms);
+    terminal.type("x");
+  });
+  const auto wallStart = std::chrono::steady_clock::now();
+  const auto cpuStart = threadCpuTime();
+  const Key key = nextKey(keys);
+  const auto cpu = threadCpuTime() - cpuStart;
+  const auto wall = std::chrono::steady_clock::now() - wallStart;
+  typist.join();
+  EXPECT_EQ(key, (Key{'x', 0}));
+  EXPECT_GE(wall, 450ms) << "the wait must have lasted for the test to mean anything";
+  // A wait that spins costs about as much CPU time as it lasts.
+  EXPECT_LT(cpu, 50ms) << "CPU time "
+                       << std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count()
+                       << " ms over a wait of "
+                       << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()
+                       << " ms";
 }
 
 // Runs `poll` on a terminal in a child of its own session (so the kernel sends it no SIGHUP of

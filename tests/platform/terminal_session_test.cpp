@@ -1,6 +1,8 @@
 #include "platform/posix/terminal_session.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,6 +61,59 @@ TEST(TerminalSession, BreakFlowAndSignalKeysArriveAsBytesAndTheSettingsComeBackE
   const int status = child.waitExit();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// With the input flags given, waits until a whole line was typed in the cooked terminal, switches
+// the break off and shows how many bytes it counts as typed while cooked, then the bytes it reads.
+int countTypeAheadWith(tcflag_t inputFlags) {
+  termios settings{};
+  if (::tcgetattr(STDIN_FILENO, &settings) != 0) return 2;
+  settings.c_iflag = (settings.c_iflag & ~static_cast<tcflag_t>(ICRNL | IGNCR)) | inputFlags;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0) return 2;
+  say("cooked\r\n");
+  int waiting = 0;
+  for (int tries = 0; tries < 10000 && waiting < 3; ++tries) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    ::poll(&input, 1, 1);
+    ::ioctl(STDIN_FILENO, FIONREAD, &waiting);
+  }
+  TerminalSession session(STDIN_FILENO);
+  session.switchBreakOff();
+  const std::size_t first = session.takeCookedTypeAhead();
+  const std::size_t second = session.takeCookedTypeAhead();  // given once
+  std::string shown =
+      "count " + std::to_string(first) + " then " + std::to_string(second) + " bytes";
+  for (int i = 0; i < 3; ++i) {
+    unsigned char byte = 0;
+    if (::read(STDIN_FILENO, &byte, 1) != 1) return 3;
+    shown += ' ' + std::to_string(byte);
+  }
+  say(shown + "\r\n");
+  return 0;
+}
+
+TEST(TerminalSession, CountsTheBytesTypedWhileTheTerminalTurnedEnterIntoALineFeed) {
+  struct Case {
+    const char* name;
+    tcflag_t inputFlags;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"ICRNL", ICRNL, "ab\r", "count 3 then 0 bytes 97 98 10"},
+      {"no ICRNL", 0, "ab\n", "count 0 then 0 bytes 97 98 10"},
+      {"IGNCR", ICRNL | IGNCR, "ab\n", "count 0 then 0 bytes 97 98 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyProcess child([&c] { return countTypeAheadWith(c.inputFlags); });
+    ASSERT_TRUE(child.waitForText("cooked"));
+    child.send(c.typed);
+    EXPECT_TRUE(child.waitForText(c.shown))
+        << child.screen().rowText(2) << child.screen().rowText(3);
+    const int status = child.waitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 TEST(TerminalSession, DoesNothingOnADescriptorThatIsNoTerminal) {

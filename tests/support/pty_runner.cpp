@@ -28,15 +28,6 @@ int remainingMilliseconds(Clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// What the screen emulates. A child that inherits no TERM is given this one: without it the tool
-// would take the terminal for one that cannot address the cursor.
-constexpr const char* emulatedTerm = "xterm-256color";
-
-bool hasTerm(const std::vector<std::string>& environment) {
-  return std::any_of(environment.begin(), environment.end(),
-                     [](const std::string& entry) { return entry.starts_with("TERM="); });
-}
-
 // The child's environment, made before the fork (nothing after it allocates).
 std::vector<std::string> environmentWith(const PtyOptions& options) {
   std::vector<std::string> result;
@@ -45,10 +36,11 @@ std::vector<std::string> environmentWith(const PtyOptions& options) {
     const std::string_view name = text.substr(0, text.find('='));
     const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
                                       [&](const auto& pair) { return pair.first == name; });
-    if (!replaced) result.emplace_back(text);
+    const bool removed =
+        std::find(options.removed.begin(), options.removed.end(), name) != options.removed.end();
+    if (!replaced && !removed) result.emplace_back(text);
   }
   for (const auto& [name, value] : options.environment) result.push_back(name + "=" + value);
-  if (!hasTerm(result)) result.push_back(std::string("TERM=") + emulatedTerm);
   return result;
 }
 
@@ -117,8 +109,8 @@ PtyProcess::PtyProcess(const std::function<int()>& body, PtyOptions options)
     if (::login_tty(slave_) != 0) ::_exit(126);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
       ::_exit(126);
+    for (const std::string& name : options.removed) ::unsetenv(name.c_str());
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
-    ::setenv("TERM", emulatedTerm, 0);
     ::_exit(body());
   }
   ::close(slave_);

@@ -1,6 +1,8 @@
+// The signal handlers that give the terminal back on every way out, and around a job-control stop.
 #include "platform/posix/emergency_restore.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,12 +11,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/resize_watch.h"
+
 namespace tindre::platform::posix {
 namespace {
 
 // Prepared storage only: the handlers read it, never allocate, and call nothing but write,
-// tcsetattr, sigaction, sigprocmask and raise. Each "ready" flag is cleared before its entry is
-// rewritten and set after, so a handler never sees a half-written entry.
+// tcsetattr, tcgetpgrp, getpgrp, ioctl (FIONREAD), sigaction, sigpending, sigprocmask and raise.
+// Each "ready" flag is cleared before its entry is rewritten and set after, so a handler never sees
+// a half-written entry.
 struct DisplayReset {
   std::array<char, 256> bytes{};
   std::size_t length = 0;
@@ -27,13 +32,35 @@ struct TerminalSettings {
 
 DisplayReset displayReset;
 TerminalSettings terminalSettings;
+termios takenSettings{};
 volatile sig_atomic_t displayResetReady = 0;
 volatile sig_atomic_t terminalSettingsReady = 0;
+volatile sig_atomic_t takenSettingsReady = 0;
+// Set by a stop once the terminal was given back; cleared when it is taken again.
+volatile sig_atomic_t handedBack = 0;
+volatile sig_atomic_t retakes = 0;
+// Set by a handler, taken by the key source: lock-free, so both may touch it.
+std::atomic<int> typedWhileAway{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-// SIGPIPE too: standard output piped into a reader that went away must not leave the terminal
-// in the grid.
-constexpr std::array<int, 5> terminationSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
-constexpr std::array<int, 4> faultSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
+// Whose default action ends the process, and which may stay ignored when found so (nohup, a job
+// started in the background by a shell without job control).
+constexpr std::array terminationSignals{
+    SIGTERM,   SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Raised by the program's own faults: the kernel ends the process for them even when ignored, so
+// they are always caught to give the terminal back first.
+constexpr std::array faultSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+constexpr std::array stopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -45,14 +72,16 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+// Nothing when a stop already gave it back: the terminal may belong to the shell by now.
 void giveTerminalBack() {
+  if (handedBack) return;
   if (displayResetReady) writeAll(displayReset.fd, displayReset.bytes.data(), displayReset.length);
   if (terminalSettingsReady) ::tcsetattr(terminalSettings.fd, TCSANOW, &terminalSettings.settings);
 }
 
 // With the default action back in place and the signal unblocked, raising it ends the process
 // exactly as the signal would have (status, core dump), as if the program had never caught it.
-void endAsSignal(int signalNumber) {
+void takeDefaultAction(int signalNumber) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -61,6 +90,10 @@ void endAsSignal(int signalNumber) {
   sigemptyset(&only);
   sigaddset(&only, signalNumber);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void endAsSignal(int signalNumber) {
+  takeDefaultAction(signalNumber);
   ::raise(signalNumber);
 }
 
@@ -71,11 +104,78 @@ extern "C" void onFatalSignal(int signalNumber) {
   errno = savedErrno;
 }
 
-void install(int signalNumber) {
+// Continued with `bg`, the program must leave the terminal to the shell; it takes it again when
+// it is continued in the foreground.
+bool inForeground() {
+  const int fd = terminalSettingsReady ? terminalSettings.fd : displayReset.fd;
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+// Only when a stop gave it back and the program is in the foreground again.
+void takeTerminalAgain() {
+  if (!handedBack || !inForeground()) return;
+  if (takenSettingsReady && terminalSettingsReady) {
+    ::tcsetattr(terminalSettings.fd, TCSANOW, &takenSettings);
+    // What was typed meanwhile went through the cooked settings' line-end translation.
+    const tcflag_t given = terminalSettings.settings.c_iflag;
+    int waiting = 0;
+    if ((given & ICRNL) && !(given & IGNCR) &&
+        ::ioctl(terminalSettings.fd, FIONREAD, &waiting) == 0 && waiting > 0)
+      typedWhileAway.store(waiting);
+  }
+  handedBack = 0;
+  retakes = retakes + 1;
+  wakeResizeWatch();  // a key wait draws the grid again at once
+}
+
+// Continued from the background, where a stop's own continue left the terminal to the shell.
+extern "C" void onContinue(int) {
+  const int savedErrno = errno;
+  takeTerminalAgain();
+  errno = savedErrno;
+}
+
+// A stop raised now would throw away a continue that came while this handler ran (a stop's
+// generation discards a pending SIGCONT), and the program would wait stopped for nothing.
+bool continuedMeanwhile(bool wasHandedBack) {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT)) return true;
+  // Stopped again while the terminal was away, and given the foreground before the stop was raised.
+  return wasHandedBack && inForeground();
+}
+
+extern "C" void onStopSignal(int signalNumber) {
+  const int savedErrno = errno;
+  const bool wasHandedBack = handedBack;
+  const bool holdsTerminal = displayResetReady || terminalSettingsReady;
+  giveTerminalBack();
+  if (holdsTerminal) handedBack = 1;
+  // Stops at the raise, as the default action does, and resumes after it once continued. In an
+  // orphaned process group the kernel drops the stop, and the terminal is taken again at once.
+  // The check comes last, so that as little as possible lies between it and the stop.
+  takeDefaultAction(signalNumber);
+  if (!continuedMeanwhile(wasHandedBack)) ::raise(signalNumber);
+  struct sigaction mine {};
+  mine.sa_handler = onStopSignal;
+  sigfillset(&mine.sa_mask);
+  ::sigaction(signalNumber, &mine, nullptr);
+  takeTerminalAgain();
+  errno = savedErrno;
+}
+
+void install(int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = onFatalSignal;
+  action.sa_handler = handler;
   sigfillset(&action.sa_mask);  // nothing else may interrupt the reset half-way
   ::sigaction(signalNumber, &action, nullptr);
+}
+
+bool ignoredAtStart(int signalNumber) {
+  struct sigaction current {};
+  ::sigaction(signalNumber, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
@@ -91,6 +191,18 @@ void rememberTerminalSettings(int fd) {
 
 void forgetTerminalSettings() {
   terminalSettingsReady = 0;
+}
+
+void rememberTakenSettings(const termios& settings) {
+  takenSettingsReady = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  takenSettings = settings;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  takenSettingsReady = 1;
+}
+
+void forgetTakenSettings() {
+  takenSettingsReady = 0;
 }
 
 void rememberDisplayReset(int fd, std::string_view resetSequence) {
@@ -109,13 +221,21 @@ void forgetDisplayReset() {
 }
 
 void installEmergencyHandlers() {
-  for (const int signalNumber : terminationSignals) {
-    // A signal ignored by whoever started the program (nohup, a background job) stays ignored.
-    struct sigaction current {};
-    ::sigaction(signalNumber, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) install(signalNumber);
-  }
-  for (const int signalNumber : faultSignals) install(signalNumber);
+  for (const int signalNumber : terminationSignals)
+    if (!ignoredAtStart(signalNumber)) install(signalNumber, onFatalSignal);
+  // The real-time signals end the process by default too.
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+    if (!ignoredAtStart(signalNumber)) install(signalNumber, onFatalSignal);
+  for (const int signalNumber : faultSignals) install(signalNumber, onFatalSignal);
+  // Without SA_RESTART: a read of the terminal that the stop interrupted (the shell may have
+  // taken its bytes meanwhile) ends with EINTR, so that the key wait draws the grid again first.
+  // Every other read and write of the program retries after EINTR.
+  for (const int signalNumber : stopSignals)
+    if (!ignoredAtStart(signalNumber)) install(signalNumber, onStopSignal);
+  install(SIGCONT, onContinue);
+  // Standard output piped into a reader that went away: the write fails, what it held is dropped,
+  // and the edit goes on as the input says.
+  ::signal(SIGPIPE, SIG_IGN);
   // A write past a file-size limit then fails with EFBIG, which the file channel reports as a
   // full disk, instead of killing the process in the middle of the edit.
   ::signal(SIGXFSZ, SIG_IGN);
@@ -125,6 +245,18 @@ void emergencyExit(int signalNumber) {
   giveTerminalBack();
   endAsSignal(signalNumber);
   ::_exit(128 + signalNumber);  // only if the signal could not end the process
+}
+
+int terminalRetakes() {
+  return retakes;
+}
+
+bool terminalHandedBack() {
+  return handedBack != 0;
+}
+
+std::size_t takeTypedWhileAway() {
+  return static_cast<std::size_t>(typedWhileAway.exchange(0));
 }
 
 }  // namespace tindre::platform::posix

@@ -1,4 +1,5 @@
-// The real platform: the standard descriptors made safe, and the seams chosen and built.
+// The real platform: the standard descriptors made safe, the seams chosen and built, and what
+// ties the terminal's display and keys together.
 #include "platform/posix/host.h"
 
 #include <fcntl.h>
@@ -39,7 +40,9 @@ void writeStandardOutputNow(std::string_view bytes) {
 }
 
 Host::Host()
-    : console_(std::make_unique<PosixConsoleServices>()),
+    : console_(std::make_unique<PosixConsoleServices>([this](std::size_t cooked) {
+        if (keys_) keys_->typedWhileCooked(cooked);
+      })),
       files_(std::make_unique<PosixFileSystem>()) {
   if (isatty(STDOUT_FILENO)) {
     displayFd_ = STDOUT_FILENO;

@@ -1,3 +1,4 @@
+// Standard input and output, the break setting, the pause and the exit on a POSIX system.
 #include "platform/posix/posix_console_services.h"
 
 #include <poll.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "platform/posix/write_all.h"
 
@@ -23,10 +25,11 @@ void waitFor(int fd, short events) {
 
 }  // namespace
 
-PosixConsoleServices::PosixConsoleServices()
+PosixConsoleServices::PosixConsoleServices(std::function<void(std::size_t)> onKeysTaken)
     : inputIsConsole_(::isatty(STDIN_FILENO) == 1),
       outputIsConsole_(::isatty(STDOUT_FILENO) == 1),
-      session_(STDIN_FILENO) {}
+      session_(STDIN_FILENO),
+      onKeysTaken_(std::move(onKeysTaken)) {}
 
 PosixConsoleServices::~PosixConsoleServices() {
   flushStandardOutput();
@@ -62,7 +65,10 @@ void PosixConsoleServices::flushStandardOutput() {
 }
 
 void PosixConsoleServices::switchBreakOff() {
-  if (inputIsConsole_) session_.switchBreakOff();
+  if (!inputIsConsole_) return;
+  session_.switchBreakOff();
+  const std::size_t cooked = session_.takeCookedTypeAhead();
+  if (onKeysTaken_ && cooked > 0) onKeysTaken_(cooked);
 }
 
 void PosixConsoleServices::restoreBreak() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/console_services.h"
@@ -14,7 +16,9 @@ namespace tindre::platform::posix {
 // flow-control handling of standard input.
 class PosixConsoleServices : public ConsoleServices {
  public:
-  PosixConsoleServices();
+  // onKeysTaken hears, each time the break is switched off, how many typed-ahead bytes were typed
+  // while the terminal was cooked (TerminalSession::takeCookedTypeAhead).
+  explicit PosixConsoleServices(std::function<void(std::size_t)> onKeysTaken = {});
   // Writes what is still gathered and puts the break setting back.
   ~PosixConsoleServices() override;
   PosixConsoleServices(const PosixConsoleServices&) = delete;
@@ -38,6 +42,7 @@ class PosixConsoleServices : public ConsoleServices {
   const bool outputIsConsole_;
   std::string pendingOutput_;
   TerminalSession session_;
+  std::function<void(std::size_t)> onKeysTaken_;
 };
 
 }  // namespace tindre::platform::posix

@@ -1,3 +1,4 @@
+// The SIGWINCH self-pipe that wakes a key wait to draw the grid again.
 #include "platform/posix/resize_watch.h"
 
 #include <fcntl.h>
@@ -14,11 +15,7 @@ int readEnd = -1;
 volatile sig_atomic_t writeEnd = -1;
 
 extern "C" void onResize(int) {
-  const int savedErrno = errno;
-  const char byte = 'r';
-  // A full pipe already holds a notice, so a failed write loses nothing.
-  [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
-  errno = savedErrno;
+  wakeResizeWatch();
 }
 
 bool startWatch() {
@@ -41,6 +38,16 @@ bool startWatch() {
 }
 
 }  // namespace
+
+void wakeResizeWatch() {
+  const int savedErrno = errno;
+  const char byte = 'r';
+  // A full pipe already holds a notice, so a failed write loses nothing.
+  if (writeEnd >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
+  }
+  errno = savedErrno;
+}
 
 int resizeWatchFd() {
   if (readEnd < 0) startWatch();

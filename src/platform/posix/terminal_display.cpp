@@ -55,9 +55,10 @@ void TerminalDisplay::bell() {
 void TerminalDisplay::restore() {
   if (!encoder_.inGrid()) return;
   encoder_.leaveGrid();
-  // A grid that never reached the terminal has nothing to undo.
+  // A grid that never reached the terminal has nothing to undo, and a stop may have given it back
+  // already.
   if (!gridWritten_) return;
-  bytesSent_ += writeAll(fd_, resetSequence());
+  if (!terminalHandedBack()) bytesSent_ += writeAll(fd_, resetSequence());
   forgetDisplayReset();
 }
 
@@ -66,7 +67,24 @@ void TerminalDisplay::handleResize() {
     encoder_.resize(*size);
 }
 
+bool TerminalDisplay::mayDrawAfterStops() {
+  const int retakes = terminalRetakes();
+  if (!gridWritten_) {
+    retakesSeen_ = retakes;
+    return true;
+  }
+  if (terminalHandedBack()) {
+    encoder_.clearBytes();  // drawn again whole when the terminal comes back
+    return false;
+  }
+  if (retakes == retakesSeen_) return true;
+  retakesSeen_ = retakes;
+  encoder_.reenterGrid(terminalSize().value_or(vt::ScreenEncoder::TerminalSize{}));
+  return true;
+}
+
 void TerminalDisplay::flush() {
+  if (encoder_.inGrid() && !mayDrawAfterStops()) return;
   if (encoder_.inGrid()) {
     encoder_.encodeFrame();
     if (!gridWritten_) {

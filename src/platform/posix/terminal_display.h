@@ -55,12 +55,16 @@ class TerminalDisplay : public Display {
  private:
   // The terminal's size; nothing when the descriptor is no terminal.
   std::optional<vt::ScreenEncoder::TerminalSize> terminalSize() const;
+  // After a job-control stop gave the terminal back: false while it is away, when nothing may be
+  // drawn on it; once it has been taken again, the picture is entered again and drawn whole.
+  bool mayDrawAfterStops();
   void writeOut();
 
   const int fd_;
   vt::ScreenEncoder encoder_;
   bool gridWritten_ = false;  // whether the terminal has been sent into the grid at all
   std::size_t bytesSent_ = 0;
+  int retakesSeen_ = 0;  // how often the terminal had been taken again at the last flush
 };
 
 }  // namespace tindre::platform::posix

@@ -1,3 +1,4 @@
+// Keys from a terminal in raw mode: poll, read, and the pure decoder over what was read.
 #include "platform/posix/terminal_key_source.h"
 
 #include <poll.h>
@@ -22,6 +23,8 @@ constexpr std::size_t readSize = 256;
 // discardTypedAhead drains at most this many reads: bytes that keep coming are typed after it.
 constexpr int maxDrainReads = 64;
 constexpr short deadEvents = POLLHUP | POLLERR | POLLNVAL;
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t carriageReturn = 13;
 
 // What poll says about one descriptor right now.
 short readiness(int fd) {
@@ -36,7 +39,9 @@ TerminalKeySource::TerminalKeySource(int inputFd, int wakeFd, std::function<void
 
 std::optional<platform::Key> TerminalKeySource::takeKey() {
   if (!decoder_.hasKey()) {
-    readWaiting();
+    // Given back by a stop, the terminal's input is the shell's until the program is in the
+    // foreground again; a read would only stop it once more.
+    if (!terminalHandedBack()) readWaiting();
     resolveQuiet();
   }
   return decoder_.next();
@@ -49,7 +54,9 @@ void TerminalKeySource::waitForKey() {
     // A partial sequence bounds the wait: when it runs out the partial is resolved.
     const std::optional<std::chrono::milliseconds> deadline = decoder_.pendingDeadline();
     const int timeout = deadline ? static_cast<int>(deadline->count()) : -1;
-    std::array<pollfd, 2> fds{{{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};  // -1 is skipped
+    // -1 is skipped: while a stop has given the terminal back, only the continue's wake counts.
+    const int inputFd = terminalHandedBack() ? -1 : inputFd_;
+    std::array<pollfd, 2> fds{{{inputFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
     if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       hangUp();  // the terminal cannot be waited on at all
@@ -67,6 +74,8 @@ void TerminalKeySource::waitForKey() {
 
 void TerminalKeySource::discardTypedAhead() {
   decoder_.clear();
+  cookedBytes_ = 0;
+  if (terminalHandedBack()) return;  // what waits there now is the shell's
   ::tcflush(inputFd_, TCIFLUSH);
   // tcflush leaves what arrives while it runs; read that away too.
   std::array<std::uint8_t, readSize> sink;
@@ -91,10 +100,15 @@ void TerminalKeySource::readWaiting() {
 
 void TerminalKeySource::readOnce() {
   std::array<std::uint8_t, readSize> buffer;
+  // Typed while a stop had given the terminal back: the first bytes of the queue.
+  if (const std::size_t typedAway = takeTypedWhileAway(); typedAway > 0) cookedBytes_ = typedAway;
   const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
   if (n > 0) {
-    for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n)))
-      decoder_.add(byte);
+    for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n))) {
+      const bool cooked = cookedBytes_ > 0;
+      if (cooked) --cookedBytes_;
+      decoder_.add(cooked && byte == lineFeed ? carriageReturn : byte);
+    }
     lastByte_ = std::chrono::steady_clock::now();
     return;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,10 @@ class TerminalKeySource final : public platform::KeySource {
   void waitForKey() override;
   void discardTypedAhead() override;
 
+  // The next `count` bytes were typed while the terminal still turned Enter into a line feed:
+  // each line feed among them is read as the Enter it was.
+  void typedWhileCooked(std::size_t count) { cookedBytes_ = count; }
+
  private:
   // Reads once if bytes are waiting; never blocks.
   void readWaiting();
@@ -39,6 +44,7 @@ class TerminalKeySource final : public platform::KeySource {
   std::function<void()> onWake_;
   vt::KeyDecoder decoder_;
   std::chrono::steady_clock::time_point lastByte_{};
+  std::size_t cookedBytes_ = 0;
 };
 
 }  // namespace tindre::platform::posix

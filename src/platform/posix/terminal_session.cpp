@@ -1,6 +1,10 @@
+// The terminal's input settings, switched to raw keys and put back exactly.
 #include "platform/posix/terminal_session.h"
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
+#include <utility>
 
 #include "platform/posix/emergency_restore.h"
 
@@ -43,6 +47,19 @@ termios rawInput(termios settings) {
   return settings;
 }
 
+// What the line discipline holds, read once it no longer waits for a line end (the count of a
+// canonical queue leaves out an unfinished line).
+std::size_t bytesWaiting(int fd) {
+  int count = 0;
+  if (::ioctl(fd, FIONREAD, &count) != 0 || count < 0) return 0;
+  return static_cast<std::size_t>(count);
+}
+
+// ICRNL acts as a byte arrives, so what was typed before raw mode keeps its line feeds.
+bool turnsEnterIntoLineFeed(const termios& settings) {
+  return (settings.c_iflag & ICRNL) && !(settings.c_iflag & IGNCR);
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(int fd) : fd_(fd) {
@@ -58,18 +75,28 @@ void TerminalSession::switchBreakOff() {
   if (!saved_ || switchedOff_) return;
   // Known to the handlers before anything changes, so no way out misses it.
   rememberTerminalSettings(fd_);
-  if (applySettings(fd_, rawInput(*saved_))) {
-    switchedOff_ = true;
-  } else {
+  const termios raw = rawInput(*saved_);
+  if (!applySettings(fd_, raw)) {
     forgetTerminalSettings();
+    return;
   }
+  rememberTakenSettings(raw);
+  switchedOff_ = true;
+  // Nothing typed is flushed: it is read as the keys it was.
+  cookedTypeAhead_ = turnsEnterIntoLineFeed(*saved_) ? bytesWaiting(fd_) : 0;
 }
 
 void TerminalSession::restore() {
   if (!switchedOff_) return;
+  // A stop arriving in between must not take the terminal again once it is continued.
+  forgetTakenSettings();
   applySettings(fd_, *saved_);
   forgetTerminalSettings();
   switchedOff_ = false;
+}
+
+std::size_t TerminalSession::takeCookedTypeAhead() {
+  return std::exchange(cookedTypeAhead_, 0);
 }
 
 }  // namespace tindre::platform::posix

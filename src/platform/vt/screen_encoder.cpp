@@ -118,6 +118,15 @@ void ScreenEncoder::enterGrid(TerminalSize size) {
   noticePending_ = tooSmall_;
 }
 
+void ScreenEncoder::reenterGrid(TerminalSize size) {
+  if (!inGrid_) return;
+  learnSize(size);
+  out_.assign(enterSequence);
+  terminal_ = TerminalState{};
+  repaintAll_ = true;
+  noticePending_ = tooSmall_;
+}
+
 void ScreenEncoder::leaveGrid() {
   out_.clear();
   inGrid_ = false;

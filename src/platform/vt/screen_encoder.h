@@ -28,6 +28,9 @@ class ScreenEncoder {
 
   // The modes of the grid, and a full draw at the next frame. Nothing when already in the grid.
   void enterGrid(TerminalSize size);
+  // The terminal was given back and taken again (a job-control stop): its modes and picture are
+  // unknown, so the modes are sent again and the whole picture drawn at the next frame.
+  void reenterGrid(TerminalSize size);
   // Forgets the grid and drops what was gathered, which would only flash before the main screen
   // comes back; the caller sends resetSequence if the grid ever reached the terminal.
   void leaveGrid();

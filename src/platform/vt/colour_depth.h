@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tindre::platform::vt {
+
+// How many colours the terminal shows: the exact 24-bit values, the 256-colour palette, the 16
+// colours of SGR 30..37 and 90..97, or no colour sequence at all.
+enum class ColourDepth { TrueColour, Palette256, Basic16, None };
+
+// One environment variable's value, or nothing when it is unset: the host passes getenv, a test a
+// table.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The depth the environment's conventions promise, decided once at start-up. NO_COLOR (set, not
+// empty) wins; then what the terminal says of itself; a terminal nobody recognises gets 16.
+ColourDepth decideColourDepth(const EnvironmentLookup& environment);
+
+// The text of the --colours= option: 24bit, 256, 16 or none; anything else is nothing.
+std::optional<ColourDepth> parseColourDepth(std::string_view text);
+// The option text that names a depth, so that the parse reads it back.
+std::string_view colourDepthName(ColourDepth depth);
+
+// False for a terminal that cannot move its cursor (TERM=dumb, or no TERM and no terminal naming
+// itself otherwise): such a terminal gets lines, not the grid.
+bool canAddressCursor(const EnvironmentLookup& environment);
+
+}  // namespace tindre::platform::vt

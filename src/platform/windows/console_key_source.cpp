@@ -1,0 +1,169 @@
+#include "platform/windows/console_key_source.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/posix/code_page_437.h"
+
+namespace tindre::platform::windows {
+namespace {
+
+constexpr Key none{0, 0};
+
+// A key that gives no character: its pair alone and with each modifier; {0, 0} for none.
+struct ScanKey {
+  std::uint8_t scan;
+  Key plain, shift, ctrl, alt;
+};
+
+constexpr Key extended(std::uint8_t scan) {
+  return {0, scan};
+}
+constexpr ScanKey function(std::uint8_t scan, std::uint8_t plain, std::uint8_t shift,
+                           std::uint8_t ctrl, std::uint8_t alt) {
+  return {scan, extended(plain), extended(shift), extended(ctrl), extended(alt)};
+}
+// Shift changes nothing on the cursor and editing keys; Alt gives no recognised key.
+constexpr ScanKey editing(std::uint8_t scan, std::uint8_t ctrl = 0) {
+  return {scan, extended(scan), extended(scan), ctrl ? extended(ctrl) : none, none};
+}
+
+// clang-format off
+constexpr std::array<ScanKey, 22> scanKeys = {{
+    function(59, 59, 84, 94, 104), function(60, 60, 85, 95, 105),
+    function(61, 61, 86, 96, 106), function(62, 62, 87, 97, 107),
+    function(63, 63, 88, 98, 108), function(64, 64, 89, 99, 109),
+    function(65, 65, 90, 100, 110), function(66, 66, 91, 101, 111),
+    function(67, 67, 92, 102, 112), function(68, 68, 93, 103, 113),
+    function(87, 133, 135, 137, 139),  // F11: the PC code is not the scan code
+    function(88, 134, 136, 138, 140),  // F12
+    editing(71, 119), editing(72), editing(73, 132), editing(75, 115), editing(77, 116),
+    editing(79, 117), editing(80), editing(81, 118), editing(82), editing(83),
+}};
+// clang-format on
+
+const ScanKey* findScanKey(std::uint8_t scan) {
+  for (const ScanKey& key : scanKeys)
+    if (key.scan == scan) return &key;
+  return nullptr;
+}
+
+constexpr bool isModifierKey(WORD virtualKey) {
+  switch (virtualKey) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Alt with a letter gives its scan code; with the digit row, minus and equals, 120..131.
+std::optional<Key> altKey(std::uint8_t scan) {
+  const bool letter =
+      (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50);
+  if (letter) return extended(scan);
+  if (scan >= 2 && scan <= 13) return extended(static_cast<std::uint8_t>(scan + 118));
+  return std::nullopt;
+}
+
+std::optional<Key> given(Key key) {
+  if (key == none) return std::nullopt;
+  return key;
+}
+
+}  // namespace
+
+std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event) {
+  if (!event.bKeyDown) return std::nullopt;
+  const WORD virtualKey = event.wVirtualKeyCode;
+  if (virtualKey == VK_CANCEL) return none;  // Ctrl+Break
+  if (isModifierKey(virtualKey)) return std::nullopt;
+
+  const auto scan = static_cast<std::uint8_t>(event.wVirtualScanCode);
+  const wchar_t character = event.uChar.UnicodeChar;
+  const DWORD state = event.dwControlKeyState;
+  // AltGr is reported as right Alt with left Ctrl; the character it makes is an ordinary key.
+  const bool altGraph =
+      (state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED) && character != 0;
+  const bool alt = !altGraph && (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED));
+  const bool ctrl = !altGraph && (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
+  const bool shift = state & SHIFT_PRESSED;
+
+  // The keypad's keys with Num Lock on come with their character and are character keys.
+  if (const ScanKey* key = findScanKey(scan); key && (character == 0 || (state & ENHANCED_KEY))) {
+    if (alt) return given(key->alt);
+    if (ctrl) return given(key->ctrl);
+    return given(shift ? key->shift : key->plain);
+  }
+  if (alt) return altKey(scan);
+  if (shift && scan == 15) return extended(15);  // Shift+Tab
+  if (character == 0) {
+    if (ctrl && scan == 3) return extended(3);  // Ctrl+2 gives code 0
+    return std::nullopt;
+  }
+  if (character < 0x80) return Key{static_cast<std::uint8_t>(character), scan};
+  if (const auto code = posix::codeOfGlyph(static_cast<char32_t>(character))) {
+    return Key{*code, scan};
+  }
+  return std::nullopt;
+}
+
+ConsoleKeySource::ConsoleKeySource(HANDLE input, std::function<void()> onResize)
+    : input_(input), onResize_(std::move(onResize)) {}
+
+void ConsoleKeySource::readWaitingEvents() {
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) {
+    std::array<INPUT_RECORD, 64> records{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &got) ||
+        got == 0) {
+      return;
+    }
+    bool resized = false;
+    for (DWORD i = 0; i < got; ++i) {
+      const INPUT_RECORD& record = records[i];
+      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
+      if (record.EventType != KEY_EVENT) continue;
+      const auto key = keyOfEvent(record.Event.KeyEvent);
+      if (!key) continue;
+      for (WORD n = std::max<WORD>(record.Event.KeyEvent.wRepeatCount, 1); n > 0; --n)
+        keys_.push_back(*key);
+    }
+    if (resized && onResize_) onResize_();
+  }
+}
+
+std::optional<Key> ConsoleKeySource::takeKey() {
+  if (keys_.empty()) readWaitingEvents();
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ConsoleKeySource::waitForKey() {
+  if (!keys_.empty()) return;
+  WaitForSingleObject(input_, INFINITE);
+}
+
+void ConsoleKeySource::discardTypedAhead() {
+  FlushConsoleInputBuffer(input_);
+  keys_.clear();
+}
+
+}  // namespace tindre::platform::windows

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "platform/key_source.h"
+
+namespace tindre::platform::windows {
+
+// The PC pair of a console key event: character keys as (code page 437 code, scan code), the
+// cursor, editing and function keys as (0, scan code) with the PC's codes for Shift, Ctrl and Alt
+// (Alt wins over Ctrl, Ctrl over Shift), Ctrl+Break as (0, 0). Nothing for a key-up, a modifier
+// key alone, a combination the PC keyboard gives no recognised pair for, and a character the code
+// page lacks.
+std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event);
+
+// Keys from the console's input buffer. A key held down comes as its repeat count of keys; a
+// change of the window's size calls onResize.
+class ConsoleKeySource final : public KeySource {
+ public:
+  ConsoleKeySource(HANDLE input, std::function<void()> onResize);
+
+  std::optional<Key> takeKey() override;
+  // Blocks in WaitForSingleObject on the input handle until an event of any kind is waiting.
+  void waitForKey() override;
+  void discardTypedAhead() override;
+
+ private:
+  void readWaitingEvents();
+
+  HANDLE input_;
+  std::function<void()> onResize_;
+  std::deque<Key> keys_;
+};
+
+}  // namespace tindre::platform::windows

@@ -1,0 +1,141 @@
+#include "platform/windows/windows_console_services.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/windows/wide_text.h"
+
+namespace tindre::platform::windows {
+namespace {
+
+// Enough to keep the number of writes small without holding output back for long.
+constexpr std::size_t outputBufferLimit = 4096;
+
+bool isConsole(HANDLE handle, DWORD& mode) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return isConsole(handle, mode);
+}
+
+// The console input and its mode as found, while break checking is off: what a crash or the
+// console window's closing puts back.
+std::atomic<HANDLE> changedInput{nullptr};
+std::atomic<DWORD> foundInputMode{0};
+
+// Both break events are taken, so they end nothing; Ctrl+Break is read as its key. The window
+// closing, the user logging off and the system shutting down end the process as usual, with the
+// console put back first.
+BOOL WINAPI takeBreak(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  putBackConsoleModes();
+  return FALSE;
+}
+
+LONG WINAPI putBackAfterCrash(EXCEPTION_POINTERS*) {
+  putBackConsoleModes();
+  return EXCEPTION_CONTINUE_SEARCH;  // the crash goes on to end the process as it would have
+}
+
+}  // namespace
+
+void putBackConsoleModes() {
+  if (HANDLE input = changedInput.exchange(nullptr)) SetConsoleMode(input, foundInputMode.load());
+}
+
+void putBackConsoleModesOnCrash() {
+  SetUnhandledExceptionFilter(putBackAfterCrash);
+}
+
+WindowsConsoleServices::WindowsConsoleServices()
+    : input_(GetStdHandle(STD_INPUT_HANDLE)),
+      output_(GetStdHandle(STD_OUTPUT_HANDLE)),
+      inputIsConsole_(isConsole(input_, inputMode_)),
+      outputIsConsole_(isConsole(output_)) {}
+
+WindowsConsoleServices::~WindowsConsoleServices() {
+  flushStandardOutput();
+  restoreBreak();
+}
+
+std::optional<std::uint8_t> WindowsConsoleServices::readStandardInput() {
+  // Whoever feeds the input may be waiting for what was written before it.
+  flushStandardOutput();
+  // One byte at a time: what follows stays in the input for whoever reads it next.
+  unsigned char byte = 0;
+  DWORD got = 0;
+  if (ReadFile(input_, &byte, 1, &got, nullptr) && got == 1) return byte;
+  return std::nullopt;  // the end, a closed pipe, or an input that fails
+}
+
+void WindowsConsoleServices::writeStandardOutput(std::string_view bytes) {
+  pendingOutput_.append(bytes);
+  if (outputIsConsole_ || pendingOutput_.size() >= outputBufferLimit) flushStandardOutput();
+}
+
+void WindowsConsoleServices::flushStandardOutput() {
+  std::string_view rest(pendingOutput_);
+  while (!rest.empty()) {
+    DWORD written = 0;
+    const auto length = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 20));
+    // A reader that is gone cannot take the rest anyway.
+    if (!WriteFile(output_, rest.data(), length, &written, nullptr) || written == 0) break;
+    rest.remove_prefix(written);
+  }
+  pendingOutput_.clear();
+}
+
+// Only keys typed on the console are the program's; a redirected run stops at Ctrl+C as any
+// other program does.
+void WindowsConsoleServices::switchBreakOff() {
+  if (breakIsOff_ || !inputIsConsole_) return;
+  foundInputMode = inputMode_;
+  changedInput = input_;
+  SetConsoleCtrlHandler(takeBreak, TRUE);
+  SetConsoleMode(input_, inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+  breakIsOff_ = true;
+}
+
+void WindowsConsoleServices::restoreBreak() {
+  if (!breakIsOff_) return;
+  changedInput = nullptr;
+  SetConsoleMode(input_, inputMode_);
+  SetConsoleCtrlHandler(takeBreak, FALSE);
+  breakIsOff_ = false;
+}
+
+std::optional<std::string> WindowsConsoleServices::environmentValue(std::string_view name) const {
+  const std::wstring wideName = wideOf(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length =
+        GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (length < value.size()) {
+      value.resize(length);
+      break;
+    }
+    value.resize(length);  // the size asked for, its terminator included
+  }
+  return codePageOf(value);
+}
+
+void WindowsConsoleServices::pause(std::chrono::milliseconds duration) {
+  flushStandardOutput();
+  if (duration.count() > 0) std::this_thread::sleep_for(duration);
+}
+
+void WindowsConsoleServices::exit(int code) {
+  flushStandardOutput();
+  restoreBreak();
+  std::exit(code);
+}
+
+}  // namespace tindre::platform::windows

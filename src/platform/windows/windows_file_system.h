@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tindre::platform::windows {
+
+// The failure a Win32 error code stands for, whatever call gave it.
+FileFailure failureOfWin32Error(std::uint32_t error);
+
+// Windows's own files: the drive letters are the real drives and each drive's current directory
+// is the one Windows keeps for it. Names go to Windows as typed (code page 437 read as Unicode),
+// so the lookup is Windows's own, without regard to letter case, and a missing file is created as
+// the user spelled it. A last component that is a device name (CON, PRN, AUX, NUL, COM1..9,
+// LPT1..9, with any extension) is that device, in whatever directory it is named.
+class WindowsFileSystem final : public FileSystem {
+ public:
+  WindowsFileSystem() = default;
+  // Closes what is still open.
+  ~WindowsFileSystem() override;
+  WindowsFileSystem(const WindowsFileSystem&) = delete;
+  WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+
+  char currentDrive() const override;
+  std::optional<std::string> currentDirectory(char drive) const override;
+
+  FileResult<FileHandle> open(const FileName& name, AccessCode access) override;
+  FileResult<FileHandle> create(const FileName& name) override;
+  std::optional<FileFailure> close(FileHandle handle) override;
+
+  bool isCharacterDevice(FileHandle handle) override;
+  bool setRawMode(FileHandle handle) override;
+
+  Transfer readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) override;
+  Transfer writeAt(FileHandle handle, std::uint32_t offset, std::span<const char> bytes) override;
+  Transfer read(FileHandle handle, std::span<char> bytes) override;
+  Transfer write(FileHandle handle, std::span<const char> bytes) override;
+
+ private:
+  FileResult<FileHandle> openPath(const FileName& name, std::uint32_t access,
+                                  std::uint32_t disposition);
+  void* nativeOf(FileHandle handle) const;
+
+  // The Win32 handles, by FileHandle; a closed slot holds null and is used again.
+  std::vector<void*> handles_;
+};
+
+}  // namespace tindre::platform::windows

@@ -1,0 +1,97 @@
+#include "platform/windows/console_key_source.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace tindre::platform::windows {
+namespace {
+
+struct EventCase {
+  const char* what;
+  WORD virtualKey;
+  WORD scan;
+  wchar_t character;
+  DWORD state;
+  std::optional<Key> expected;
+  BOOL down = TRUE;
+};
+
+KEY_EVENT_RECORD eventOf(const EventCase& c) {
+  KEY_EVENT_RECORD event{};
+  event.bKeyDown = c.down;
+  event.wRepeatCount = 1;
+  event.wVirtualKeyCode = c.virtualKey;
+  event.wVirtualScanCode = c.scan;
+  event.uChar.UnicodeChar = c.character;
+  event.dwControlKeyState = c.state;
+  return event;
+}
+
+std::string shown(const std::optional<Key>& key) {
+  if (!key) return "no key";
+  std::ostringstream out;
+  out << '(' << int{key->character} << ", " << int{key->scan} << ')';
+  return out.str();
+}
+
+constexpr DWORD shift = SHIFT_PRESSED, ctrl = LEFT_CTRL_PRESSED, alt = LEFT_ALT_PRESSED,
+                gray = ENHANCED_KEY, numLock = NUMLOCK_ON;
+
+TEST(ConsoleKeyEventTest, EventsGiveTheirPcPairs) {
+  const EventCase cases[] = {
+      {"a", 'A', 30, L'a', 0, Key{'a', 30}},
+      {"Shift+a", 'A', 30, L'A', shift, Key{'A', 30}},
+      {"Ctrl+a", 'A', 30, 1, ctrl, Key{1, 30}},
+      {"Ctrl+C is a key, not a break", 'C', 46, 3, ctrl, Key{3, 46}},
+      {"Alt+a", 'A', 30, L'a', alt, Key{0, 30}},
+      {"right Alt+m", 'M', 50, L'm', RIGHT_ALT_PRESSED, Key{0, 50}},
+      {"Alt+1", '1', 2, L'1', alt, Key{0, 120}},
+      {"Alt+=", VK_OEM_PLUS, 13, L'=', alt, Key{0, 131}},
+      {"Alt+Enter gives no pair", VK_RETURN, 28, 13, alt, std::nullopt},
+      {"AltGr+q makes @ on a German layout", 'Q', 16, L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED,
+       Key{'@', 16}},
+      {"Enter", VK_RETURN, 28, 13, 0, Key{13, 28}},
+      {"keypad Enter", VK_RETURN, 28, 13, gray, Key{13, 28}},
+      {"Ctrl+Enter", VK_RETURN, 28, 10, ctrl, Key{10, 28}},
+      {"Esc", VK_ESCAPE, 1, 27, 0, Key{27, 1}},
+      {"Backspace", VK_BACK, 14, 8, 0, Key{8, 14}},
+      {"Tab", VK_TAB, 15, 9, 0, Key{9, 15}},
+      {"Shift+Tab", VK_TAB, 15, 9, shift, Key{0, 15}},
+      {"Ctrl+2 gives code 0", '2', 3, 0, ctrl, Key{0, 3}},
+      {"Ctrl+Break", VK_CANCEL, 70, 0, ctrl, Key{0, 0}},
+      {"F1", VK_F1, 59, 0, 0, Key{0, 59}},
+      {"Shift+F1", VK_F1, 59, 0, shift, Key{0, 84}},
+      {"Ctrl+F10", VK_F10, 68, 0, ctrl, Key{0, 103}},
+      {"Alt+F10 wins over Ctrl", VK_F10, 68, 0, alt | ctrl, Key{0, 113}},
+      {"F11", VK_F11, 87, 0, 0, Key{0, 133}},
+      {"Shift+F12", VK_F12, 88, 0, shift, Key{0, 136}},
+      {"Alt+F12", VK_F12, 88, 0, alt, Key{0, 140}},
+      {"gray Left", VK_LEFT, 75, 0, gray, Key{0, 75}},
+      {"Shift+Left changes nothing", VK_LEFT, 75, 0, gray | shift, Key{0, 75}},
+      {"Ctrl+Left", VK_LEFT, 75, 0, gray | ctrl, Key{0, 115}},
+      {"Ctrl+PgUp", VK_PRIOR, 73, 0, gray | ctrl, Key{0, 132}},
+      {"Ctrl+Up gives no pair", VK_UP, 72, 0, gray | ctrl, std::nullopt},
+      {"Alt+Home gives no pair", VK_HOME, 71, 0, gray | alt, std::nullopt},
+      {"keypad 4 without Num Lock is Left", VK_LEFT, 75, 0, 0, Key{0, 75}},
+      {"keypad 4 with Num Lock is the digit", VK_NUMPAD4, 75, L'4', numLock, Key{'4', 75}},
+      {"keypad . with Num Lock is the point", VK_DECIMAL, 83, L'.', numLock, Key{'.', 83}},
+      {"gray Del with Num Lock is Del", VK_DELETE, 83, 0, gray | numLock, Key{0, 83}},
+      {"e acute is its code page 437 code", 0, 0, 0x00E9, 0, Key{0x82, 0}},
+      {"a box corner from a paste", 0, 0, 0x2554, 0, Key{0xC9, 0}},
+      {"the euro sign is not in the code page", 0, 0, 0x20AC, 0, std::nullopt},
+      {"Shift alone", VK_SHIFT, 42, 0, shift, std::nullopt},
+      {"Ctrl alone", VK_CONTROL, 29, 0, ctrl, std::nullopt},
+      {"Caps Lock", VK_CAPITAL, 58, 0, 0, std::nullopt},
+      {"a key-up", 'A', 30, L'a', 0, std::nullopt, FALSE},
+      {"Ctrl+Break's key-up", VK_CANCEL, 70, 0, ctrl, std::nullopt, FALSE},
+  };
+  for (const EventCase& c : cases) {
+    EXPECT_EQ(shown(keyOfEvent(eventOf(c))), shown(c.expected)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tindre::platform::windows

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/windows/console_key_source.h"
+
+namespace tindre::platform::windows {
+namespace {
+
+INPUT_RECORD keyRecord(bool down, WORD repeat, WORD virtualKey, WORD scan, wchar_t character,
+                       DWORD state = 0) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down;
+  record.Event.KeyEvent.wRepeatCount = repeat;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  record.Event.KeyEvent.wVirtualScanCode = scan;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  record.Event.KeyEvent.dwControlKeyState = state;
+  return record;
+}
+
+INPUT_RECORD resizeRecord() {
+  INPUT_RECORD record{};
+  record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  record.Event.WindowBufferSizeEvent.dwSize = {100, 40};
+  return record;
+}
+
+// A console of the test's own: its input buffer is filled with WriteConsoleInputW.
+class ConsoleKeyReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AllocConsole();  // fails harmlessly when the process has one already
+    input_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(input_, INVALID_HANDLE_VALUE) << "no console input buffer";
+    FlushConsoleInputBuffer(input_);
+  }
+  void TearDown() override {
+    if (input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
+  }
+  void type(const std::vector<INPUT_RECORD>& records) {
+    DWORD written = 0;
+    ASSERT_TRUE(
+        WriteConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &written));
+    ASSERT_EQ(written, records.size());
+  }
+  // The keys taken up to the sentinel the test types last. The terminal under wine's console now
+  // and then adds a code 0 of its own after the test's events; what follows the sentinel is not
+  // the test's.
+  std::vector<Key> drain(ConsoleKeySource& keys) {
+    type({keyRecord(true, 1, VK_F10, 68, 0, LEFT_ALT_PRESSED)});
+    std::vector<Key> taken;
+    while (const auto key = keys.takeKey()) {
+      if (*key == Key{0, 113}) return taken;
+      taken.push_back(*key);
+    }
+    ADD_FAILURE() << "the sentinel never came";
+    return taken;
+  }
+
+  HANDLE input_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(ConsoleKeyReaderTest, KeyDownsAreTakenInOrderWithTheirRepeats) {
+  int resizes = 0;
+  ConsoleKeySource keys(input_, [&] { ++resizes; });
+  EXPECT_EQ(keys.takeKey(), std::nullopt) << "nothing typed";
+  type({keyRecord(true, 1, 'A', 30, L'a'), keyRecord(false, 1, 'A', 30, L'a'),
+        keyRecord(true, 1, VK_SHIFT, 42, 0, SHIFT_PRESSED), resizeRecord(),
+        keyRecord(true, 3, VK_LEFT, 75, 0, ENHANCED_KEY), keyRecord(true, 1, VK_RETURN, 28, 13)});
+  const std::vector<Key> expected = {{'a', 30}, {0, 75}, {0, 75}, {0, 75}, {13, 28}};
+  EXPECT_EQ(drain(keys), expected);
+  EXPECT_EQ(resizes, 1);
+}
+
+TEST_F(ConsoleKeyReaderTest, TypedAheadKeysAreDiscarded) {
+  ConsoleKeySource keys(input_, [] {});
+  type({keyRecord(true, 1, 'A', 30, L'a'), keyRecord(true, 1, 'B', 48, L'b')});
+  ASSERT_EQ(keys.takeKey(), std::optional<Key>(Key{'a', 30}));
+  keys.discardTypedAhead();
+  EXPECT_EQ(keys.takeKey(), std::nullopt);
+}
+
+TEST_F(ConsoleKeyReaderTest, AWaitEndsWhenAKeyIsTyped) {
+  ConsoleKeySource keys(input_, [] {});
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    type({keyRecord(true, 1, 'Z', 44, L'z')});
+  });
+  keys.waitForKey();
+  typist.join();
+  EXPECT_EQ(keys.takeKey(), std::optional<Key>(Key{'z', 44}));
+}
+
+}  // namespace
+}  // namespace tindre::platform::windows

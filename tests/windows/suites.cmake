@@ -1,0 +1,55 @@
+# The suites of the Windows build. GoogleTest is built from Debian's source package for the
+# target, statically like the tool.
+set(TINDRE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${TINDRE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(TESTS ${CMAKE_CURRENT_SOURCE_DIR})
+add_library(tindre_test_support STATIC ${TESTS}/support/fake_console.cpp
+                                       ${TESTS}/support/fake_display.cpp)
+target_include_directories(tindre_test_support PUBLIC ${TESTS})
+target_link_libraries(tindre_test_support PUBLIC tindre_core gtest)
+
+# Each suite is one test under wine: listing every case would start wine once per case.
+function(tindre_windows_executable suite)
+  add_executable(${suite}_tests ${ARGN})
+  target_link_libraries(${suite}_tests PRIVATE tindre_test_support gtest_main)
+  target_compile_definitions(${suite}_tests PRIVATE TINDRE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+function(tindre_windows_suite suite)
+  tindre_windows_executable(${suite} ${ARGN})
+  add_test(NAME ${suite} COMMAND ${suite}_tests)
+  set_tests_properties(${suite} PROPERTIES TIMEOUT 300)
+endfunction()
+
+# The portable suites, case for case those of the POSIX build.
+tindre_windows_suite(console ${TESTS}/console/entry_scanner_test.cpp
+                     ${TESTS}/console/keyboard_test.cpp ${TESTS}/console/text_screen_test.cpp)
+tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp)
+tindre_windows_suite(runtime ${TESTS}/runtime/value_conversions_test.cpp)
+
+file(GLOB windows_sources CONFIGURE_DEPENDS ${TESTS}/windows/*.cpp)
+tindre_windows_suite(windows ${windows_sources})
+
+# Tests that need a console: wine gives a process one when it runs in a terminal, so the suite runs
+# in a pseudo-terminal of its own (CI has none). Nothing types into it, and its input never ends:
+# at the end of its input `script` would type the end-of-file character, which a terminal in raw
+# mode has as code 0, and that would reach the console as a key. Its exit status is the suite's.
+file(GLOB in_console_sources CONFIGURE_DEPENDS ${TESTS}/windows/in_console/*.cpp)
+tindre_windows_executable(windows_console ${in_console_sources})
+add_test(NAME windows_console
+         COMMAND bash -c "exec 3< <(exec sleep 600 >/dev/null 2>&1); quiet=$!; \
+script -qec '${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_console_tests>' /dev/null <&3; \
+status=$?; kill $quiet; exit $status")
+set_tests_properties(windows_console PROPERTIES TIMEOUT 300)
+
+# Whole redirected sessions, compared byte for byte with the POSIX build's.
+set(TINDRE_POSIX_BINARY "" CACHE FILEPATH "The POSIX build's tindre, for the session comparison")
+if(TINDRE_POSIX_BINARY)
+  add_test(NAME redirected_sessions
+           COMMAND bash ${TESTS}/windows/compare_sessions.sh $<TARGET_FILE:tindre>
+                   ${TINDRE_POSIX_BINARY})
+  set_tests_properties(redirected_sessions PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()

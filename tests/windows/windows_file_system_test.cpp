@@ -1,0 +1,302 @@
+#include "platform/windows/windows_file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/file_channel.h"
+#include "runtime/run_time_error.h"
+
+namespace tindre::platform::windows {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder in the temporary folder, made the current directory for the test and removed
+// afterwards.
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t previous[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH + 1, previous);
+    previous_ = previous;
+    for (unsigned n = 0;; ++n) {
+      folder_ = fs::temp_directory_path() /
+                (L"tindre-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n));
+      if (CreateDirectoryW(folder_.c_str(), nullptr)) break;
+      ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    }
+    ASSERT_TRUE(SetCurrentDirectoryW(folder_.c_str()));
+  }
+  void TearDown() override {
+    SetCurrentDirectoryW(previous_.c_str());
+    for (HANDLE held : held_) CloseHandle(held);
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored))
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(folder_, ignored);
+  }
+
+  // The shaped name of a name relative to the folder, as the file channel would give it.
+  FileName nameOf(const std::string& relative) {
+    const std::string directory = files.currentDirectory(files.currentDrive()).value();
+    FileName name;
+    name.typed = std::string(1, files.currentDrive()) + ":\\" + directory;
+    name.fromDirectory = name.typed.size();
+    name.typed += "\\" + relative;
+    for (char c : name.typed) name.full.push_back(upperCaseLetter(c));
+    return name;
+  }
+  void put(const std::string& relative, const std::string& content) {
+    std::ofstream(folder_ / relative, std::ios::binary) << content;
+  }
+  std::string contentOf(const std::string& relative) {
+    std::ifstream in(folder_ / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+  // Keeps a Win32 handle open until the end of the test.
+  HANDLE hold(const std::string& relative, DWORD access, DWORD share) {
+    HANDLE held = CreateFileW((folder_ / relative).c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    held_.push_back(held);
+    return held;
+  }
+
+  WindowsFileSystem files;
+  fs::path folder_;
+
+ private:
+  std::wstring previous_;
+  std::vector<HANDLE> held_;
+};
+
+TEST_F(WindowsFileSystemTest, NamesAreFoundWhateverTheCaseOfTheirLetters) {
+  put("Image.Rom", "palette");
+  FileName name = nameOf("iMaGe.rOm");
+  const auto opened = files.open(name, AccessCode::ReadOnly);
+  ASSERT_FALSE(opened.failure);
+  std::string bytes(7, '\0');
+  EXPECT_EQ(files.readAt(opened.value, 0, bytes).value, 7u);
+  EXPECT_EQ(bytes, "palette");
+  EXPECT_FALSE(files.close(opened.value));
+  EXPECT_EQ(entries(), std::vector<std::string>{"Image.Rom"});
+}
+
+TEST_F(WindowsFileSystemTest, AMissingFileIsCreatedAsTypedAndAnExistingOneKeepsItsBytes) {
+  const auto created = files.create(nameOf("New.rom"));
+  ASSERT_FALSE(created.failure);
+  EXPECT_FALSE(files.close(created.value));
+  EXPECT_EQ(entries(), std::vector<std::string>{"New.rom"});
+  EXPECT_EQ(contentOf("New.rom"), "");
+
+  put("kept.rom", "12345");
+  const auto again = files.create(nameOf("KEPT.ROM"));
+  ASSERT_FALSE(again.failure);
+  EXPECT_FALSE(files.close(again.value));
+  EXPECT_EQ(contentOf("kept.rom"), "12345") << "creating an existing file must not truncate it";
+}
+
+TEST_F(WindowsFileSystemTest, NamesAreCodePage437ReadAsUnicode) {
+  std::ofstream(folder_ / L"caf\u00e9\u2554.rom", std::ios::binary) << "old";
+  const auto opened = files.open(nameOf("CAF\x82\xC9.ROM"), AccessCode::ReadOnly);
+  ASSERT_FALSE(opened.failure) << "code 130 is e acute, 201 a box corner";
+  EXPECT_FALSE(files.close(opened.value));
+
+  const auto created = files.create(nameOf("\x9Bny.rom"));
+  ASSERT_FALSE(created.failure);
+  EXPECT_FALSE(files.close(created.value));
+  EXPECT_TRUE(fs::exists(folder_ / L"\u00a2ny.rom")) << "code 155 is the cent sign";
+
+  // A folder whose name the code page cannot spell: its character reads as "?".
+  const fs::path euro = folder_ / L"\u20ac";
+  ASSERT_TRUE(CreateDirectoryW(euro.c_str(), nullptr));
+  ASSERT_TRUE(SetCurrentDirectoryW(euro.c_str()));
+  const std::string directory = files.currentDirectory(files.currentDrive()).value();
+  EXPECT_TRUE(directory.ends_with("\\?")) << directory;
+  SetCurrentDirectoryW(folder_.c_str());
+}
+
+TEST_F(WindowsFileSystemTest, TransfersArePositionedAndOneRequestEach) {
+  put("image.rom", "abcdef");
+  const auto opened = files.open(nameOf("image.rom"), AccessCode::ReadWrite);
+  ASSERT_FALSE(opened.failure);
+  const FileHandle handle = opened.value;
+
+  std::string two(2, '\0');
+  EXPECT_EQ(files.readAt(handle, 3, two).value, 2u);
+  EXPECT_EQ(two, "de");
+  std::string four(4, '\0');
+  const Transfer partial = files.readAt(handle, 4, four);
+  EXPECT_FALSE(partial.failure);
+  EXPECT_EQ(partial.value, 2u) << "a read across the end moves what is there";
+  const Transfer past = files.readAt(handle, 100, four);
+  EXPECT_FALSE(past.failure) << "a read past the end is no failure";
+  EXPECT_EQ(past.value, 0u);
+
+  EXPECT_EQ(files.writeAt(handle, 1, std::string_view("XY")).value, 2u);
+  EXPECT_EQ(files.writeAt(handle, 8, std::string_view("Z")).value, 1u);
+  EXPECT_FALSE(files.close(handle));
+  EXPECT_EQ(contentOf("image.rom"), std::string("aXYdef\0\0Z", 9))
+      << "a write past the end lengthens the file with zeros between";
+}
+
+std::string failureName(const std::optional<FileFailure>& failure) {
+  if (!failure) return "none";
+  return std::to_string(static_cast<int>(*failure));
+}
+
+TEST_F(WindowsFileSystemTest, RealRefusalsGiveTheirFailures) {
+  // A read-only attribute and a locked region bind nothing under wine run as root, so access
+  // denied comes from a folder and from a handle's direction, and the lock from the table below.
+  put("held.rom", "x");
+  put("plain.rom", "x");
+  CreateDirectoryW((folder_ / "sub").c_str(), nullptr);
+  hold("held.rom", GENERIC_READ, 0);  // shares nothing
+
+  struct OpenCase {
+    const char* what;
+    std::string name;
+    AccessCode access;
+    std::optional<FileFailure> expected;
+  };
+  const OpenCase opens[] = {
+      {"a missing file", "absent.rom", AccessCode::ReadOnly, FileFailure::FileNotFound},
+      {"a file in a missing folder", "nowhere\\image.rom", AccessCode::ReadOnly,
+       FileFailure::PathNotFound},
+      {"a folder", "sub", AccessCode::ReadOnly, FileFailure::AccessDenied},
+      {"a plain file", "plain.rom", AccessCode::ReadWrite, std::nullopt},
+      {"a file another holds unshared", "held.rom", AccessCode::ReadOnly,
+       FileFailure::SharingViolation},
+  };
+  for (const OpenCase& c : opens) {
+    const auto opened = files.open(nameOf(c.name), c.access);
+    EXPECT_EQ(failureName(opened.failure), failureName(c.expected)) << c.what;
+    if (!opened.failure) files.close(opened.value);
+  }
+
+  const auto readOnly = files.open(nameOf("plain.rom"), AccessCode::ReadOnly);
+  ASSERT_FALSE(readOnly.failure);
+  EXPECT_EQ(failureName(files.writeAt(readOnly.value, 0, std::string_view("y")).failure),
+            failureName(FileFailure::AccessDenied))
+      << "a write through a handle opened for reading";
+  files.close(readOnly.value);
+}
+
+TEST(Win32ErrorTest, ConditionsThatCannotBeMadeHereMapAsListed) {
+  struct ErrorCase {
+    DWORD error;
+    FileFailure expected;
+  };
+  const ErrorCase cases[] = {
+      {ERROR_WRITE_PROTECT, FileFailure::WriteProtected},
+      {ERROR_NOT_READY, FileFailure::NotReady},
+      {ERROR_INVALID_DRIVE, FileFailure::UnrecognisedUnit},
+      {ERROR_TOO_MANY_OPEN_FILES, FileFailure::NoDirectoryEntry},
+      {ERROR_DISK_FULL, FileFailure::NoDirectoryEntry},
+      {ERROR_LOCK_VIOLATION, FileFailure::SharingViolation},
+      {ERROR_OUT_OF_PAPER, FileFailure::OutOfPaper},
+      {ERROR_WRITE_FAULT, FileFailure::WriteFault},
+      {ERROR_CRC, FileFailure::UnrecognisedMedia},
+      {ERROR_GEN_FAILURE, FileFailure::DeviceError},
+      {ERROR_INVALID_PARAMETER, FileFailure::Other},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(failureName(failureOfWin32Error(c.error)), failureName(c.expected))
+        << "Win32 error " << c.error;
+  }
+}
+
+// Through the file channel: what the user sees for each condition.
+TEST_F(WindowsFileSystemTest, TheChannelRaisesTheErrorsOfWindowsConditions) {
+  put("held.rom", "x");
+  hold("held.rom", GENERIC_READ, 0);
+  FileChannel channels(files);
+  const auto errorOf = [&](const std::string& name) -> int {
+    try {
+      channels.open(name, 1, 1, 0x20);
+      channels.close(1);
+    } catch (const RunTimeError& failure) {
+      return failure.code();
+    }
+    return 0;
+  };
+  EXPECT_EQ(errorOf("held.rom"), 70) << "a sharing violation";
+  EXPECT_EQ(errorOf("nowhere\\x.rom"), 76) << "a missing folder";
+  char missing = 0;
+  for (char d = 'Z'; d >= 'D' && !missing; --d)
+    if ((GetLogicalDrives() & (1u << (d - 'A'))) == 0) missing = d;
+  ASSERT_NE(missing, 0);
+  EXPECT_EQ(errorOf(std::string(1, missing) + ":x.rom"), 68) << "a drive that does not exist";
+  EXPECT_EQ(errorOf("fresh.rom"), 0);
+  EXPECT_EQ(contentOf("fresh.rom"), "");
+}
+
+TEST_F(WindowsFileSystemTest, DrivesAndTheirCurrentDirectoriesAreWindowssOwn) {
+  wchar_t cwd[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH + 1, cwd);
+  ASSERT_EQ(cwd[1], L':');
+  EXPECT_EQ(files.currentDrive(), static_cast<char>(towupper(cwd[0])));
+  EXPECT_EQ(files.currentDirectory(files.currentDrive()).value(),
+            fs::path(cwd).relative_path().string())
+      << "the current directory without drive and leading separator";
+
+  // Another drive's current directory is the one Windows keeps for it.
+  const DWORD drives = GetLogicalDrives();
+  char other = 0;
+  for (char d = 'C'; d <= 'Z' && !other; ++d)
+    if (d != files.currentDrive() && (drives & (1u << (d - 'A')))) other = d;
+  ASSERT_NE(other, 0) << "no second drive";
+  const std::wstring variable = std::wstring(L"=") + static_cast<wchar_t>(other) + L":";
+  const std::wstring root = std::wstring(1, static_cast<wchar_t>(other)) + L":\\";
+  EXPECT_EQ(files.currentDirectory(other).value_or("missing"), "")
+      << "a drive with no directory of its own is at its root";
+  const std::wstring kept = root + folder_.relative_path().wstring();
+  ASSERT_TRUE(SetEnvironmentVariableW(variable.c_str(), kept.c_str()));
+  EXPECT_EQ(files.currentDirectory(other).value_or("missing"), folder_.relative_path().string());
+  SetEnvironmentVariableW(variable.c_str(), nullptr);
+
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if ((drives & (1u << (d - 'A'))) == 0) {
+      EXPECT_FALSE(files.currentDirectory(d)) << d << ": is no drive";
+    }
+  }
+  EXPECT_FALSE(files.currentDirectory('1'));
+}
+
+TEST_F(WindowsFileSystemTest, DeviceNamesAreDevicesInAnyFolder) {
+  for (const char* name : {"NUL", "nul.txt", "sub\\NUL"}) {
+    const auto opened = files.open(nameOf(name), AccessCode::ReadWrite);
+    ASSERT_FALSE(opened.failure) << name;
+    EXPECT_TRUE(files.isCharacterDevice(opened.value)) << name;
+    EXPECT_TRUE(files.setRawMode(opened.value));
+    EXPECT_EQ(files.write(opened.value, std::string_view("gone")).value, 4u) << name;
+    std::string bytes(4, '\0');
+    const Transfer read = files.read(opened.value, bytes);
+    EXPECT_FALSE(read.failure) << name;
+    EXPECT_EQ(read.value, 0u) << name;
+    EXPECT_FALSE(files.close(opened.value));
+  }
+  EXPECT_TRUE(entries().empty()) << "no file was made for a device";
+
+  put("image.rom", "x");
+  const auto file = files.open(nameOf("image.rom"), AccessCode::ReadOnly);
+  ASSERT_FALSE(file.failure);
+  EXPECT_FALSE(files.isCharacterDevice(file.value));
+  EXPECT_FALSE(files.close(file.value));
+  EXPECT_TRUE(files.close(file.value)) << "a handle closed twice";
+}
+
+}  // namespace
+}  // namespace tindre::platform::windows
