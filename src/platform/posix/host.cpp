@@ -18,7 +18,7 @@
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_key_source.h"
 #include "platform/posix/write_all.h"
-#include "platform/vt/cursor_addressing.h"
+#include "platform/vt/colour_depth.h"
 #include "platform/vt/line_mode_display.h"
 
 namespace tindre::platform::posix {
@@ -50,10 +50,9 @@ Host::Host()
     displayFd_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     ownsDisplayFd_ = displayFd_ >= 0;
   }
-  const bool lineMode =
-      displayFd_ >= 0 && !vt::terminalAddressesCursor([this](std::string_view name) {
-        return console_->environmentValue(name);
-      });
+  const bool lineMode = displayFd_ >= 0 && !vt::canAddressCursor([this](std::string_view name) {
+                          return console_->environmentValue(name);
+                        });
   if (lineMode) {
     useLineMode();
   } else if (displayFd_ >= 0) {
