@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -39,9 +38,10 @@ class LineModeTest : public ToolRunTest {
     options.workingDirectory = work;
     options.environment.clear();
     if (term) options.environment.emplace_back("TERM", *term);
+    // Whatever the tests were started from is not passed on; a TERM given is set after this.
     for (const char* name : {"TERM", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION", "XTERM_VERSION",
                              "KONSOLE_VERSION", "WT_SESSION", "KITTY_WINDOW_ID"})
-      if (!term || std::string_view(name) != "TERM") options.removed.emplace_back(name);
+      options.removed.emplace_back(name);
     std::vector<std::string> argv{toolPath().string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return std::make_unique<PtyProcess>(argv, options);
