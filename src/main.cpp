@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/batch_set.h"
+#include "cli/colour_preview.h"
 #include "cli/command_line.h"
 #include "cli/launch.h"
 #include "cli/show_command.h"
@@ -85,6 +86,15 @@ int runEditor(const tindre::cli::Invocation& invocation) {
       },
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);
+  // The colours beside the grid watch the image and the typed line; the script knows nothing of
+  // them.
+  std::optional<cli::ColourPreview> preview;
+  if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
+    preview.emplace(*panel);
+    session.onRecordChange(
+        [&preview](const cli::RecordAccount& account) { preview->recordChanged(account); });
+    entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
+  }
   FileChannel channels(session.files());
   PaletteEditor editor(screen, keyboard, entry, channels);
   ConsoleEndServices endServices(screen, keyboard, channels, console);

@@ -1,3 +1,4 @@
+// The backup beside the image: copied whole to the first free .bak name, flushed, or removed.
 #include "cli/backup.h"
 
 #include <vector>

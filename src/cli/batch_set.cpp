@@ -1,3 +1,4 @@
+// The batch form: every value checked first, then each byte written with its own positioned write.
 #include "cli/batch_set.h"
 
 #include <cstdio>

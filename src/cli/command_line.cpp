@@ -1,3 +1,4 @@
+// The option table and the one parse of the arguments into an action, or a usage error.
 #include "cli/command_line.h"
 
 #include <algorithm>
@@ -49,6 +50,11 @@ constexpr auto options = std::to_array<OptionSpec>({
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Set, "set"); }},
     {'\0', "show", "print records and their colours without the grid", false,
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Show, "show"); }},
+    {'\0', "no-preview", "no colours beside the grid on a wide terminal", false,
+     [](Invocation& i, std::string_view) -> Problem {
+       i.preview = false;
+       return std::nullopt;
+     }},
     {'\0', "json", "with --show: print one JSON array", false,
      [](Invocation& i, std::string_view) -> Problem {
        i.json = true;

@@ -1,3 +1,4 @@
+// The file system decorator that watches the image: host path, record reads and writes, backup.
 #include "cli/image_watch.h"
 
 #include <utility>
@@ -83,6 +84,7 @@ void ImageWatch::noteRead(std::uint32_t offset, std::span<const char> bytes, std
   const auto byte = moved == 1 ? static_cast<std::uint8_t>(bytes[0]) : std::uint8_t{0};
   account_.before[account_.bytesRead] = account_.now[account_.bytesRead] = byte;
   ++account_.bytesRead;
+  if (account_.recordShown() && onRecordChange_) onRecordChange_(account_);
 }
 
 void ImageWatch::noteWrite(std::uint32_t offset, std::span<const char> bytes, std::size_t moved) {
@@ -90,6 +92,7 @@ void ImageWatch::noteWrite(std::uint32_t offset, std::span<const char> bytes, st
   if (offset < account_.offset || offset >= account_.offset + 8) return;
   account_.now[offset - account_.offset] = static_cast<std::uint8_t>(bytes[0]);
   ++account_.bytesWritten;
+  if (onRecordChange_) onRecordChange_(account_);
 }
 
 bool ImageWatch::backedUp(platform::FileHandle handle) {

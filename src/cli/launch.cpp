@@ -1,3 +1,4 @@
+// What is settled before the terminal is touched, and the decorators handed to the editor.
 #include "cli/launch.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// --show: records and their colours as lines or JSON, read through the editor's own table.
 #include "cli/show_command.h"
 
 #include <algorithm>

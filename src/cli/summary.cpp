@@ -1,3 +1,4 @@
+// The summary line on standard error: the old bytes, the bytes now in the file, what ended the run.
 #include "cli/summary.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// FILE and CREATURE handed to the editor's first two prompts as if typed there.
 #include "cli/typed_ahead.h"
 
 #include "console/line_entry.h"

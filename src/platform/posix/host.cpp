@@ -83,6 +83,9 @@ KeySource* Host::keys() {
 FileSystem& Host::files() {
   return *files_;
 }
+SidePanel* Host::sidePanel() {
+  return terminal_;
+}
 
 void Host::installEmergencyHandlers() {
   posix::installEmergencyHandlers();

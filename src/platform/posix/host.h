@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
+#include "platform/side_panel.h"
 
 namespace tindre::platform::posix {
 
@@ -39,6 +40,8 @@ class Host {
 
   ConsoleServices& console();
   Display& display() { return *display_; }
+  // The columns beside the grid; null when the display is no terminal.
+  SidePanel* sidePanel();
   // Null when standard input is not a terminal.
   KeySource* keys();
   FileSystem& files();
