@@ -126,7 +126,8 @@ void EditSession::tab() {
 void EditSession::showWholeLine() {
   editor_.lineEnd();
   showLine();
-  if (!screen_.outputIsConsole()) screen_.writeText(editor_.line());
+  if (!screen_.outputIsConsole() && !screen_.echoInStandardOutput())
+    screen_.writeText(editor_.line());
 }
 
 std::string EditSession::finish() {

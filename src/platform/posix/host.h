@@ -20,6 +20,7 @@ void openClosedStandardDescriptors();
 void writeStandardOutputNow(std::string_view bytes);
 
 class BreakableWait;
+class LineModeConsole;
 class PosixConsoleServices;
 class PosixFileSystem;
 class RedirectedInputWait;
@@ -29,7 +30,9 @@ class TerminalKeySource;
 // The real platform, chosen once at start-up. The display is the terminal on standard output when
 // it is one, else the controlling terminal when it opens, else a display that shows nothing. Keys
 // come from standard input when it is a terminal; otherwise standard input is read as bytes, and
-// a display on a terminal is flushed before each wait for them and redrawn after a resize.
+// a display on a terminal is flushed before each wait for them and redrawn after a resize. A
+// terminal that cannot address the cursor gets line mode instead of the grid: standard output
+// written to it as to a file, with the echo of the typing in line.
 class Host {
  public:
   Host();
@@ -50,9 +53,11 @@ class Host {
   void breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak);
 
  private:
+  void useLineMode();
   void redrawAfterResize();
 
   std::unique_ptr<PosixConsoleServices> console_;
+  std::unique_ptr<LineModeConsole> lineConsole_;  // over console_, in line mode on standard output
   std::unique_ptr<PosixFileSystem> files_;
   std::unique_ptr<Display> display_;
   TerminalDisplay* terminal_ = nullptr;  // the display when it is a terminal
