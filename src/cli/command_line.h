@@ -7,6 +7,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/vt/colour_depth.h"
+
 namespace tindre::cli {
 
 // What the command line asks for.
@@ -17,6 +19,8 @@ struct Invocation {
   bool quiet = false;   // no summary on standard error
   bool backup = false;  // copy the image beside it before the first write
   bool json = false;    // --show prints one JSON array
+  // The colours the grid is drawn in; nothing leaves it to the environment.
+  std::optional<platform::vt::ColourDepth> colours;
   // The image as a host path, and the creature typed ahead at "tind:" (with --show, the
   // creatures to print: one number or a range).
   std::optional<std::string> file;

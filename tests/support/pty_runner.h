@@ -18,7 +18,10 @@ namespace tindre::testing {
 struct PtyOptions {
   // The child's working directory; empty keeps the test's own.
   std::filesystem::path workingDirectory;
-  // Variables set (or replaced) in the child's environment; the rest is the test's own.
+  // Variables set (or replaced) in the child's environment; the rest is the test's own, except
+  // that the terminal is named as what reads the output is: a 24-bit xterm-like terminal
+  // (TERM=xterm-256color, COLORTERM=truecolor), and the variables by which other terminals name
+  // themselves, and NO_COLOR, are set empty. An empty value counts as unset for all of them.
   std::vector<std::pair<std::string, std::string>> environment;
   int rows = 30;
   int columns = 80;

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/console_services.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
+#include "platform/vt/colour_depth.h"
 
 namespace tindre::platform::posix {
 
@@ -27,9 +29,10 @@ class TerminalKeySource;
 // The real platform, chosen once at start-up. The display is the terminal on standard output when
 // it is one, else the controlling terminal when it opens, else a display that shows nothing. Keys
 // come from standard input when it is a terminal; otherwise standard input is read as bytes.
+// The terminal's colours are the ones asked for, or else what the environment promises.
 class Host {
  public:
-  Host();
+  explicit Host(std::optional<vt::ColourDepth> colours = std::nullopt);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;

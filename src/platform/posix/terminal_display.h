@@ -19,7 +19,8 @@ namespace tindre::platform::posix {
 // instead, and draws the grid again once the terminal is large enough (handleResize).
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(int outputFd);
+  // The colours as the terminal shows them: decided once, before the grid is entered.
+  explicit TerminalDisplay(int outputFd, vt::DisplayColours colours = {});
   // Gives the terminal back if the grid is still in force.
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -48,7 +49,7 @@ class TerminalDisplay : public Display {
   std::size_t bytesSent() const { return bytesSent_; }
 
   // What gives the terminal back; also what the emergency handlers write.
-  static std::string_view resetSequence() { return vt::ScreenEncoder::resetSequence(); }
+  std::string_view resetSequence() const { return encoder_.resetSequence(); }
   // The notice shown while the terminal is smaller than the grid.
   static std::string_view tooSmallNotice() { return vt::ScreenEncoder::tooSmallNotice(); }
 

@@ -9,6 +9,9 @@
 //   ESC [ ? 2004 h / l     bracketed paste on / off
 //   ESC [ 2 SP q, 4 SP q   steady block / steady underline cursor; ESC [ 0 SP q the default shape
 //   ESC [ 38;2;R;G;B m     24-bit foreground;  ESC [ 48;2;R;G;B m  24-bit background
+//   ESC [ 38;5;N m         256-colour foreground; ESC [ 48;5;N m  background (30..37, 90..97 and
+//                          40 at 16 colours; none at all without colour)
+//   ESC ] P n rrggbb       the Linux console's colour n set;  ESC ] R  its own palette back
 //   ESC [ 0 m              all attributes back to the terminal's defaults
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
 //   ESC [ 1;29 r, ESC [ r  scroll region rows 1..29 / the whole screen (both home the cursor)
@@ -18,11 +21,14 @@
 //   BEL (0x07)             the bell
 //
 // Erasing and scrolling rely on the terminal filling with the current background colour (bce),
-// which is why the 24-bit black background is always in force before either.
+// which is why the black background is always in force before either (without colour, the
+// terminal's own background is).
 
 #include "platform/vt/screen_encoder.h"
 
 #include "platform/vt/code_page_437.h"
+#include "platform/vt/colour_mapping.h"
+#include "platform/vt/linux_console_palette.h"
 
 namespace tindre::platform::vt {
 namespace {
@@ -34,8 +40,9 @@ constexpr std::string_view enterSequence =
     "\x1b[?2004h"  // a paste arrives marked, as its characters
     "\x1b[0m";     // known attributes: nothing but the colours is ever set
 
+// The Linux console's palette, when it was set, comes back right after the CAN.
+constexpr std::string_view cancelByte = "\x18";  // end any sequence a cut-short write left open
 constexpr std::string_view resetBytes =
-    "\x18"         // end any sequence a cut-short write left open
     "\x1b[r"       // scroll region back to the whole screen (homes the alternate screen's cursor)
     "\x1b[?1049l"  // the main screen, with the cursor where the shell left it
     "\x1b[0m"
@@ -57,10 +64,6 @@ constexpr std::string_view eraseRestOfLine = "\x1b[K";
 constexpr std::string_view cursorHome = "\x1b[H";
 constexpr std::string_view controlSequenceIntroducer = "\x1b[";
 constexpr char bellByte = '\a';
-
-// The parameters of the 24-bit SGR colours: 38 the foreground, 48 the background.
-constexpr int foregroundSelector = 38;
-constexpr int backgroundSelector = 48;
 
 // Short, so that the numbers still show on a narrow terminal (autowrap is off).
 constexpr std::string_view noticeText = "Please resize to at least 80 columns and 30 rows";
@@ -85,21 +88,27 @@ void appendNumber(std::string& out, int value) {
   out += std::to_string(value);
 }
 
-// The one place a colour becomes SGR parameters.
-void appendColour(std::string& out, int selector, Rgb colour) {
-  appendNumber(out, selector);
-  out += ";2;";
-  appendNumber(out, colour.red);
-  out.push_back(';');
-  appendNumber(out, colour.green);
-  out.push_back(';');
-  appendNumber(out, colour.blue);
+std::string resetFor(const DisplayColours& colours) {
+  std::string bytes{cancelByte};
+  if (colours.setsConsolePalette) bytes += linuxConsolePaletteReset();
+  bytes += resetBytes;
+  return bytes;
 }
 
 }  // namespace
 
-std::string_view ScreenEncoder::resetSequence() {
-  return resetBytes;
+DisplayColours decideColours(std::optional<ColourDepth> asked,
+                             const EnvironmentLookup& environment) {
+  const ColourDepth depth = asked ? *asked : decideColourDepth(environment);
+  return {depth, depth == ColourDepth::Basic16 && isLinuxConsole(environment)};
+}
+
+ScreenEncoder::ScreenEncoder(DisplayColours colours)
+    : colours_(colours), reset_(resetFor(colours)) {}
+
+void ScreenEncoder::sendEnterSequence() {
+  out_ += enterSequence;
+  if (colours_.setsConsolePalette) out_ += linuxConsolePaletteSetting();
 }
 
 std::string_view ScreenEncoder::tooSmallNotice() {
@@ -109,7 +118,7 @@ std::string_view ScreenEncoder::tooSmallNotice() {
 void ScreenEncoder::enterGrid(TerminalSize size) {
   if (inGrid_) return;
   learnSize(size);
-  out_ += enterSequence;
+  sendEnterSequence();
   terminal_ = TerminalState{};
   back_ = {};
   cursor_ = Cursor{};
@@ -121,7 +130,8 @@ void ScreenEncoder::enterGrid(TerminalSize size) {
 void ScreenEncoder::reenterGrid(TerminalSize size) {
   if (!inGrid_) return;
   learnSize(size);
-  out_.assign(enterSequence);
+  out_.clear();
+  sendEnterSequence();
   terminal_ = TerminalState{};
   repaintAll_ = true;
   noticePending_ = tooSmall_;
@@ -300,13 +310,15 @@ void ScreenEncoder::moveTo(int row, int column) {
 }
 
 void ScreenEncoder::usePen(std::optional<Rgb> foreground, Rgb background) {
+  // Without colour the terminal's own stay in force: nothing to send, ever.
+  if (colours_.depth == ColourDepth::None) return;
   const bool newForeground = foreground && foreground != terminal_.foreground;
   const bool newBackground = background != terminal_.background;
   if (!newForeground && !newBackground) return;
   out_ += controlSequenceIntroducer;
-  if (newForeground) appendColour(out_, foregroundSelector, *foreground);
+  if (newForeground) appendColourSgr(out_, colours_.depth, ColourLayer::Foreground, *foreground);
   if (newForeground && newBackground) out_.push_back(';');
-  if (newBackground) appendColour(out_, backgroundSelector, background);
+  if (newBackground) appendColourSgr(out_, colours_.depth, ColourLayer::Background, background);
   out_.push_back('m');
   if (newForeground) terminal_.foreground = foreground;
   terminal_.background = background;

@@ -7,8 +7,17 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/vt/colour_depth.h"
 
 namespace tindre::platform::vt {
+
+// How the colours reach the terminal: the depth they are drawn at, and whether the terminal is
+// the Linux console, whose 16 colours are set to the grid's exact ones while the grid is in force
+// (and put back whenever the terminal is given back).
+struct DisplayColours {
+  ColourDepth depth = ColourDepth::TrueColour;
+  bool setsConsolePalette = false;
+};
 
 // The display's picture as the bytes a VT terminal needs to show it: the 80x30 grid at the
 // top-left of the alternate screen. Pure: it keeps the grid it was asked to show (back) and what
@@ -19,6 +28,8 @@ namespace tindre::platform::vt {
 // on into the copy, and the first frame after the terminal is large enough again draws it whole.
 class ScreenEncoder {
  public:
+  explicit ScreenEncoder(DisplayColours colours = {});
+
   // The terminal's size in cells; 0 in either when the terminal does not report it, which is
   // given the benefit of the doubt (some serial lines).
   struct TerminalSize {
@@ -57,7 +68,8 @@ class ScreenEncoder {
   bool tooSmall() const { return tooSmall_; }
 
   // What gives the terminal back; also what the emergency handlers write.
-  static std::string_view resetSequence();
+  std::string_view resetSequence() const { return reset_; }
+  const DisplayColours& colours() const { return colours_; }
   // The notice shown while the terminal is smaller than the grid.
   static std::string_view tooSmallNotice();
 
@@ -99,7 +111,10 @@ class ScreenEncoder {
   void sendCursor();
   void moveTo(int row, int column);
   void usePen(std::optional<Rgb> foreground, Rgb background);
+  void sendEnterSequence();
 
+  DisplayColours colours_;
+  std::string reset_;
   Palette palette_{};
   Grid back_{};
   Grid front_{};
@@ -112,5 +127,11 @@ class ScreenEncoder {
   bool repaintAll_ = false;
   bool noticePending_ = false;
 };
+
+// The colours decided once at start: the depth asked for on the command line, which wins over
+// everything the environment says (NO_COLOR included), or else the one the environment promises;
+// the Linux console's palette is set when it draws in its 16 colours.
+DisplayColours decideColours(std::optional<ColourDepth> asked,
+                             const EnvironmentLookup& environment);
 
 }  // namespace tindre::platform::vt
