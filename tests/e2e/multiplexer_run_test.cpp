@@ -200,7 +200,7 @@ TEST_F(ToolRunTest, InsideGnuScreenTheForwardedColoursAreThe256PalettesEntries) 
     EXPECT_EQ(shown.kind, Kind::Indexed) << cell.row;
     EXPECT_EQ(shown.index, int{platform::vt::gridColoursIn256[cell.colour]}) << "row " << cell.row;
   }
-  for (const auto& [row, column] : {std::pair{3, 1}, {7, 2}}) {
+  for (const auto& [row, column] : {std::pair{3, 1}, {7, 60}, {30, 80}}) {
     const auto background = screen.backgroundColourAt(row, column);
     EXPECT_EQ(background.kind, Kind::Indexed) << row;
     EXPECT_EQ(background.index, int{platform::vt::gridColoursIn256[0]}) << row;

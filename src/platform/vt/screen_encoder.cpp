@@ -100,11 +100,21 @@ std::string resetFor(const DisplayColours& colours) {
 DisplayColours decideColours(std::optional<ColourDepth> asked,
                              const EnvironmentLookup& environment) {
   const ColourDepth depth = asked ? *asked : decideColourDepth(environment);
-  return {depth, depth == ColourDepth::Basic16 && isLinuxConsole(environment)};
+  const std::string term = environment("TERM").value_or("");
+  // tmux may call itself screen too, and names itself by TMUX.
+  const bool gnuScreen = term.starts_with("screen") && environment("TMUX").value_or("").empty();
+  return {depth, depth == ColourDepth::Basic16 && isLinuxConsole(environment),
+          !gnuScreen || depth == ColourDepth::None};
 }
 
 ScreenEncoder::ScreenEncoder(DisplayColours colours)
     : colours_(colours), reset_(resetFor(colours)) {}
+
+ScreenEncoder::Row ScreenEncoder::erasedRow() const {
+  Row row{};
+  if (!colours_.erasesInBackground) row.fill(unpainted);
+  return row;
+}
 
 void ScreenEncoder::sendEnterSequence() {
   out_ += enterSequence;
@@ -188,7 +198,7 @@ void ScreenEncoder::scrollBand() {
   usePen(terminal_.foreground, palette_[0]);
   out_ += scrollRegionUp;
   for (int row = 1; row < bandBottom; ++row) front_[row - 1] = front_[row];
-  front_[bandBottom - 1] = {};
+  front_[bandBottom - 1] = erasedRow();
 }
 
 void ScreenEncoder::blankRows(int first, int last) {
@@ -217,7 +227,7 @@ void ScreenEncoder::repaint() {
   out_ += bandRegion;
   out_ += eraseScreen;
   terminal_.row = 0;
-  front_ = {};
+  front_.fill(erasedRow());
   repaintAll_ = false;
 }
 
@@ -252,7 +262,12 @@ void ScreenEncoder::sendRow(int row) {
 void ScreenEncoder::eraseRestOfRow(int row, int column) {
   moveTo(row, column);
   usePen(terminal_.foreground, palette_[0]);
-  out_ += eraseRestOfLine;
+  if (colours_.erasesInBackground) {
+    out_ += eraseRestOfLine;
+  } else {
+    out_.append(static_cast<std::size_t>(gridColumns - column + 1), ' ');
+    terminal_.row = 0;  // at or past the last column: let the next move say where to go
+  }
   Row& have = front_[row - 1];
   for (int rest = column; rest <= gridColumns; ++rest) have[rest - 1] = {};
 }

@@ -17,6 +17,9 @@ namespace tindre::platform::vt {
 struct DisplayColours {
   ColourDepth depth = ColourDepth::TrueColour;
   bool setsConsolePalette = false;
+  // Whether the terminal erases and scrolls in the background colour in force (bce). GNU screen
+  // does not: there the grid's blanks are written as black spaces.
+  bool erasesInBackground = true;
 };
 
 // The display's picture as the bytes a VT terminal needs to show it: the 80x30 grid at the
@@ -80,6 +83,8 @@ class ScreenEncoder {
     std::uint8_t colour = 0;
     friend bool operator==(const Cell&, const Cell&) = default;
   };
+  // A cell the terminal erased in its own background, not the grid's: blank, but not black.
+  static constexpr Cell unpainted{0, 0xFF};
   using Row = std::array<Cell, gridColumns>;
   using Grid = std::array<Row, gridRows>;
 
@@ -112,6 +117,8 @@ class ScreenEncoder {
   void moveTo(int row, int column);
   void usePen(std::optional<Rgb> foreground, Rgb background);
   void sendEnterSequence();
+  // What the terminal shows in a row it has just erased or scrolled in.
+  Row erasedRow() const;
 
   DisplayColours colours_;
   std::string reset_;
@@ -130,7 +137,8 @@ class ScreenEncoder {
 
 // The colours decided once at start: the depth asked for on the command line, which wins over
 // everything the environment says (NO_COLOR included), or else the one the environment promises;
-// the Linux console's palette is set when it draws in its 16 colours.
+// the Linux console's palette is set when it draws in its 16 colours; GNU screen (TERM screen*
+// outside tmux) erases in its own background.
 DisplayColours decideColours(std::optional<ColourDepth> asked,
                              const EnvironmentLookup& environment);
 
