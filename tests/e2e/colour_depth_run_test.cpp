@@ -226,10 +226,18 @@ TEST_P(ColourDepthRun, TheRecordScreenIsDrawnAtTheDepthAndNothingElseChanges) {
 
   // Only the colour sequences of the depth are sent: none at all without colour.
   for (const std::string& parameters : sgrParameters(tool->transcript())) {
-    if (c.expected == ColourDepth::None) EXPECT_EQ(parameters, "0");
-    if (c.expected != ColourDepth::TrueColour) EXPECT_FALSE(setsColour(parameters, "38;2"));
-    if (c.expected != ColourDepth::Palette256) EXPECT_FALSE(setsColour(parameters, "38;5"));
-    if (c.expected != ColourDepth::Basic16) EXPECT_FALSE(setsColour(parameters, "16"));
+    if (c.expected == ColourDepth::None) {
+      EXPECT_EQ(parameters, "0");
+    }
+    if (c.expected != ColourDepth::TrueColour) {
+      EXPECT_FALSE(setsColour(parameters, "38;2"));
+    }
+    if (c.expected != ColourDepth::Palette256) {
+      EXPECT_FALSE(setsColour(parameters, "38;5"));
+    }
+    if (c.expected != ColourDepth::Basic16) {
+      EXPECT_FALSE(setsColour(parameters, "16"));
+    }
   }
   EXPECT_FALSE(transcriptHas(*tool, "\x1b]")) << "only the Linux console's palette is set";
 
