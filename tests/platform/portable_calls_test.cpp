@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace tindre::platform::posix {
@@ -68,6 +72,80 @@ TEST(PortableCalls, OutOfDescriptorsThePipeFailsCleanly) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << maker.name << ": status " << status;
+  }
+}
+
+struct Waiter {
+  const char* name;
+  int (*wait)(pollfd* fds, nfds_t count, int timeoutMilliseconds);
+};
+
+constexpr Waiter waiters[] = {
+    {"whatTheSystemHas", waitForDescriptors},
+    {"select", waitWithSelect},
+};
+
+// A terminal (the device macOS's poll refuses) and a pipe, each in the state a case needs.
+class Descriptors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+  }
+  void TearDown() override {
+    for (const int fd : {master, slave, pipeEnds[0], pipeEnds[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  int master = -1;
+  int slave = -1;
+  int pipeEnds[2] = {-1, -1};
+};
+
+TEST_F(Descriptors, EveryWayOfWaitingSaysTheSameOfATerminalAndAPipe) {
+  for (const Waiter& waiter : waiters) {
+    SCOPED_TRACE(waiter.name);
+    // Nothing typed yet: the terminal is not readable, the pipe's write end is writable.
+    std::array<pollfd, 3> fds{{{slave, POLLIN, 0}, {-1, POLLIN, 0}, {pipeEnds[1], POLLOUT, 0}}};
+    EXPECT_EQ(waiter.wait(fds.data(), fds.size(), 0), 1);
+    EXPECT_EQ(fds[0].revents, 0);
+    EXPECT_EQ(fds[1].revents, 0) << "a negative descriptor is skipped";
+    EXPECT_EQ(fds[2].revents, POLLOUT);
+
+    // A key typed at the terminal.
+    ASSERT_EQ(::write(master, "k", 1), 1);
+    fds = {{{slave, POLLIN, 0}, {-1, POLLIN, 0}, {pipeEnds[0], POLLIN, 0}}};
+    EXPECT_EQ(waiter.wait(fds.data(), fds.size(), 5000), 1);
+    EXPECT_EQ(fds[0].revents & POLLIN, POLLIN);
+    EXPECT_EQ(fds[2].revents, 0);
+    char key = 0;
+    ASSERT_EQ(::read(slave, &key, 1), 1);
+
+    // A descriptor that is not open.
+    const int closed = ::dup(slave);
+    ::close(closed);
+    pollfd gone{closed, POLLIN, 0};
+    EXPECT_EQ(waiter.wait(&gone, 1, 0), 1);
+    EXPECT_EQ(gone.revents, POLLNVAL);
+  }
+}
+
+// The other end of the pipe closed: the wait ends, and the read says so.
+TEST_F(Descriptors, AClosedWriterEndsTheWait) {
+  for (const Waiter& waiter : waiters) {
+    SCOPED_TRACE(waiter.name);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[1]);
+    pollfd reader{ends[0], POLLIN, 0};
+    EXPECT_EQ(waiter.wait(&reader, 1, 5000), 1);
+    EXPECT_NE(reader.revents & (POLLIN | POLLHUP), 0);
+    char byte = 0;
+    EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+    ::close(ends[0]);
   }
 }
 
