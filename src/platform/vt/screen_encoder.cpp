@@ -22,7 +22,8 @@
 //
 // Erasing and scrolling rely on the terminal filling with the current background colour (bce),
 // which is why the black background is always in force before either (without colour, the
-// terminal's own background is).
+// terminal's own background is). Where the terminal fills with its own (GNU screen), the blanks
+// are written as black spaces instead.
 
 #include "platform/vt/screen_encoder.h"
 
