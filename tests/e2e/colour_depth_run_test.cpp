@@ -2,7 +2,9 @@
 // colours, in palette entries, or in the terminal's own colours; and the Linux console's palette
 // set while the grid is shown and put back on every way out.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <span>
 #include <string>
@@ -312,18 +314,34 @@ TEST_F(LinuxConsoleRun, ThePaletteIsSetOnEntryTheGridDrawnInItAndPutBackAtTheNor
   EXPECT_EQ(bytes.find(paletteSetting, reset), std::string::npos);
 }
 
-TEST_F(LinuxConsoleRun, SigtermPutsThePaletteBack) {
-  auto tool = startOnConsole();
-  ASSERT_TRUE(waitForBytes(*tool, "name?:"));
-  ASSERT_TRUE(transcriptHas(*tool, paletteSetting));
-  const std::size_t before = tool->transcript().size();
-  ASSERT_EQ(::kill(tool->pid(), SIGTERM), 0);
-  const int status = tool->waitExit();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  const std::string& bytes = tool->transcript();
-  const std::size_t reset = bytes.find(paletteReset, before);
-  ASSERT_NE(reset, std::string::npos) << "the console's palette was not put back";
-  EXPECT_LT(reset, bytes.find(alternateScreenOff, before));
+// Every signal that ends the tool gives the console its palette back: one that asks, the terminal
+// hanging up, and a crash.
+TEST_F(LinuxConsoleRun, AnEndingSignalPutsThePaletteBack) {
+  writeImage(sampleImage());
+  for (const int signalNumber : {SIGTERM, SIGHUP, SIGSEGV}) {
+    SCOPED_TRACE(::testing::Message() << "signal " << signalNumber);
+    PtyOptions options;
+    options.workingDirectory = work;
+    options.environment = {{"TERM", "linux"}, {"COLORTERM", ""}};
+    PtyProcess tool(
+        [] {
+          const rlimit noCore{0, 0};  // the crash must not leave a core behind
+          ::setrlimit(RLIMIT_CORE, &noCore);
+          ::execl(TINDRE_BINARY, "tindre", static_cast<char*>(nullptr));
+          return 121;
+        },
+        options);
+    ASSERT_TRUE(waitForBytes(tool, "name?:"));
+    ASSERT_TRUE(transcriptHas(tool, paletteSetting));
+    const std::size_t before = tool.transcript().size();
+    ASSERT_EQ(::kill(tool.pid(), signalNumber), 0);
+    const int status = tool.waitExit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+    const std::string& bytes = tool.transcript();
+    const std::size_t reset = bytes.find(paletteReset, before);
+    ASSERT_NE(reset, std::string::npos) << "the console's palette was not put back";
+    EXPECT_LT(reset, bytes.find(alternateScreenOff, before));
+  }
 }
 
 // Started as a session of its own, the tool's stop is dropped by the kernel: it gives the terminal
