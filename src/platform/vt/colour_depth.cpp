@@ -110,6 +110,11 @@ std::string_view colourDepthName(ColourDepth depth) {
   return {};
 }
 
+bool isLinuxConsole(const EnvironmentLookup& environment) {
+  const std::string term = given(environment, "TERM").value_or("");
+  return term == "linux" || term.starts_with("linux-");
+}
+
 bool canAddressCursor(const EnvironmentLookup& environment) {
   const std::optional<std::string> term = given(environment, "TERM");
   if (term) return *term != "dumb";
