@@ -1,3 +1,4 @@
+// --show in-process: creature texts, swatches at each depth, lines and JSON over real images.
 #include "cli/show_command.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// A child process on a pseudo-terminal, its output read through libvterm.
 #include "support/pty_runner.h"
 
 #include <fcntl.h>

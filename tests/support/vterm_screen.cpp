@@ -1,3 +1,4 @@
+// libvterm as the screen a user would see: text, colours, cursor and modes.
 #include "support/vterm_screen.h"
 
 #include <vterm.h>

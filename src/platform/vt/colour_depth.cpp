@@ -1,3 +1,4 @@
+// The colour depth a terminal gets, decided once from what its environment says of it.
 #include "platform/vt/colour_depth.h"
 
 #include <array>
