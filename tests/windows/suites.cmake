@@ -15,7 +15,8 @@ target_link_libraries(tindre_test_support PUBLIC tindre_core gtest)
 function(tindre_windows_executable suite)
   add_executable(${suite}_tests ${ARGN})
   target_link_libraries(${suite}_tests PRIVATE tindre_test_support gtest_main)
-  target_compile_definitions(${suite}_tests PRIVATE TINDRE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${suite}_tests PRIVATE TINDRE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                    TINDRE_VERSION="${PROJECT_VERSION}")
 endfunction()
 function(tindre_windows_suite suite)
   tindre_windows_executable(${suite} ${ARGN})
@@ -24,10 +25,17 @@ function(tindre_windows_suite suite)
 endfunction()
 
 # The portable suites, case for case those of the POSIX build.
+tindre_windows_suite(cli ${TESTS}/cli/command_line_test.cpp ${TESTS}/cli/typed_ahead_test.cpp)
+tindre_windows_suite(colour ${TESTS}/colour/colour_format_test.cpp)
 tindre_windows_suite(console ${TESTS}/console/entry_scanner_test.cpp
                      ${TESTS}/console/keyboard_test.cpp ${TESTS}/console/text_screen_test.cpp)
 tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp)
-tindre_windows_suite(runtime ${TESTS}/runtime/value_conversions_test.cpp)
+tindre_windows_suite(platform ${TESTS}/platform/code_page_437_test.cpp
+                     ${TESTS}/platform/colour_mapping_test.cpp
+                     ${TESTS}/platform/key_decoder_test.cpp ${TESTS}/platform/key_names_test.cpp
+                     ${TESTS}/platform/linux_console_palette_test.cpp)
+tindre_windows_suite(runtime ${TESTS}/runtime/start_up_test.cpp
+                     ${TESTS}/runtime/value_conversions_test.cpp)
 
 file(GLOB windows_sources CONFIGURE_DEPENDS ${TESTS}/windows/*.cpp)
 tindre_windows_suite(windows ${windows_sources})

@@ -47,8 +47,9 @@ class WindowsFileSystemTest : public ::testing::Test {
     const std::string directory = files.currentDirectory(files.currentDrive()).value();
     FileName name;
     name.typed = std::string(1, files.currentDrive()) + ":\\" + directory;
-    name.fromDirectory = name.typed.size();
-    name.typed += "\\" + relative;
+    if (!directory.empty()) name.typed += "\\";
+    name.fromDirectory = name.typed.size();  // the inserted part, its closing separator included
+    name.typed += relative;
     for (char c : name.typed) name.full.push_back(upperCaseLetter(c));
     return name;
   }
@@ -203,7 +204,7 @@ TEST(Win32ErrorTest, ConditionsThatCannotBeMadeHereMapAsListed) {
       {ERROR_WRITE_PROTECT, FileFailure::WriteProtected},
       {ERROR_NOT_READY, FileFailure::NotReady},
       {ERROR_INVALID_DRIVE, FileFailure::UnrecognisedUnit},
-      {ERROR_TOO_MANY_OPEN_FILES, FileFailure::NoDirectoryEntry},
+      {ERROR_TOO_MANY_OPEN_FILES, FileFailure::NoFreeHandle},
       {ERROR_DISK_FULL, FileFailure::NoDirectoryEntry},
       {ERROR_LOCK_VIOLATION, FileFailure::SharingViolation},
       {ERROR_OUT_OF_PAPER, FileFailure::OutOfPaper},
