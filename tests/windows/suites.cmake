@@ -43,13 +43,20 @@ tindre_windows_suite(windows ${windows_sources})
 # Tests that need a console: wine gives a process one when it runs in a terminal, so the suite runs
 # in a pseudo-terminal of its own (CI has none). Nothing types into it, and its input never ends:
 # at the end of its input `script` would type the end-of-file character, which a terminal in raw
-# mode has as code 0, and that would reach the console as a key. Its exit status is the suite's.
+# mode has as code 0, and that would reach the console as a key.
 file(GLOB in_console_sources CONFIGURE_DEPENDS ${TESTS}/windows/in_console/*.cpp)
 tindre_windows_executable(windows_console ${in_console_sources})
+# The suite also writes its report to a file (wine's drive Z: is the root), read afterwards: a
+# suite that ended before it finished (a break reaching the whole console, say) writes none.
+set(in_console_report ${CMAKE_CURRENT_BINARY_DIR}/windows_console_report.xml)
 add_test(NAME windows_console
-         COMMAND bash -c "exec 3< <(exec sleep 600 >/dev/null 2>&1); quiet=$!; \
-script -qec '${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_console_tests>' /dev/null <&3; \
-status=$?; kill $quiet; exit $status")
+         COMMAND bash -c "rm -f '${in_console_report}'; \
+exec 3< <(exec sleep 600 >/dev/null 2>&1); quiet=$!; \
+script -qec '${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_console_tests> \
+--gtest_output=xml:Z:${in_console_report}' /dev/null <&3; \
+status=$?; kill $quiet; [ $status = 0 ] || exit $status; \
+grep -q '<testsuites tests=\"[1-9][0-9]*\" failures=\"0\" disabled=\"0\" errors=\"0\"' \
+'${in_console_report}' || { echo 'the suite did not finish with every test passed'; exit 1; }")
 set_tests_properties(windows_console PROPERTIES TIMEOUT 300)
 
 # Whole redirected sessions, compared byte for byte with the POSIX build's.
