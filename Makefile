@@ -26,7 +26,7 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test run bench fuzz memcheck clean windows test-windows
+.PHONY: all build test run bench fuzz memcheck clean windows test-windows wine-ready
 
 all: build
 
@@ -57,6 +57,12 @@ windows:
 	$(call ensure_packages,$(WINDOWS_PACKAGES))
 	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) --target tindre -j $(JOBS)
+
+# Whether wine runs here at all: its packages, the build's prefix made, one program started.
+wine-ready:
+	$(call ensure_packages,$(TEST_WINDOWS_PACKAGES))
+	@mkdir -p $(WINDOWS_BUILD)
+	$(WINE_ENV) timeout 600 $(WINE) cmd /c exit 0 >/dev/null 2>&1
 
 # The POSIX build is made too: whole sessions are compared with it byte for byte.
 test-windows:
