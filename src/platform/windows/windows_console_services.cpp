@@ -74,7 +74,9 @@ void WindowsConsoleServices::switchBreakOff() {
   if (breakIsOff_ || !inputIsConsole_) return;
   rememberInputMode(input_, inputMode_);
   SetConsoleCtrlHandler(takeBreak, TRUE);
-  SetConsoleMode(input_, inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+  // Window-size events are asked for too: the key reader redraws the grid on them.
+  SetConsoleMode(input_,
+                 (inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT)) | ENABLE_WINDOW_INPUT);
   breakIsOff_ = true;
 }
 

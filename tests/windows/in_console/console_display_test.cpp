@@ -25,6 +25,13 @@ OutputSettings outputSettings() {
   return now;
 }
 
+vt::ScreenEncoder::TerminalSize windowSize() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(consoleOutput(), &info);
+  return {info.srWindow.Bottom - info.srWindow.Top + 1,
+          info.srWindow.Right - info.srWindow.Left + 1};
+}
+
 // Draws a little of everything the grid knows, as the text screen would; on a display or on the
 // encoder alone, to compare what reached the console with it.
 template <typename Target>
@@ -56,10 +63,22 @@ TEST(ConsoleDisplayTest, TheGridTakesVtModeAndUtf8AndGivesTheConsoleBackAsFound)
     display.flush();
     // Every byte of the frame reached the console: the encoder's frame alone, for comparison.
     vt::ScreenEncoder encoder;
-    encoder.enterGrid({30, 80});
+    encoder.enterGrid(windowSize());
     drawSomething(encoder);
     encoder.encodeFrame();
     EXPECT_EQ(display.bytesSent(), encoder.bytes().size());
+
+    const std::size_t drawn = display.bytesSent();
+    display.flush();
+    EXPECT_EQ(display.bytesSent(), drawn) << "nothing changed, nothing sent";
+    display.handleResize();  // as after a window-size event
+    display.flush();
+    encoder.clearBytes();
+    encoder.resize(windowSize());
+    encoder.encodeFrame();
+    EXPECT_GT(encoder.bytes().size(), 0u);
+    EXPECT_EQ(display.bytesSent() - drawn, encoder.bytes().size())
+        << "after a change of the window's size the grid is drawn again whole";
 
     display.restore();
     EXPECT_EQ(outputSettings(), before) << "mode and code page as found";
