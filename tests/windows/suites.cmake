@@ -68,3 +68,11 @@ if(TINDRE_POSIX_BINARY)
   set_tests_properties(redirected_sessions PROPERTIES TIMEOUT 300
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
+
+# One session in wine's console on a pseudo-terminal, typed at: a program of the POSIX build.
+set(TINDRE_WINE_TERMINAL_TESTS "" CACHE FILEPATH "The POSIX build's wine_terminal_tests")
+if(TINDRE_WINE_TERMINAL_TESTS)
+  add_test(NAME terminal_session COMMAND ${TINDRE_WINE_TERMINAL_TESTS})
+  set_tests_properties(terminal_session PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR};TINDRE_WINDOWS_EXE=$<TARGET_FILE:tindre>")
+endif()
