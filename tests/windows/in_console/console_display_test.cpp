@@ -11,6 +11,8 @@ namespace {
 struct OutputSettings {
   DWORD mode = 0;
   UINT codePage = 0;
+  DWORD cursorSize = 0;
+  BOOL cursorVisible = FALSE;
   friend bool operator==(const OutputSettings&, const OutputSettings&) = default;
 };
 
@@ -22,6 +24,10 @@ OutputSettings outputSettings() {
   OutputSettings now;
   GetConsoleMode(consoleOutput(), &now.mode);
   now.codePage = GetConsoleOutputCP();
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleCursorInfo(consoleOutput(), &cursor);
+  now.cursorSize = cursor.dwSize;
+  now.cursorVisible = cursor.bVisible;
   return now;
 }
 
@@ -61,6 +67,10 @@ TEST(ConsoleDisplayTest, TheGridTakesVtModeAndUtf8AndGivesTheConsoleBackAsFound)
 
     drawSomething(display);
     display.flush();
+    // Whatever the console's cursor became meanwhile, the one found comes back.
+    const CONSOLE_CURSOR_INFO other{before.cursorSize == 100 ? 50u : 100u, !before.cursorVisible};
+    SetConsoleCursorInfo(consoleOutput(), &other);
+    ASSERT_NE(outputSettings(), before);
     // Every byte of the frame reached the console: the encoder's frame alone, for comparison.
     vt::ScreenEncoder encoder;
     encoder.enterGrid(windowSize());
@@ -81,7 +91,7 @@ TEST(ConsoleDisplayTest, TheGridTakesVtModeAndUtf8AndGivesTheConsoleBackAsFound)
         << "after a change of the window's size the grid is drawn again whole";
 
     display.restore();
-    EXPECT_EQ(outputSettings(), before) << "mode and code page as found";
+    EXPECT_EQ(outputSettings(), before) << "mode, code page and cursor as found";
     const std::size_t sent = display.bytesSent();
     display.restore();
     EXPECT_EQ(display.bytesSent(), sent) << "a second restore sends nothing";
