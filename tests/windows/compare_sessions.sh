@@ -78,4 +78,27 @@ for session in "${sessions[@]}"; do
     echo "same: $what"
   fi
 done
+
+# Standard output and error closed: the null device stands in for them, and the edit is the same.
+for side in posix windows; do
+  dir=$work/$side
+  rm -rf "$dir" && mkdir -p "$dir" && image "$dir"
+  printf 'image.rom\r3\rk9\rk8\rk7\rk6\rk5\rk4\rk3\rk2\rk' > "$work/$side.input"
+  if [ $side = posix ]; then
+    (cd "$dir" && "$posix" < "$work/$side.input" >&- 2>&-)
+  else
+    (cd "$dir" && "$wine" "$exe" < "$work/$side.input" >&- 2>&-)
+  fi
+  echo $? > "$work/$side.status"
+done
+if ! cmp -s "$work/posix.status" "$work/windows.status" ||
+   ! diff -r "$work/posix" "$work/windows" > /dev/null ||
+   cmp -s "$work/windows/image.rom" "$work/windows/sub/image.rom"; then
+  failed=1
+  echo "FAILED: standard output and error closed"
+  echo "status: $(cat "$work/posix.status") against $(cat "$work/windows.status")"
+  diff -r "$work/posix" "$work/windows"
+else
+  echo "same: standard output and error closed"
+fi
 exit $failed
