@@ -1,15 +1,19 @@
-# The front door: `make` builds, `make test` builds and runs every suite, `make run` starts the tool.
+# The front door: `make` builds, `make test` builds and runs every suite, `make run` starts the tool,
+# `make install` installs it under PREFIX.
 BUILD     ?= build
 BUILDTYPE ?= RelWithDebInfo
 SANITIZE  ?= 0
 WERROR    ?= 0
-GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
+PREFIX    ?= /usr/local
+# Ninja when present, for a new build folder only: one that exists keeps the generator it has.
+GENERATOR = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja 2>/dev/null),-G Ninja,))
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 
-# Debian packages each goal needs; `make test` installs the missing ones when run as root.
-BUILD_PACKAGES := cmake g++ make pkg-config
-TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev libvterm-dev
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
+# Debian packages each goal needs; `make test` installs the missing ones when run as root. Without
+# dpkg nothing is checked here: CMake says what it cannot find.
+BUILD_PACKAGES := cmake g++ make
+TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev
+BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
 WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix
 TEST_WINDOWS_PACKAGES := $(WINDOWS_PACKAGES) googletest wine64 wine bsdutils
@@ -26,12 +30,13 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test run bench fuzz memcheck clean windows test-windows wine-ready
+.PHONY: all build test install run bench fuzz memcheck clean windows test-windows wine-ready
 
 all: build
 
 define ensure_packages
-	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	@command -v dpkg >/dev/null 2>&1 || exit 0; \
+	missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "installing:$$missing"; \
@@ -44,12 +49,17 @@ endef
 
 build:
 	$(call ensure_packages,$(BUILD_PACKAGES))
-	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
+	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) --target tindre sample_rom -j $(JOBS)
+
+# The stripped binary into PREFIX/bin and the manual page into PREFIX/share/man/man1 (DESTDIR,
+# when set, is put before both, for packaging).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 test:
 	$(call ensure_packages,$(TEST_PACKAGES))
-	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTINDRE_TESTS=ON >/dev/null
+	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) -DTINDRE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -84,7 +94,7 @@ run: build
 
 bench:
 	$(call ensure_packages,$(BENCH_PACKAGES))
-	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTINDRE_BENCH=ON >/dev/null
+	cmake -S . -B build-bench $(call GENERATOR,build-bench) -DCMAKE_BUILD_TYPE=Release -DTINDRE_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
@@ -94,7 +104,7 @@ bench:
 FUZZ_SECONDS ?= 60
 fuzz:
 	$(call ensure_packages,$(FUZZ_PACKAGES))
-	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CXX=clang++ cmake -S . -B build-fuzz $(call GENERATOR,build-fuzz) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTINDRE_TESTS=OFF -DTINDRE_FUZZ=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" >/dev/null
 	cmake --build build-fuzz -j $(JOBS)

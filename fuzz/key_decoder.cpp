@@ -37,10 +37,15 @@ bool recognisedScan(std::uint8_t s) {
          s == 77 || s == 79 || s == 80 || s == 81 || s == 82 || s == 83 || (s >= 84 && s <= 140);
 }
 
+// Alt with Enter, Backspace or Tab: the PC's pairs, which nothing recognises.
+bool altWithControlKey(std::uint8_t s) {
+  return s == 28 || s == 14 || s == 165;
+}
+
 bool wellFormed(Key k) {
   // A character the code page lacks: scan 255, which no PC key gives.
   if (k == Key{0, 255}) return true;
-  if (k.character == 0) return recognisedScan(k.scan);
+  if (k.character == 0) return recognisedScan(k.scan) || altWithControlKey(k.scan);
   if (k.scan == 0) return true;
   return (k.character == 13 && k.scan == 28) || (k.character == 8 && k.scan == 14) ||
          (k.character == 9 && k.scan == 15) || (k.character == 27 && k.scan == 1);

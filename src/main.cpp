@@ -1,9 +1,11 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
+#include <csignal>
 #include <iostream>
 #include <new>
 #include <optional>
 
 #include "cli/batch_set.h"
+#include "cli/colour_preview.h"
 #include "cli/command_line.h"
 #include "cli/launch.h"
 #include "cli/show_command.h"
@@ -85,6 +87,15 @@ int runEditor(const tindre::cli::Invocation& invocation) {
       },
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);
+  // The colours beside the grid watch the image and the typed line; the script knows nothing of
+  // them.
+  std::optional<cli::ColourPreview> preview;
+  if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
+    preview.emplace(*panel);
+    session.onRecordChange(
+        [&preview](const cli::RecordAccount& account) { preview->recordChanged(account); });
+    entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
+  }
   FileChannel channels(session.files());
   PaletteEditor editor(screen, keyboard, entry, channels);
   ConsoleEndServices endServices(screen, keyboard, channels, console);
@@ -105,6 +116,11 @@ int runProgram(int argc, char** argv) {
   switch (invocation.action) {
     case cli::Action::Set: {
       setFloatingPointEnvironment();
+      // A write past a file-size limit then fails instead of killing the process, so a half
+      // backup is removed and the full disk reported, as in the editor.
+#ifdef SIGXFSZ
+      std::signal(SIGXFSZ, SIG_IGN);
+#endif
       HostFileSystem files;
       return cli::BatchSet::run(invocation, files);
     }

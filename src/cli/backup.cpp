@@ -1,5 +1,7 @@
+// The backup beside the image: copied whole to the first free .bak name, flushed, or removed.
 #include "cli/backup.h"
 
+#include <limits>
 #include <vector>
 
 namespace tindre::cli {
@@ -49,6 +51,10 @@ std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::File
         files.writeAt(copy, offset, std::span<const char>(buffer.data(), got.value));
     if (put.failure) return refused(name, *put.failure);
     if (put.value < got.value) return BackupOutcome{name, "no room on the medium", std::nullopt};
+    // Offsets are 32 bits wide: past them the copy would start again at the image's first byte.
+    if (got.value > std::numeric_limits<std::uint32_t>::max() - offset) {
+      return BackupOutcome{name, "the image is too large to copy", std::nullopt};
+    }
     offset += static_cast<std::uint32_t>(got.value);
   }
 }
@@ -57,8 +63,14 @@ std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::File
 
 std::optional<std::string> Backup::freeName(platform::FileSystem& files,
                                             std::string_view imageHostPath) {
+  int suffix = 0;
+  return freeNameFrom(files, imageHostPath, suffix);
+}
+
+std::optional<std::string> Backup::freeNameFrom(platform::FileSystem& files,
+                                                std::string_view imageHostPath, int& suffix) {
   const std::string base = std::string(imageHostPath) + ".bak";
-  for (int suffix = 0; suffix <= lastSuffix; ++suffix) {
+  for (; suffix <= lastSuffix; ++suffix) {
     std::string name = suffix == 0 ? base : base + "." + std::to_string(suffix);
     const auto probe = files.open(hostName(name), platform::AccessCode::ReadOnly);
     if (!probe.failure) {
@@ -74,12 +86,17 @@ std::optional<std::string> Backup::freeName(platform::FileSystem& files,
 
 BackupOutcome Backup::make(platform::FileSystem& files, platform::FileHandle image,
                            std::string_view imageHostPath) {
-  const std::optional<std::string> name = freeName(files, imageHostPath);
-  if (!name) {
-    return refused(std::string(imageHostPath) + ".bak", FileFailure::NoDirectoryEntry);
+  std::optional<std::string> name;
+  platform::FileName backupName;
+  platform::FileResult<platform::FileHandle> created{-1, FileFailure::Other};
+  // A name that no file answers to can still be held, by a link to nowhere for one: the
+  // exclusive create refuses it, and the next name is tried.
+  for (int suffix = 0; created.failure == FileFailure::Other; ++suffix) {
+    name = freeNameFrom(files, imageHostPath, suffix);
+    if (!name) return refused(std::string(imageHostPath) + ".bak", FileFailure::NoDirectoryEntry);
+    backupName = hostName(*name);
+    created = files.createNew(backupName);
   }
-  const platform::FileName backupName = hostName(*name);
-  const auto created = files.createNew(backupName);
   if (created.failure) return refused(*name, *created.failure);
 
   std::optional<BackupOutcome> problem = copyAll(files, image, created.value, *name);

@@ -25,6 +25,10 @@ class Backup {
   // The first name in the row that nothing answers to.
   static std::optional<std::string> freeName(platform::FileSystem& files,
                                              std::string_view imageHostPath);
+  // The same, from the name with that suffix on (0 for FILE.bak itself); suffix is left at the
+  // name given.
+  static std::optional<std::string> freeNameFrom(platform::FileSystem& files,
+                                                 std::string_view imageHostPath, int& suffix);
 };
 
 }  // namespace tindre::cli

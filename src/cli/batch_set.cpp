@@ -1,8 +1,10 @@
+// The batch form: every value checked first, then each byte written with its own positioned write.
 #include "cli/batch_set.h"
 
 #include <cstdio>
 
 #include "cli/image_watch.h"
+#include "cli/message_text.h"
 #include "cli/summary.h"
 #include "console/entry_scanner.h"
 #include "editor/palette_table.h"
@@ -17,16 +19,19 @@ namespace {
 constexpr std::int16_t imageChannel = 1;
 constexpr int failureExitCode = 1;
 constexpr std::string_view keepByte = "=";
+constexpr std::string_view creaturesFromOne = "creatures are numbered from 1";
 
 void complain(const std::string& text) {
-  std::fputs(("tindre: " + text + "\n").c_str(), stderr);
+  std::fputs(("tindre: " + MessageText::printable(text) + "\n").c_str(), stderr);
 }
 
-// The whole argument as one number item of the kind, as line entry reads a typed line.
+// The whole argument as one number item of the kind, as line entry reads a typed line; an empty
+// one is refused with the hint for its place.
 template <typename T>
-std::variant<T, std::string> wholeNumber(std::string_view typed, ItemKind kind) {
+std::variant<T, std::string> wholeNumber(std::string_view typed, ItemKind kind,
+                                         std::string_view emptyHint) {
   if (typed.find_first_not_of(' ') == std::string_view::npos) {
-    return std::string("empty (0 is written as 0, and = keeps the byte)");
+    return "empty (" + std::string(emptyHint) + ")";
   }
   try {
     const ScannedNumber number = EntryScanner::scanNumber(typed, 0, kind);
@@ -43,7 +48,8 @@ std::variant<T, std::string> wholeNumber(std::string_view typed, ItemKind kind) 
 
 std::variant<BatchByte, std::string> BatchSet::byteOf(std::string_view typed) {
   if (typed == keepByte) return BatchByte{};
-  auto number = wholeNumber<float>(typed, ItemKind::Single);
+  auto number =
+      wholeNumber<float>(typed, ItemKind::Single, "0 is written as 0, and = keeps the byte");
   if (auto* refusal = std::get_if<std::string>(&number)) return std::move(*refusal);
   try {
     const std::int16_t code = ValueConversions::roundToInteger(std::get<float>(number));
@@ -55,9 +61,9 @@ std::variant<BatchByte, std::string> BatchSet::byteOf(std::string_view typed) {
 }
 
 std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view typed) {
-  auto number = wholeNumber<std::int16_t>(typed, ItemKind::Integer16);
+  auto number = wholeNumber<std::int16_t>(typed, ItemKind::Integer16, creaturesFromOne);
   if (const auto* creature = std::get_if<std::int16_t>(&number); creature && *creature < 1) {
-    return std::string("sory no go (creatures are numbered from 1)");
+    return "sory no go (" + std::string(creaturesFromOne) + ")";
   }
   return number;
 }

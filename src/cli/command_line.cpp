@@ -1,7 +1,10 @@
+// The option table and the one parse of the arguments into an action, or a usage error.
 #include "cli/command_line.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "cli/message_text.h"
 
 #ifndef TINDRE_VERSION
 #error "the build defines TINDRE_VERSION from the project's version"
@@ -49,6 +52,11 @@ constexpr auto options = std::to_array<OptionSpec>({
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Set, "set"); }},
     {'\0', "show", "print records and their colours without the grid", false,
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Show, "show"); }},
+    {'\0', "no-preview", "no colours beside the grid on a wide terminal", false,
+     [](Invocation& i, std::string_view) -> Problem {
+       i.preview = false;
+       return std::nullopt;
+     }},
     {'\0', "json", "with --show: print one JSON array", false,
      [](Invocation& i, std::string_view) -> Problem {
        i.json = true;
@@ -170,7 +178,7 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv) {
 std::string CommandLine::helpText() {
   std::string text =
       "Usage: tindre [OPTION]... [FILE [CREATURE]]\n"
-      "       tindre --set [--backup] FILE CREATURE V0 V1 V2 V3 V4 V5 V6 V7\n"
+      "       tindre --set [--backup] [-q] FILE CREATURE V0 V1 V2 V3 V4 V5 V6 V7\n"
       "       tindre --show [--json] FILE [CREATURES]\n"
       "Edit the 8-byte palette record of one creature in a ROM image.\n"
       "\n"
@@ -193,9 +201,10 @@ std::string CommandLine::helpText() {
   text +=
       "  --                end of options\n"
       "\n"
-      "Once the terminal is given back, a summary on standard error names the file, the\n"
-      "creature, its offset, the old bytes and the bytes now in the file.\n"
-      "Exit status: 0 normal end or break, 1 after an error, 2 usage error.\n";
+      "Once the terminal is given back, a summary on standard error names the file,\n"
+      "the creature, its offset, the old bytes and the bytes now in the file.\n"
+      "Exit status: 0 normal end or break, 1 after an error, 2 usage error,\n"
+      "255 too little memory to start.\n";
   return text;
 }
 
@@ -204,7 +213,7 @@ std::string CommandLine::versionText() {
 }
 
 std::string CommandLine::usageLine(const UsageError& error) {
-  return "tindre: " + error.message + "; see 'tindre --help'\n";
+  return "tindre: " + MessageText::printable(error.message) + "; see 'tindre --help'\n";
 }
 
 }  // namespace tindre::cli

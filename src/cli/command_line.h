@@ -17,6 +17,7 @@ struct Invocation {
   bool quiet = false;   // no summary on standard error
   bool backup = false;  // copy the image beside it before the first write
   bool json = false;    // --show prints one JSON array
+  bool preview = true;  // the record's colours beside the grid on a wide terminal
   // The image as a host path, and the creature typed ahead at "tind:" (with --show, the
   // creatures to print: one number or a range).
   std::optional<std::string> file;

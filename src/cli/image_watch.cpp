@@ -1,3 +1,4 @@
+// The file system decorator that watches the image: host path, record reads and writes, backup.
 #include "cli/image_watch.h"
 
 #include <utility>
@@ -30,7 +31,10 @@ std::optional<platform::FileName> ImageWatch::hostFileFor(std::string_view typed
 platform::FileResult<platform::FileHandle> ImageWatch::open(const platform::FileName& name,
                                                             platform::AccessCode access) {
   const auto opened = inner_.open(name, access);
-  if (!opened.failure) image_ = opened.value;
+  if (!opened.failure) {
+    image_ = opened.value;
+    imageReadOnly_ = access == platform::AccessCode::ReadOnly;
+  }
   return opened;
 }
 
@@ -56,7 +60,8 @@ platform::Transfer ImageWatch::readAt(platform::FileHandle handle, std::uint32_t
 
 platform::Transfer ImageWatch::writeAt(platform::FileHandle handle, std::uint32_t offset,
                                        std::span<const char> bytes) {
-  if (isImage(handle) && !backedUp(handle)) {
+  // An image open for reading only refuses the write anyway; a backup would only be left behind.
+  if (isImage(handle) && !imageReadOnly_ && !backedUp(handle)) {
     const BackupOutcome& outcome = *account_.backup;
     if (outcome.failure) return {0, outcome.failure};
     return {0, {}};  // a full medium: the channel reports it as for its own write
@@ -83,6 +88,7 @@ void ImageWatch::noteRead(std::uint32_t offset, std::span<const char> bytes, std
   const auto byte = moved == 1 ? static_cast<std::uint8_t>(bytes[0]) : std::uint8_t{0};
   account_.before[account_.bytesRead] = account_.now[account_.bytesRead] = byte;
   ++account_.bytesRead;
+  if (account_.recordShown() && onRecordChange_) onRecordChange_(account_);
 }
 
 void ImageWatch::noteWrite(std::uint32_t offset, std::span<const char> bytes, std::size_t moved) {
@@ -90,6 +96,7 @@ void ImageWatch::noteWrite(std::uint32_t offset, std::span<const char> bytes, st
   if (offset < account_.offset || offset >= account_.offset + 8) return;
   account_.now[offset - account_.offset] = static_cast<std::uint8_t>(bytes[0]);
   ++account_.bytesWritten;
+  if (onRecordChange_) onRecordChange_(account_);
 }
 
 bool ImageWatch::backedUp(platform::FileHandle handle) {

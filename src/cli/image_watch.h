@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/backup.h"
 #include "platform/file_system.h"
@@ -42,6 +44,10 @@ class ImageWatch final : public platform::FileSystem {
   ImageWatch(platform::FileSystem& inner, WatchSettings settings);
 
   const RecordAccount& account() const { return account_; }
+  // Told of the account once the record has been read whole and after each byte written to it.
+  void onRecordChange(std::function<void(const RecordAccount&)> observer) {
+    onRecordChange_ = std::move(observer);
+  }
 
   std::optional<platform::FileName> hostFileFor(std::string_view typed) override;
 
@@ -89,7 +95,9 @@ class ImageWatch final : public platform::FileSystem {
   bool hostPathGiven_ = false;
   bool named_ = false;
   std::optional<platform::FileHandle> image_;
+  bool imageReadOnly_ = false;
   RecordAccount account_;
+  std::function<void(const RecordAccount&)> onRecordChange_;
 };
 
 }  // namespace tindre::cli

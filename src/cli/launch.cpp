@@ -1,15 +1,26 @@
+// What is settled before the terminal is touched, and the decorators handed to the editor.
 #include "cli/launch.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "cli/message_text.h"
+
 namespace tindre::cli {
 namespace {
 
-void writeTo(std::FILE* stream, const std::string& text) {
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
+// False when the text did not all reach the stream.
+bool writeTo(std::FILE* stream, const std::string& text) {
+  const bool put = std::fputs(text.c_str(), stream) >= 0;
+  return std::fflush(stream) == 0 && put;
+}
+
+// The answer on standard output; one that did not arrive is a failure, as for --show.
+int answer(const std::string& text) {
+  if (writeTo(stdout, text)) return 0;
+  writeTo(stderr, "tindre: standard output: write error\n");
+  return Launch::failureExitCode;
 }
 
 WatchSettings watchSettings(const Invocation& invocation) {
@@ -40,11 +51,9 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
   const Invocation& invocation = std::get<Invocation>(parsed);
   switch (invocation.action) {
     case Action::Help:
-      writeTo(stdout, CommandLine::helpText());
-      return 0;
+      return answer(CommandLine::helpText());
     case Action::Version:
-      writeTo(stdout, CommandLine::versionText());
-      return 0;
+      return answer(CommandLine::versionText());
     case Action::Edit:
     case Action::Set:
     case Action::Show:
@@ -56,7 +65,8 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
       problem = "a device has no content to back up";
     }
     if (problem) {
-      writeTo(stderr, "tindre: " + *invocation.file + ": " + *problem + "\n");
+      writeTo(stderr,
+              "tindre: " + MessageText::printable(*invocation.file + ": " + *problem) + "\n");
       return failureExitCode;
     }
   }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/command_line.h"
 #include "cli/image_watch.h"
@@ -39,6 +41,10 @@ class EditSession {
   platform::ConsoleServices& console() { return input_ ? *input_ : console_; }
   platform::KeySource* keys() { return keys_.get(); }
   platform::FileSystem& files() { return watch_; }
+  // The record as the editor reads it and writes it, for what is shown beside the grid.
+  void onRecordChange(std::function<void(const RecordAccount&)> observer) {
+    watch_.onRecordChange(std::move(observer));
+  }
   // The summary on standard error, once the end sequence has given the terminal back.
   void writeSummary(std::uint16_t endCause) const;
 

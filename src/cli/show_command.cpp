@@ -1,3 +1,4 @@
+// --show: records and their colours as lines or JSON, read through the editor's own table.
 #include "cli/show_command.h"
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <charconv>
 #include <vector>
 
+#include "cli/message_text.h"
 #include "editor/palette_table.h"
 #include "files/file_channel.h"
 #include "runtime/message_catalogue.h"
@@ -154,8 +156,8 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
                      ShowOutput output) {
   const std::optional<CreatureRange> range = parseCreatures(arguments.creatures);
   if (!range) {
-    output.err << "tindre: --show: not a creature number or range: '" << arguments.creatures
-               << "' (try 'tindre --help')\n";
+    output.err << "tindre: --show: not a creature number or range: '"
+               << cli::MessageText::printable(arguments.creatures) << "' (try 'tindre --help')\n";
     return usageError;
   }
   std::vector<ShownRecord> records;
@@ -165,7 +167,8 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
     records = readRecords(channels, *range);
     channels.close(imageChannel);
   } catch (const RunTimeError& failure) {
-    output.err << "tindre: " << arguments.file << ": " << reasonOf(failure) << '\n';
+    output.err << "tindre: " << cli::MessageText::printable(arguments.file) << ": "
+               << reasonOf(failure) << '\n';
     return ShowCommand::failure;
   }
   if (arguments.json) {

@@ -1,7 +1,9 @@
+// The summary line on standard error: the old bytes, the bytes now in the file, what ended the run.
 #include "cli/summary.h"
 
 #include <cstdio>
 
+#include "cli/message_text.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
@@ -50,7 +52,7 @@ std::optional<std::string> Summary::line(const RecordAccount& account,
                 : "; backup " + account.backup->name;
   }
   if (endError) text += "; " + std::string(*endError);
-  return text + ")\n";
+  return MessageText::printable(text) + ")\n";
 }
 
 std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {

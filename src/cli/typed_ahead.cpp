@@ -1,5 +1,9 @@
+// FILE and CREATURE handed to the editor's first two prompts as if typed there.
 #include "cli/typed_ahead.h"
 
+#include <algorithm>
+
+#include "console/entry_scanner.h"
 #include "console/line_entry.h"
 #include "platform/vt/code_page_437.h"
 
@@ -41,6 +45,11 @@ bool editsTheLine(std::uint8_t code) {
   return code < 32 || code == 127;
 }
 
+// Whether the entry takes the line as one text item, as a typed name.
+bool takenWhole(std::string_view line) {
+  return EntryScanner::scanText(line, 0).next == line.size();
+}
+
 }  // namespace
 
 std::string TypedAhead::shownText(std::string_view hostBytes) {
@@ -61,8 +70,12 @@ std::string TypedAhead::nameLine(std::string_view hostBytes) {
   const std::string shown = shownText(hostBytes);
   const bool cut = shown.find(',') != std::string::npos || shown.front() == ' ' ||
                    shown.back() == ' ' || shown.front() == quote;
-  if (!cut || shown.find(quote) != std::string::npos) return shown;
-  return quote + shown.substr(0, LineEntry::maxLineLength - 2) + quote;
+  const bool quoted = shown.find(quote) != std::string::npos;
+  if (!cut || (quoted && takenWhole(shown))) return shown;
+  // A quote cannot stand inside quotes, and a refused line would hand CREATURE to the name prompt.
+  std::string inner = shown.substr(0, LineEntry::maxLineLength - 2);
+  std::replace(inner.begin(), inner.end(), quote, unshown);
+  return quote + inner + quote;
 }
 
 std::string TypedAhead::lines(std::optional<std::string_view> file,
@@ -85,6 +98,7 @@ std::optional<platform::Key> TypedAheadKeys::takeKey() {
   if (keys_.empty()) return inner_.takeKey();
   const platform::Key key = keys_.front();
   keys_.pop_front();
+  answerTaken_ = true;
   return key;
 }
 

@@ -20,7 +20,8 @@ class TypedAhead {
   // cut to what one line can hold.
   static std::string shownText(std::string_view hostBytes);
   // The line that gives the host path at "file name?:": its shown text, in quotes where the entry
-  // would otherwise cut it (at a comma, or its outer blanks).
+  // would otherwise cut it (at a comma, or its outer blanks) or refuse it (quoted text with more
+  // after it), a quote inside the quotes then shown as "?".
   static std::string nameLine(std::string_view hostBytes);
   // The lines, each ended by a carriage return.
   static std::string lines(std::optional<std::string_view> file,
@@ -34,12 +35,19 @@ class TypedAheadKeys final : public platform::KeySource {
 
   std::optional<platform::Key> takeKey() override;
   void waitForKey() override;
-  // Only the keys pressed early go: the command line's answers are not typed ahead by a hand.
-  void discardTypedAhead() override { inner_.discardTypedAhead(); }
+  // Before the first answer is taken, only the keys pressed early go: the command line's answers
+  // are not typed ahead by a hand. Once the answers are being taken, the discard is the end
+  // sequence's, and those left (CREATURE behind a FILE that failed to open) have no prompt to go
+  // to: they must not answer "Hit any key" for the user.
+  void discardTypedAhead() override {
+    if (answerTaken_) keys_.clear();
+    inner_.discardTypedAhead();
+  }
 
  private:
   platform::KeySource& inner_;
   std::deque<platform::Key> keys_;
+  bool answerTaken_ = false;
 };
 
 // A redirected standard input with the typed-ahead bytes in front.

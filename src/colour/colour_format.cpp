@@ -1,3 +1,4 @@
+// The record's 15-bit colours decoded to 8-bit channels and #RRGGBB text.
 #include "colour/colour_format.h"
 
 namespace tindre {

@@ -7,10 +7,11 @@
 namespace tindre {
 
 EditSession::EditSession(TextScreen& screen, Keyboard& keyboard,
-                         const std::function<void()>& onBreak)
-    : screen_(screen), keyboard_(keyboard), onBreak_(onBreak), view_(screen) {}
+                         const std::function<void()>& onBreak, const LineObserver& onLine)
+    : screen_(screen), keyboard_(keyboard), onBreak_(onBreak), onLine_(onLine), view_(screen) {}
 
 std::string EditSession::run() {
+  if (onLine_) onLine_(editor_.line());
   for (;;) {
     const auto [key, meaning] = keyboard_.inputIsConsole() ? nextKey() : nextByte();
     if (meaning.verb == EditVerb::Nothing) continue;
@@ -22,14 +23,14 @@ std::string EditSession::run() {
       if (meaning.verb == EditVerb::Finish) return finish();
       act(meaning.verb);
     }
-    view_.show(editor_);
+    showLine();
   }
 }
 
 EditSession::Input EditSession::nextKey() {
   if (editor_.hasPending() && !keyboard_.keyWaiting()) {
     putInPending();
-    view_.show(editor_);
+    showLine();
   }
   const bool waits = !keyboard_.keyWaiting();
   if (waits) screen_.showEntryCursor(editor_.insertMode());
@@ -42,7 +43,12 @@ EditSession::Input EditSession::nextKey() {
 // Its end before Enter is an error of the entry, not the quiet end that a key poll meets.
 EditSession::Input EditSession::nextByte() {
   if (view_.takeDrawn()) screen_.flush();  // the echo so far, in case the input comes slowly
-  if (!keyboard_.keyWaiting()) RunTimeError::raise(error::InputPastEndOfFile);
+  // The entry cursor shows while the byte is awaited, as for a typed key; an input that is
+  // ready (a file) takes it away again before anything is sent.
+  screen_.showEntryCursor(editor_.insertMode());
+  const bool more = keyboard_.keyWaiting();
+  screen_.hideEntryCursor();
+  if (!more) RunTimeError::raise(error::InputPastEndOfFile);
   const std::uint8_t byte = keyboard_.waitKey().character;
   return {byte, meaningOfByte(byte)};
 }
@@ -102,6 +108,11 @@ void EditSession::act(EditVerb verb) {
   }
 }
 
+void EditSession::showLine() {
+  view_.show(editor_);
+  if (onLine_) onLine_(editor_.line());
+}
+
 void EditSession::putInPending() {
   if (editor_.hasPending() && !editor_.putInPending()) screen_.bell();
 }
@@ -114,8 +125,9 @@ void EditSession::tab() {
 // follows never lands on the line's own rows.
 void EditSession::showWholeLine() {
   editor_.lineEnd();
-  view_.show(editor_);
-  if (!screen_.outputIsConsole()) screen_.writeText(editor_.line());
+  showLine();
+  if (!screen_.outputIsConsole() && !screen_.echoInStandardOutput())
+    screen_.writeText(editor_.line());
 }
 
 std::string EditSession::finish() {

@@ -63,7 +63,16 @@ std::vector<EntryValue> LineEntry::read(const EntryDescription& entry) {
 }
 
 std::string LineEntry::editLine() {
-  return EditSession(screen_, keyboard_, onBreak_).run();
+  return EditSession(screen_, keyboard_, onBreak_, onLine_).run();
+}
+
+std::optional<std::vector<EntryValue>> LineEntry::valuesOf(std::string_view line,
+                                                           const std::vector<ItemKind>& items) {
+  try {
+    return convertLine(line, items);
+  } catch (const RunTimeError&) {
+    return std::nullopt;  // refused by the conversion hook
+  }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,15 +39,24 @@ class LineEntry {
   std::vector<EntryValue> read(const EntryDescription& entry);
   // The line editor: the typed line once Enter is pressed.
   std::string editLine();
+  // The values a typed line gives for the items, read as read() reads it; nothing when read()
+  // would refuse the line and ask again.
+  static std::optional<std::vector<EntryValue>> valuesOf(std::string_view line,
+                                                         const std::vector<ItemKind>& items);
 
   // What the break key does once the typed line stands whole on the screen; the handler does not
   // return. Without one (or if it returns) the break leaves the entry as ProgramStop's break.
   void setBreakHandler(std::function<void()> handler) { onBreak_ = std::move(handler); }
+  // Sees the line being typed each time it is shown, from the empty line on; it changes nothing.
+  void setLineObserver(std::function<void(std::string_view line)> observer) {
+    onLine_ = std::move(observer);
+  }
 
  private:
   TextScreen& screen_;
   Keyboard& keyboard_;
   std::function<void()> onBreak_;
+  std::function<void(std::string_view)> onLine_;
 };
 
 }  // namespace tindre

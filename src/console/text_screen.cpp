@@ -234,6 +234,8 @@ void TextScreen::drawKeyLine() {
 }
 
 void TextScreen::writeRedirected(std::uint8_t code) {
+  // A display that shows standard output in line with its echo brings its cursor to ours first.
+  if (inGrid()) display_.standardOutputFollows(row_, column_);
   if (code == control::LineFeed || code == control::Return) {
     console_.writeStandardOutput("\r\n");
     outputColumn_ = 1;

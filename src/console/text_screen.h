@@ -84,6 +84,9 @@ class TextScreen {
   // Whether setMode changed the display since start-up, so that the end must restore it.
   bool modeChangedSinceStartUp() const { return mode_ != startUpMode; }
   bool outputIsConsole() const { return outputIsConsole_; }
+  // Whether the redirected standard output shows on the display, after the echo of the typing
+  // (a terminal in line mode): the typed line is then written there already.
+  bool echoInStandardOutput() const { return display_.showsStandardOutput(); }
 
  private:
   bool inGrid() const;

@@ -47,6 +47,14 @@ class Display {
   virtual void restore() = 0;
   // Sends what was gathered; called before every wait for input and at the end.
   virtual void flush() = 0;
+
+  // Whether what goes to a redirected standard output shows on this display too, in line with
+  // its drawing (a terminal that cannot address the cursor): the typed line then stands there
+  // already, as it was echoed.
+  virtual bool showsStandardOutput() const { return false; }
+  // Standard output is about to be written while the text screen's cursor stands at (row,
+  // column), which may be 81. Only a display that keeps one line of text acts on it.
+  virtual void standardOutputFollows(int /*row*/, int /*column*/) {}
 };
 
 }  // namespace tindre::platform

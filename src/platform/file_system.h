@@ -135,7 +135,8 @@ class FileSystem {
     (void)typed;
     return std::nullopt;
   }
-  // Creates a file that does not exist yet, for reading and writing; fails when it exists.
+  // Creates a file that does not exist yet, for reading and writing, that only its owner may
+  // read or write; fails when it exists.
   virtual FileResult<FileHandle> createNew(const FileName& name) {
     (void)name;
     return {-1, FileFailure::Other};

@@ -41,7 +41,7 @@ inline constexpr std::uint8_t
     Alt1 = 120, Alt2 = 121, Alt3 = 122, Alt4 = 123, Alt5 = 124, Alt6 = 125, Alt7 = 126,
     Alt8 = 127, Alt9 = 128, Alt0 = 129, AltMinus = 130, AltEquals = 131, CtrlPgUp = 132,
     F11 = 133, F12 = 134, ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, CtrlF12 = 138,
-    AltF11 = 139, AltF12 = 140,
+    AltF11 = 139, AltF12 = 140, AltTab = 165,
     // No PC key gives it: a typed character that code page 437 lacks (see keys::Unrepresentable).
     Unrepresentable = 255;
 // clang-format on

@@ -111,3 +111,27 @@ TEST(CommandLineTest, HelpListsEveryOptionAndUsageLinesPointAtIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLineTest, NoPreviewTurnsTheColoursBesideTheGridOff) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    bool preview;
+  } cases[] = {
+      {{}, true},
+      {{"image.rom", "3"}, true},
+      {{"--no-preview"}, false},
+      {{"-q", "--no-preview", "image.rom"}, false},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = CommandLine::parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
+    EXPECT_EQ(std::get<Invocation>(parsed).preview, c.preview) << c.arguments.size();
+  }
+  EXPECT_NE(CommandLine::helpText().find("--no-preview"), std::string::npos);
+  EXPECT_EQ(std::get<UsageError>(CommandLine::parse({{"--no-preview=1"}})).message,
+            "option '--no-preview' takes no value");
+}
+
+}  // namespace

@@ -790,3 +790,32 @@ TEST(LineEntryRedirected, TheBreakWithStandardOutputRedirectedFollowsTheTypedTex
 
 }  // namespace
 }  // namespace tindre
+
+namespace tindre {
+namespace {
+
+// What is typed reaches an observer as the screen shows it, each line from the empty one on;
+// a refused line is followed by the new, empty line.
+TEST(LineEntryObserver, SeesEachLineAsShownFromTheEmptyLineOn) {
+  Rig rig;
+  std::vector<std::string> observed;
+  std::vector<std::string> atWaits;
+  rig.entry.setLineObserver([&](std::string_view line) { observed.emplace_back(line); });
+  rig.typeInBatches({strokes({"12"}), strokes({Backspace}), strokes({Esc}), strokes({"x"}),
+                     strokes({Enter}), strokes({"7"})});
+  const auto typeNext = rig.keys.onStarved;
+  rig.keys.onStarved = [&] {
+    atWaits.push_back(observed.back());
+    // The refused line stays on row 1; "Redo from start" is on row 3, the new line below it.
+    const int row = atWaits.size() <= 4 ? 1 : 4;
+    EXPECT_EQ(rig.display.rowText(row), atWaits.back()) << "the observer lags the screen";
+    typeNext();
+  };
+  EXPECT_EQ(rig.entry.readSingle(""), 7.0f);
+  EXPECT_EQ(observed.front(), "");
+  EXPECT_EQ(atWaits, (std::vector<std::string>{"12", "1", "", "x", "", "7"}));
+  EXPECT_EQ(observed.back(), "7");
+}
+
+}  // namespace
+}  // namespace tindre

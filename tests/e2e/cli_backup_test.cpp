@@ -56,6 +56,7 @@ TEST_F(CliBackupTest, ABackupThatCannotBeMadeWritesNothing) {
       << refused.err;
 
   const CliOutcome fatal = run({"image.rom", "2"}, "k300\rk", dropRoot);
+  EXPECT_EQ(refused.exitCode(), 1);
   EXPECT_EQ(refused.exitCode(), fatal.exitCode()) << "the exit of any other fatal error";
   // The same user without the option: the image was writable all along.
   const CliOutcome plain = run({"image.rom", "2"}, valueKeys(8), dropRoot);

@@ -46,6 +46,15 @@ class CliRunTest : public ToolRunTest {
     std::ofstream(in, std::ios::binary) << input;
     std::vector<std::string> argv{"tindre"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // Everything the child needs is made before the fork: nothing after it allocates.
+    const std::string program = toolPath().string();
+    std::vector<std::string> environment = toolEnvironment();
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    std::vector<char*> environmentPointers;
+    for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
       ::setsid();
@@ -57,10 +66,7 @@ class CliRunTest : public ToolRunTest {
       ::dup2(outFd, 1);
       ::dup2(errFd, 2);
       if (inChild && !inChild()) ::_exit(122);
-      std::vector<char*> pointers;
-      for (std::string& a : argv) pointers.push_back(a.data());
-      pointers.push_back(nullptr);
-      ::execv(TINDRE_BINARY, pointers.data());
+      ::execve(program.c_str(), pointers.data(), environmentPointers.data());
       ::_exit(121);
     }
     CliOutcome outcome;
@@ -75,7 +81,7 @@ class CliRunTest : public ToolRunTest {
     PtyOptions options;
     options.workingDirectory = work;
     options.columns = columns;
-    std::vector<std::string> argv{TINDRE_BINARY};
+    std::vector<std::string> argv{toolPath().string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return std::make_unique<PtyProcess>(argv, options);
   }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,19 +14,30 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/palette_table.h"
 #include "support/pty_runner.h"
+#include "support/scratch_folder.h"
+
+extern char** environ;
 
 namespace tindre::testing::e2e {
 
 namespace fs = std::filesystem;
 
+// The file offset of a creature's byte (positions count from 1).
+inline std::size_t offsetOf(int creature, int byteIndex = 0) {
+  return static_cast<std::size_t>(
+      PaletteTable::positionOf(static_cast<std::int16_t>(creature), byteIndex) - 1);
+}
+
 // The creature every run edits, its record's offset and the record's bytes before any write.
 constexpr int creature = 2;
-constexpr std::size_t recordOffset = 44357 + 8 * (creature - 1);
+inline const std::size_t recordOffset = offsetOf(creature);
 constexpr std::array<unsigned char, 8> originalRecord{0x8E, 0x41, 0xD3, 0x25,
                                                       0x00, 0x0A, 0xFF, 0x10};
 // What the record shows on its two rows of values.
@@ -69,34 +79,52 @@ inline std::string imageWith(std::string image, int confirmed) {
   return image;
 }
 
-// Leaves root for the nobody user in a child about to exec; false when that failed. The
-// supplementary groups go first: root's groups could still grant what a file's mode denies.
+// Leaves root for the nobody user in a child about to exec; false when that failed.
 inline bool dropRoot() {
-  if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+  return leaveRoot();
+}
+
+// The environment every run of the tool starts from: the test's own less NO87, whose echo would
+// come before everything a test expects to see.
+inline std::vector<std::string> toolEnvironment() {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with("NO87=")) result.emplace_back(*entry);
+  }
+  return result;
+}
+
+// The built tool where the user a run switches to can reach it.
+inline const fs::path& toolPath() {
+  static const fs::path path = reachableCopyOf(TINDRE_BINARY);
+  return path;
 }
 
 struct Outcome {
   int status = -1;  // the raw wait status
   std::string transcript;
   bool exitedWith(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+  // The exit status, or 1000 plus the signal that ended the run.
+  int exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status); }
 };
 
 // A fresh directory per test: `work` is the tool's working directory (and nothing but the test's
-// own files lies in it); the redirected input and output lie beside it.
+// own files lies in it); the redirected input and output lie beside it. An unprivileged child can
+// enter both, and their paths are short whatever TMPDIR says.
 class ToolRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tindre-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    scratch.emplace();
+    ASSERT_TRUE(scratch->made()) << "no scratch folder: " << scratch->whyNot();
+    root = scratch->path();
     work = root / "work";
     fs::create_directory(work);
-    // An unprivileged child must be able to enter both.
-    fs::permissions(root, fs::perms(0755));
     fs::permissions(work, fs::perms(0755));
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override { scratch.reset(); }
+
+  // Why the tool cannot be run as uid 65534 here, if it cannot; a test that needs it skips.
+  std::optional<std::string> whyNoUnprivilegedRun() const { return whyNobodyCannotWorkIn(work); }
 
   void writeImage(const std::string& bytes, const std::string& name = "image.rom") {
     std::ofstream(work / name, std::ios::binary) << bytes;
@@ -113,11 +141,19 @@ class ToolRunTest : public ::testing::Test {
 
   // Runs the tool in `work` in a session of its own (no controlling terminal) with standard input
   // and output redirected to files. `inChild` runs in the child just before the exec (after the
-  // files are open and the directory entered); it returns false to give up.
-  Outcome runRedirected(const std::string& input,
-                        const std::function<bool()>& inChild = nullptr) const {
+  // files are open and the directory entered); it returns false to give up. `environment` adds
+  // NAME=value entries to the tool's environment.
+  Outcome runRedirected(const std::string& input, const std::function<bool()>& inChild = nullptr,
+                        const std::vector<std::string>& addedEnvironment = {}) const {
     const fs::path in = root / "input", out = root / "output";
     std::ofstream(in, std::ios::binary) << input;
+    // Everything the child needs is made before the fork: nothing after it allocates.
+    const std::string program = toolPath().string();
+    std::vector<std::string> environment = toolEnvironment();
+    environment.insert(environment.end(), addedEnvironment.begin(), addedEnvironment.end());
+    std::vector<char*> environmentPointers;
+    for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
       ::setsid();
@@ -127,7 +163,9 @@ class ToolRunTest : public ::testing::Test {
       ::dup2(inFd, 0);
       ::dup2(outFd, 1);
       if (inChild && !inChild()) ::_exit(122);
-      ::execl(TINDRE_BINARY, "tindre", static_cast<char*>(nullptr));
+      char name[] = "tindre";
+      char* const argv[] = {name, nullptr};
+      ::execve(program.c_str(), argv, environmentPointers.data());
       ::_exit(121);
     }
     Outcome outcome;
@@ -139,9 +177,10 @@ class ToolRunTest : public ::testing::Test {
   std::unique_ptr<PtyProcess> startInTerminal() const {
     PtyOptions options;
     options.workingDirectory = work;
-    return std::make_unique<PtyProcess>(std::vector<std::string>{TINDRE_BINARY}, options);
+    return std::make_unique<PtyProcess>(std::vector<std::string>{toolPath().string()}, options);
   }
 
+  std::optional<ScratchFolder> scratch;
   fs::path root;
   fs::path work;
 };

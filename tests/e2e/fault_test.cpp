@@ -64,6 +64,7 @@ TEST_F(FaultTest, FullDiskDuringTheWritesEndsWithDiskFullAndKeepsTheEarlierBytes
 }
 
 TEST_F(FaultTest, ReadOnlyFileShowsTheRecordAndRefusesTheFirstWrite) {
+  if (const auto why = whyNoUnprivilegedRun()) GTEST_SKIP() << *why;
   writeImage(sampleImage());
   fs::permissions(work / "image.rom", fs::perms(0444));
   // Root writes through any mode: the tool runs as nobody.

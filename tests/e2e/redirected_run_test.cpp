@@ -1,8 +1,5 @@
 // The built tool with standard input and output redirected to files, as a script runs it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -17,61 +14,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::streamoff recordOf(int creature) {
-  return 44357 + 8 * (creature - 1);
+std::streamoff recordOf(int creature) {
+  return static_cast<std::streamoff>(tindre::testing::e2e::offsetOf(creature));
 }
 
+using tindre::testing::e2e::Outcome;
 using tindre::testing::e2e::slurp;
 using tindre::testing::e2e::valuePrompts;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string transcript;
-};
-
-class RedirectedRunTest : public ::testing::Test {
+class RedirectedRunTest : public tindre::testing::e2e::ToolRunTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tindre-e2e-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // Runs the tool in dir in a session of its own (no controlling terminal), input from a file.
-  Outcome run(const std::string& input) {
-    const fs::path in = dir / ".input", out = dir / ".output";
-    std::ofstream(in, std::ios::binary) << input;
-    const pid_t child = fork();
-    if (child == 0) {
-      setsid();
-      const int inFd = open(in.c_str(), O_RDONLY);
-      const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (inFd < 0 || outFd < 0 || chdir(dir.c_str()) != 0) _exit(120);
-      dup2(inFd, 0);
-      dup2(outFd, 1);
-      execl(TINDRE_BINARY, "tindre", static_cast<char*>(nullptr));
-      _exit(121);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    Outcome outcome;
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    outcome.transcript = slurp(out);
-    fs::remove(in);
-    fs::remove(out);
-    return outcome;
-  }
+  Outcome run(const std::string& input) const { return runRedirected(input); }
 
   void writeImage(const std::string& name, const std::vector<unsigned char>& bytes) {
-    std::ofstream(dir / name, std::ios::binary)
+    std::ofstream(work / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<unsigned char> image(const std::string& name) {
-    const std::string bytes = slurp(dir / name);
+    const std::string bytes = slurp(work / name);
     return {bytes.begin(), bytes.end()};
   }
   // Creature 3's record holds 0x00, 0x0A, 0x20, 0xFF, 0x7F, 0x80, 0x01, 0x10; the rest is 0xEE.
@@ -81,8 +42,6 @@ class RedirectedRunTest : public ::testing::Test {
     for (int k = 0; k < 8; ++k) bytes[recordOf(3) + k] = record[k];
     return bytes;
   }
-
-  fs::path dir;
 };
 
 // The input that answers every question: the name, the creature, the key wait, eight values each
@@ -106,7 +65,7 @@ TEST_F(RedirectedRunTest, NormalRunWritesTheExactTranscriptAndTheEightBytes) {
     expected += std::string(valuePrompts[k]) + "\r\n" + values[k] + "\r\n\r\ndone.\r\n";
   expected += "you have used tindrel gold v2.10\r\n";
   EXPECT_EQ(outcome.transcript, expected);
-  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.exitCode(), 0);
 
   const auto bytes = image("Image.Rom");
   ASSERT_EQ(bytes.size(), 60000u);
@@ -136,7 +95,7 @@ TEST_F(RedirectedRunTest, ValuesBecomeBytesByRoundingHalvesToEven) {
     // Two bytes go in first, the case's value is the third.
     const Outcome outcome =
         run(session("image.rom", "3", {"9", "9", c.typed, "9", "9", "9", "9", "9"}));
-    EXPECT_EQ(outcome.exitCode, c.error ? 1 : 0);
+    EXPECT_EQ(outcome.exitCode(), c.error ? 1 : 0);
     const auto bytes = image("image.rom");
     EXPECT_EQ(bytes[recordOf(3) + 0], 9);
     EXPECT_EQ(bytes[recordOf(3) + 1], 9);
@@ -158,10 +117,10 @@ TEST_F(RedirectedRunTest, ValuesBecomeBytesByRoundingHalvesToEven) {
 
 TEST_F(RedirectedRunTest, MissingFileIsCreatedShownAsZerosAndExtended) {
   const Outcome outcome = run(session("fresh.rom", "2", {"1", "2", "3", "4", "5", "6", "7", "8"}));
-  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.exitCode(), 0);
   EXPECT_NE(outcome.transcript.find("normal\r\n0\r\n0\r\n0\r\n0\r\nshiny\r\n0\r\n0\r\n0\r\n0\r\n"),
             std::string::npos);
-  ASSERT_TRUE(fs::exists(dir / "fresh.rom")) << "created under the name as typed";
+  ASSERT_TRUE(fs::exists(work / "fresh.rom")) << "created under the name as typed";
   const auto bytes = image("fresh.rom");
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(recordOf(2) + 8));
   for (int k = 0; k < 8; ++k) EXPECT_EQ(bytes[recordOf(2) + k], k + 1);
@@ -170,7 +129,7 @@ TEST_F(RedirectedRunTest, MissingFileIsCreatedShownAsZerosAndExtended) {
 TEST_F(RedirectedRunTest, EndOfInputAtAKeyWaitIsTheNormalEnd) {
   writeImage("image.rom", sample());
   const Outcome outcome = run("image.rom\r3\rk7\r");
-  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.exitCode(), 0);
   EXPECT_TRUE(outcome.transcript.ends_with("7\r\n\r\ndone.\r\n")) << outcome.transcript;
   EXPECT_EQ(image("image.rom")[recordOf(3)], 7);
 }
@@ -178,7 +137,7 @@ TEST_F(RedirectedRunTest, EndOfInputAtAKeyWaitIsTheNormalEnd) {
 TEST_F(RedirectedRunTest, EndOfInputInsideALineIsReported) {
   writeImage("image.rom", sample());
   const Outcome outcome = run("image.rom\r3\rk12");
-  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.exitCode(), 1);
   EXPECT_NE(outcome.transcript.find("Input past end of file in module TINDRE   at address "),
             std::string::npos)
       << outcome.transcript;
@@ -201,7 +160,7 @@ TEST_F(RedirectedRunTest, TypingTheShownValuesLeavesTheFileUnchanged) {
     at = end + 2;
   }
   const Outcome typed = run(session("image.rom", "3", values));
-  EXPECT_EQ(typed.exitCode, 0);
+  EXPECT_EQ(typed.exitCode(), 0);
   EXPECT_EQ(image("image.rom"), sample());
 }
 
@@ -223,12 +182,12 @@ TEST_F(RedirectedRunTest, RefusedNamesEndWithTheirErrorAndCreateNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = run(std::string(c.name) + "\r1\r");
-    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.exitCode(), 1);
     const std::string expected = std::string("file name?:") + c.name + "\r\n\r\n" + c.message +
                                  " in module TINDRE   at address ";
     EXPECT_NE(outcome.transcript.find(expected), std::string::npos) << outcome.transcript;
     EXPECT_EQ(outcome.transcript.find("tind:"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(dir)) << "nothing is created";
+    EXPECT_TRUE(fs::is_empty(work)) << "nothing is created";
   }
 }
 

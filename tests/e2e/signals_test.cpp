@@ -43,6 +43,7 @@ int execTool(const std::function<bool()>& prepare = nullptr) {
   const rlimit noCore{0, 0};  // the signals that dump core must not leave cores about
   ::setrlimit(RLIMIT_CORE, &noCore);
   if (prepare && !prepare()) return 120;
+  ::unsetenv("NO87");  // its echo would come before the title
   ::execl(TINDRE_BINARY, "tindre", static_cast<char*>(nullptr));
   return 121;
 }
@@ -423,6 +424,7 @@ TEST_F(BrokenPipe, AReaderThatGoesAwayDropsTheOutputAndTheEditFinishes) {
     ::dup2(output[1], STDOUT_FILENO);
     for (const int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
     ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a pipeline's commands
+    ::unsetenv("NO87");          // its echo would come before the title
     ::execl(TINDRE_BINARY, "tindre", static_cast<char*>(nullptr));
     ::_exit(121);
   }

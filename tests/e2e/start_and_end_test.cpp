@@ -116,9 +116,9 @@ TEST_F(StartAndEndTest, No87IsEchoedLessItsLeadingBlanksBeforeAnythingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? std::string("'") + c.value + "'" : "unset");
     writeImage(sampleImage());
-    const Outcome outcome = runRedirected(upToTheRecord(), [&c] {
-      return c.value ? ::setenv("NO87", c.value, 1) == 0 : ::unsetenv("NO87") == 0;
-    });
+    std::vector<std::string> environment;
+    if (c.value) environment.push_back(std::string("NO87=") + c.value);
+    const Outcome outcome = runRedirected(upToTheRecord(), nullptr, environment);
     EXPECT_TRUE(outcome.exitedWith(0)) << outcome.status;
     EXPECT_EQ(outcome.transcript.substr(0, c.echo.size() + 22), c.echo + "Tindari Pallete Editor")
         << outcome.transcript;

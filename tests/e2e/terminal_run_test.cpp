@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_runner.h"
+#include "e2e/e2e_support.h"
 
 namespace {
 
@@ -25,33 +25,25 @@ constexpr Rgb cyan{0, 170, 170};
 constexpr Rgb lightBlue{85, 85, 255};
 constexpr Rgb darkGrey{85, 85, 85};
 
-constexpr std::streamoff recordOf(int creature) {
-  return 44357 + 8 * (creature - 1);
+std::streamoff recordOf(int creature) {
+  return static_cast<std::streamoff>(tindre::testing::e2e::offsetOf(creature));
 }
 
-class TerminalRunTest : public ::testing::Test {
+class TerminalRunTest : public tindre::testing::e2e::ToolRunTest {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tindre-pty-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ToolRunTest::SetUp();
+    if (HasFatalFailure()) return;
     std::vector<char> image(50000, 0);
     const unsigned char record[8] = {0x8E, 0x41, 0xD3, 0x25, 0x00, 0x0A, 0xFF, 0x10};
     for (int k = 0; k < 8; ++k) image[recordOf(2) + k] = static_cast<char>(record[k]);
-    std::ofstream(dir / "image.rom", std::ios::binary).write(image.data(), image.size());
+    std::ofstream(work / "image.rom", std::ios::binary).write(image.data(), image.size());
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  std::unique_ptr<PtyProcess> start() {
-    PtyOptions options;
-    options.workingDirectory = dir;
-    return std::make_unique<PtyProcess>(std::vector<std::string>{TINDRE_BINARY}, options);
-  }
+  std::unique_ptr<PtyProcess> start() const { return startInTerminal(); }
 
   std::vector<unsigned char> image() {
-    std::ifstream in(dir / "image.rom", std::ios::binary);
+    std::ifstream in(work / "image.rom", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
@@ -80,8 +72,6 @@ class TerminalRunTest : public ::testing::Test {
     EXPECT_TRUE(tool.screen().cursorVisible());
     EXPECT_TRUE(tindre::testing::sameTermios(tool.termiosNow(), tool.initialTermios()));
   }
-
-  fs::path dir;
 };
 
 TEST_F(TerminalRunTest, NormalRunShowsEveryScreenAndGivesTheTerminalBack) {
@@ -201,8 +191,8 @@ TEST_F(TerminalRunTest, BreakDuringTheFileNameCreatesNothing) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   expectTerminalGivenBack(*tool);
-  EXPECT_FALSE(fs::exists(dir / "new.rom"));
-  EXPECT_FALSE(fs::exists(dir / "NEW.ROM"));
+  EXPECT_FALSE(fs::exists(work / "new.rom"));
+  EXPECT_FALSE(fs::exists(work / "NEW.ROM"));
 }
 
 // A character code page 437 lacks cannot be shown, so it must not be kept either: the line

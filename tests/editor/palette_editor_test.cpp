@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -11,15 +10,18 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/console_end_services.h"
+#include "editor/palette_table.h"
 #include "platform/posix/posix_file_system.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
 #include "support/fake_console.h"
 #include "support/fake_display.h"
 #include "support/fake_key_source.h"
+#include "support/scratch_directory.h"
 
 namespace tindre {
 namespace {
@@ -31,8 +33,8 @@ using testing::FakeKeySource;
 
 using Rows = std::array<std::string, 31>;  // rows 1..30; index 0 unused
 
-constexpr std::streamoff recordOf(int creature) {
-  return 44357 + 8 * (creature - 1);
+std::streamoff recordOf(int creature) {
+  return PaletteTable::positionOf(static_cast<std::int16_t>(creature), 0) - 1;
 }
 
 // Keeps what the screen showed just before the display was given back.
@@ -44,21 +46,8 @@ struct RecordingDisplay : FakeDisplay {
   Rows atRestore;
 };
 
-class PaletteEditorTest : public ::testing::Test {
+class PaletteEditorTest : public testing::ScratchDirectory {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tindre-editor-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    previous = fs::current_path();
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
-
   void writeImage(const std::string& name, const std::vector<unsigned char>& bytes) {
     std::ofstream(dir / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -81,15 +70,42 @@ class PaletteEditorTest : public ::testing::Test {
     return shown;
   }
 
+  // The screen as it stood while the editor waited for keys, and what it waited at.
+  struct Snapshot {
+    std::string waitingAt;
+    Rows rows;
+    std::array<int, 31> colours{};  // each row's colour
+    const std::string& operator[](int row) const { return rows[row]; }
+  };
+  static constexpr std::string_view keyWait = "a key wait";
+
+  // What a wait is named by: the text before the entry cursor on its row, or the row above when
+  // the entry starts a row of its own (the value prompts); a hidden cursor is a key wait.
+  std::string waitingAt() const {
+    if (!display.cursor.shown) return std::string(keyWait);
+    const int row = display.cursor.row;
+    const std::string before = display.rowText(row).substr(0, display.cursor.column - 1);
+    return !before.empty() || row == 1 ? before : display.rowText(row - 1);
+  }
+
+  // The screen at the nth wait (from 1) at a prompt, or at a key wait.
+  const Snapshot& shownAt(std::string_view prompt, int nth = 1) const {
+    for (const Snapshot& snapshot : snapshots) {
+      if (snapshot.waitingAt == prompt && --nth == 0) return snapshot;
+    }
+    static const Snapshot none{};
+    ADD_FAILURE() << "no such wait at '" << prompt << "'";
+    return none;
+  }
+
   // Runs the editor; each time it waits on an empty key queue the screen is kept in snapshots
   // and the next string of the script is typed.
   int run(std::vector<std::string> script) {
     std::size_t next = 0;
     keys.onStarved = [&, script] {
-      snapshots.push_back(rows());
-      std::array<int, 31> rowColours{};
-      for (int row = 1; row <= 30; ++row) rowColours[row] = display.rowColour(row);
-      colours.push_back(rowColours);
+      Snapshot snapshot{waitingAt(), rows()};
+      for (int row = 1; row <= 30; ++row) snapshot.colours[row] = display.rowColour(row);
+      snapshots.push_back(snapshot);
       if (next < script.size()) {
         for (char c : script[next]) keys.type(static_cast<std::uint8_t>(c), c == '\r' ? 28 : 0);
         ++next;
@@ -98,7 +114,6 @@ class PaletteEditorTest : public ::testing::Test {
     return programEnd.run([&] { editor.run(); });  // as main does
   }
 
-  fs::path dir, previous;
   RecordingDisplay display;
   FakeConsole console;
   FakeKeySource keys;
@@ -110,8 +125,7 @@ class PaletteEditorTest : public ::testing::Test {
   PaletteEditor editor{screen, keyboard, entry, channels};
   ConsoleEndServices endServices{screen, keyboard, channels, console};
   ProgramEnd programEnd{endServices};
-  std::vector<Rows> snapshots;
-  std::vector<std::array<int, 31>> colours;  // each snapshot row's colour
+  std::vector<Snapshot> snapshots;
 };
 
 TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
@@ -121,12 +135,12 @@ TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
            "40\r",        " ",   "50\r", " ",   "60\r", " ",    "70\r", " ",    "80\r", " "});
   EXPECT_EQ(code, 0);
 
-  const Rows& start = snapshots.at(0);
+  const Snapshot& start = shownAt("file name?:");
   EXPECT_EQ(start[1], "Tindari Pallete Editor");
   EXPECT_EQ(start[2], "by Jx-vorlund");
   EXPECT_EQ(start[3], "file name?:");
 
-  const Rows& refused = snapshots.at(3);
+  const Snapshot& refused = shownAt("tind:", 3);
   EXPECT_EQ(refused[3], "file name?:image.rom");
   EXPECT_EQ(refused[4], "tind:0");
   EXPECT_EQ(refused[5], "sory no go");
@@ -134,25 +148,25 @@ TEST_F(PaletteEditorTest, NormalRunShowsTheScriptAndWritesEveryByte) {
   EXPECT_EQ(refused[7], "sory no go");
   EXPECT_EQ(refused[8], "tind:");
 
-  const Rows& record = snapshots.at(4);
+  const Snapshot& record = shownAt(keyWait, 1);
   EXPECT_EQ(record[1], "");
   EXPECT_EQ(record[3], "normal");
   EXPECT_EQ(record[4], "11 22 33 44");
   EXPECT_EQ(record[5], "shiny");
   EXPECT_EQ(record[6], "55 66 77 88");
-  EXPECT_EQ(colours.at(4)[3], 9);
-  EXPECT_EQ(colours.at(4)[4], 9);
-  EXPECT_EQ(colours.at(4)[5], 8);
-  EXPECT_EQ(colours.at(4)[6], 8);
+  EXPECT_EQ(record.colours[3], 9);
+  EXPECT_EQ(record.colours[4], 9);
+  EXPECT_EQ(record.colours[5], 8);
+  EXPECT_EQ(record.colours[6], 8);
   EXPECT_EQ(record[7], "");
 
-  const Rows& firstValue = snapshots.at(6);
+  const Snapshot& firstValue = shownAt(keyWait, 2);
   EXPECT_EQ(firstValue[7], "Please type in the number in decimal -( color 1 part1)");
   EXPECT_EQ(firstValue[8], "10");
   EXPECT_EQ(firstValue[9], "");
   EXPECT_EQ(firstValue[10], "done.");
 
-  const Rows& last = snapshots.back();
+  const Snapshot& last = snapshots.back();
   EXPECT_EQ(last[25], "Please type in the number in decimal- (shiny2 part2)");
   EXPECT_EQ(last[26], "80");
   EXPECT_EQ(last[27], "");
@@ -175,7 +189,7 @@ TEST_F(PaletteEditorTest, ValueThatIsNoByteEndsAfterTheEmptyLineKeepingEarlierBy
   writeSampleImage("image.rom");
   const int code = run({"image.rom\r", "2\r", " ", "255\r", " ", "254.5\r", " ", "255.5\r", " "});
   EXPECT_EQ(code, 1);
-  const Rows& report = snapshots.back();
+  const Snapshot& report = snapshots.back();
   EXPECT_EQ(report[15], "Please type in the number in decimal- (color2 part1)");
   EXPECT_EQ(report[16], "255.5");
   EXPECT_EQ(report[17], "");
@@ -207,8 +221,8 @@ TEST_F(PaletteEditorTest, MissingFileIsCreatedShownAsZerosAndExtendedByTheWrites
   const int code = run({"new.rom\r", "1\r", " ", "1\r", " ", "2\r", " ", "3\r", " ", "4\r", " ",
                         "5\r", " ", "6\r", " ", "7\r", " ", "8\r", " "});
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(snapshots.at(2)[4], "0  0  0  0");
-  EXPECT_EQ(snapshots.at(2)[6], "0  0  0  0");
+  EXPECT_EQ(shownAt(keyWait, 1)[4], "0  0  0  0");
+  EXPECT_EQ(shownAt(keyWait, 1)[6], "0  0  0  0");
   const auto image = readImage("new.rom");
   ASSERT_EQ(image.size(), static_cast<std::size_t>(recordOf(1) + 8));
   for (int k = 0; k < 8; ++k) EXPECT_EQ(image[recordOf(1) + k], k + 1);
@@ -323,7 +337,7 @@ TEST_F(PaletteEditorTest, MemoryThatRunsOutInAFacilityIsError7AtThatCall) {
   ConsoleEndServices services{screen, keyboard, fileChannels, console};
   ProgramEnd ending{services};
   keys.onStarved = [&] {
-    snapshots.push_back(rows());
+    snapshots.push_back({waitingAt(), rows()});
     if (snapshots.size() == 1) {
       for (char c : std::string("image.rom\r")) keys.type(static_cast<std::uint8_t>(c));
     } else if (snapshots.size() == 2) {

@@ -2,7 +2,6 @@
 #include "editor/palette_table.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "platform/posix/posix_file_system.h"
+#include "support/scratch_directory.h"
 
 namespace tindre {
 namespace {
@@ -35,19 +35,8 @@ TEST(PaletteTableTest, PositionsOfTheRecords) {
 }
 
 // A ROM image in a scratch directory, open on channel 1.
-class PaletteTableFileTest : public ::testing::Test {
+class PaletteTableFileTest : public testing::ScratchDirectory {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tdXXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = fs::canonical(pattern);
-    previous = fs::current_path();
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
   void openImage(const std::string& content) {
     std::ofstream(dir / "image.rom", std::ios::binary) << content;
     channels.open("image.rom", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
@@ -57,7 +46,6 @@ class PaletteTableFileTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir, previous;
   platform::posix::PosixFileSystem files;
   FileChannel channels{files};
 };

@@ -212,6 +212,7 @@ TEST_F(FileChannelTest, DeviceNamesWithoutTheirColonAreFileNames) {
 }
 
 TEST_F(FileChannelTest, AReadOnlyFileOpensReadsAndRefusesTheFirstWrite) {
+  if (const auto why = whyNoUnprivilegedChild()) GTEST_SKIP() << *why;
   writeFile("locked.bin", "xyz");
   fs::permissions(dir / "locked.bin", fs::perms(0444));
   const std::string report = inChild(true, [this] {
@@ -238,6 +239,7 @@ struct Permission {
 
 // Each refusal that the host's permissions make, seen by a user that they bind.
 TEST_F(FileChannelTest, PermissionsGoDownTheAccessCodes) {
+  if (const auto why = whyNoUnprivilegedChild()) GTEST_SKIP() << *why;
   const Permission cases[] = {
       {"write-only file", true, fs::perms(0222), fs::perms(0755), "open, read 75, write 0"},
       {"no access at all", true, fs::perms(0000), fs::perms(0755), "raised 75"},
@@ -291,6 +293,7 @@ TEST_F(FileChannelTest, AFullDiskRaises61FreesTheChannelAndKeepsWhatWasWritten) 
 }
 
 TEST_F(FileChannelTest, ThePositionMayNotPass2To31Minus1) {
+  if (const auto why = testing::whyFilesCannotGrowTo(std::uintmax_t{1} << 31)) GTEST_SKIP() << *why;
   openOn(1, "huge.bin");
   channels.writeAt(1, INT32_MAX - 1, "PQ");  // ends at offset 2^31 - 1: still valid
   EXPECT_EQ(channels.block(1)->currentPosition, INT32_MAX);

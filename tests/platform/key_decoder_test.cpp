@@ -210,10 +210,35 @@ const std::vector<Case> completeSequences = {
       ext(scan::Alt6), ext(scan::Alt7), ext(scan::Alt8), ext(scan::Alt9), ext(scan::Alt0)}},
     {"\033-\033=", {ext(scan::AltMinus), ext(scan::AltEquals)}},
     {"\033,z", {ch('z')}},
-    // Esc typed just before a control byte, or twice before a letter.
-    {"\033\r", {esc, enter}},
-    {"\033\x7f", {esc, backspace}},
+    // Alt with a control key is that key with Alt, never Esc and then the key: Alt+Enter, Alt+
+    // Backspace and Alt+Tab give the PC's pairs (which nothing recognises), Ctrl+Alt with a
+    // letter gives Alt with the letter, and Alt+Space a space.
+    {"\033\r", {ext(scan::Enter)}},
+    {"\033\x7f", {ext(scan::Backspace)}},
+    {"\033\b", {ext(scan::Backspace)}},
+    {"\033\t", {ext(scan::AltTab)}},
+    {"\033\x01\033\x03\033\x15\033\x1a",
+     {ext(scan::AltA), ext(scan::AltC), ext(scan::AltU), ext(scan::AltZ)}},
+    {"\033\n", {ext(scan::AltJ)}},
+    {"\033 ", {ch(' ')}},
+    {"\033\0z"sv, {ch('z')}},
+    {"\033\x1c\033\x1fz", {ch('z')}},
+    // Alt with a character beyond ASCII: no key, and none of its bytes is a key either.
+    {"\033\xc3\xa9z", {ch('z')}},
+    {"\033\xe2\x82\xacz", {ch('z')}},
+    {"\033\xc3\033[A", {ext(scan::Up)}},
+    {"\033\x80z", {ch('z')}},
+    // Esc typed twice: a held Esc repeats, each one erases.
     {"\033\033x", {esc, ext(scan::AltX)}},
+    // The LF or NUL a terminal sends right after the CR of Enter is part of that Enter.
+    {"\r\nz", {enter, ch('z')}},
+    {"\r\0z"sv, {enter, ch('z')}},
+    {"\033\r\nz", {ext(scan::Enter), ch('z')}},
+    {"\r\r\n\r\n", {enter, enter, enter}},
+    {"\r\n\n\r\0\0"sv, {enter, ch(10), enter, ext(scan::Ctrl2)}},
+    {"\n\r", {ch(10), enter}},
+    {"\0\r"sv, {ext(scan::Ctrl2), enter}},
+    {"\033[1\r\n", {enter}},
     // UTF-8 onto code page 437.
     {"\xc3\xa9", {ch(130)}},
     {"\xc3\xbf", {ch(152)}},
@@ -357,10 +382,71 @@ TEST(KeyDecoder, EscThenAKeyAfterTheQuietAreTwoKeys) {
   EXPECT_EQ(describe(drain(decoder)), describe({esc, ch('['), ch('A')}));
 }
 
-TEST(KeyDecoder, APasteIsNotEndedByAPause) {
+TEST(KeyDecoder, EscThenAControlKeyAfterTheQuietAreTwoKeys) {
+  const std::vector<Case> cases = {
+      {"\r", {esc, enter}},
+      {"\x7f", {esc, backspace}},
+      {"\t", {esc, tab}},
+      {"\x03", {esc, ch(3)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    feed(decoder, "\033");
+    decoder.timeout(KeyDecoder::escapeTimeout);
+    feed(decoder, c.bytes);
+    EXPECT_EQ(describe(drain(decoder)), describe(c.keys)) << printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, AnLfOrNulAfterTheQuietIsAKeyOfItsOwn) {
+  const std::vector<Case> cases = {
+      {"\r\n", {enter, ch(10)}},
+      {"\r\0"sv, {enter, ext(scan::Ctrl2)}},
+      {"\033\r\n", {ext(scan::Enter), ch(10)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    feed(decoder, c.bytes.substr(0, c.bytes.size() - 1));
+    EXPECT_FALSE(decoder.pendingDeadline()) << "nothing is held back for it";
+    decoder.timeout(KeyDecoder::escapeTimeout);
+    feed(decoder, c.bytes.substr(c.bytes.size() - 1));
+    EXPECT_EQ(describe(drain(decoder)), describe(c.keys)) << printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, APasteWhoseEndNeverComesEndsAfterAQuietSecond) {
+  struct CutCase {
+    std::string_view pasted;  // from the paste's start to where the connection was cut
+    Keys inPaste;
+  };
+  const std::vector<CutCase> cases = {
+      {"\033[200~ab", {ch('a'), ch('b')}}, {"\033[200~a\033", {ch('a')}},
+      {"\033[200~a\033[20", {ch('a')}},    {"\033[200~a\033[201", {ch('a')}},
+      {"\033[200~a\xe2\x96", {ch('a')}},   {"\033[200~", {}},
+  };
+  for (const CutCase& c : cases) {
+    KeyDecoder decoder;
+    feed(decoder, c.pasted);
+    EXPECT_EQ(describe(drain(decoder)), describe(c.inPaste)) << printable(c.pasted);
+    decoder.timeout(KeyDecoder::pasteTimeout - milliseconds{1});
+    EXPECT_TRUE(decoder.inPaste()) << printable(c.pasted);
+    decoder.timeout(KeyDecoder::pasteTimeout);
+    EXPECT_FALSE(decoder.inPaste()) << printable(c.pasted);
+    EXPECT_EQ(decoder.pendingBytes(), 0u) << "what was held of the end is dropped";
+    // Keys again: the cursor key moves, Esc erases, Enter after Alt is no Enter.
+    feed(decoder, "\033[D1\033\r\033[201~~");
+    decoder.timeout(KeyDecoder::escapeTimeout);
+    EXPECT_EQ(describe(drain(decoder)),
+              describe({ext(scan::Left), ch('1'), ext(scan::Enter), ch('~')}))
+        << printable(c.pasted);
+  }
+}
+
+TEST(KeyDecoder, APasteIsNotEndedByAPauseShorterThanTheQuietSecond) {
+  constexpr milliseconds pause = KeyDecoder::pasteTimeout - milliseconds{1};
   KeyDecoder decoder;
   feed(decoder, "\033[200~ab\033[20");
-  decoder.timeout(std::chrono::seconds{1});
+  decoder.timeout(pause);
   EXPECT_EQ(describe(drain(decoder)), describe({ch('a'), ch('b')}));
   EXPECT_FALSE(decoder.pendingDeadline());  // nothing to resolve: only the paste's end may follow
   feed(decoder, "1~\033[A");
@@ -368,7 +454,7 @@ TEST(KeyDecoder, APasteIsNotEndedByAPause) {
   EXPECT_FALSE(decoder.inPaste());
 
   feed(decoder, "\033[200~x\033");  // a pasted ESC at the end of one read
-  decoder.timeout(std::chrono::seconds{1});
+  decoder.timeout(pause);
   EXPECT_EQ(describe(drain(decoder)), describe({ch('x')}));
   feed(decoder, "\033[201~\033");
   decoder.timeout(KeyDecoder::escapeTimeout);

@@ -18,6 +18,7 @@
 #include "support/fake_console.h"
 #include "support/fake_display.h"
 #include "support/fake_key_source.h"
+#include "support/scratch_folder.h"
 
 namespace tindre {
 namespace {
@@ -108,8 +109,9 @@ TEST_F(ProgramEndTest, BreakStandsRightAfterTheTypedText) {
 }
 
 TEST_F(ProgramEndTest, NormalEndClosesTheChannelsAndRestoresWithoutWaiting) {
-  const auto dir = std::filesystem::temp_directory_path() / "tindre-program-end";
-  std::filesystem::create_directories(dir);
+  const testing::ScratchFolder scratch;
+  ASSERT_TRUE(scratch.made()) << scratch.whyNot();
+  const auto& dir = scratch.path();
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   channels.open("ending.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
@@ -121,7 +123,6 @@ TEST_F(ProgramEndTest, NormalEndClosesTheChannelsAndRestoresWithoutWaiting) {
   EXPECT_EQ(keys.waits, 0);
   EXPECT_TRUE(display.restored);
   EXPECT_EQ(programEnd.currentError(), 0);
-  std::filesystem::remove_all(dir);
 }
 
 // The real file system, but every close reports a write fault after closing.
@@ -163,8 +164,9 @@ class ClosingFails : public platform::FileSystem {
 };
 
 TEST_F(ProgramEndTest, AFailedCloseAtTheNormalEndIsReportedNotPassedOverAsSuccess) {
-  const auto dir = std::filesystem::temp_directory_path() / "tindre-program-end-close";
-  std::filesystem::create_directories(dir);
+  const testing::ScratchFolder scratch;
+  ASSERT_TRUE(scratch.made()) << scratch.whyNot();
+  const auto& dir = scratch.path();
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   std::ofstream("a.bin").put('a');  // existing files: the open of a missing one closes a handle
@@ -186,7 +188,6 @@ TEST_F(ProgramEndTest, AFailedCloseAtTheNormalEndIsReportedNotPassedOverAsSucces
   EXPECT_EQ(failingChannels.block(1), nullptr);
   EXPECT_EQ(failingChannels.block(2), nullptr) << "every channel is closed, not just the first";
   EXPECT_EQ(ending.currentError(), error::DeviceFault);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ProgramEndTest, StartUpRefusalsPrintTheMessageAloneAndDoNotWait) {

@@ -36,7 +36,9 @@ std::vector<std::string> environmentWith(const PtyOptions& options) {
     const std::string_view name = text.substr(0, text.find('='));
     const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
                                       [&](const auto& pair) { return pair.first == name; });
-    if (!replaced) result.emplace_back(text);
+    const bool removed =
+        std::find(options.removed.begin(), options.removed.end(), name) != options.removed.end();
+    if (!replaced && !removed) result.emplace_back(text);
   }
   for (const auto& [name, value] : options.environment) result.push_back(name + "=" + value);
   return result;
@@ -89,6 +91,7 @@ PtyProcess::PtyProcess(std::vector<std::string> argv, PtyOptions options)
   if (pid_ == 0) {
     ::close(master_);
     if (::login_tty(slave_) != 0) ::_exit(126);
+    if (options.standardInput >= 0 && ::dup2(options.standardInput, STDIN_FILENO) < 0) ::_exit(126);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
     ::_exit(127);
@@ -107,6 +110,7 @@ PtyProcess::PtyProcess(const std::function<int()>& body, PtyOptions options)
     if (::login_tty(slave_) != 0) ::_exit(126);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
       ::_exit(126);
+    for (const std::string& name : options.removed) ::unsetenv(name.c_str());
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     ::_exit(body());
   }

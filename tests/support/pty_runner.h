@@ -18,10 +18,19 @@ namespace tindre::testing {
 struct PtyOptions {
   // The child's working directory; empty keeps the test's own.
   std::filesystem::path workingDirectory;
-  // Variables set (or replaced) in the child's environment; the rest is the test's own.
-  std::vector<std::pair<std::string, std::string>> environment;
+  // Variables set (or replaced) in the child's environment; the rest is the test's own. By default
+  // the child is told what it runs on, an xterm-like emulator with 24-bit colour, rather than
+  // whatever terminal (or none) the tests were started from.
+  std::vector<std::pair<std::string, std::string>> environment{{"TERM", "xterm-256color"},
+                                                               {"COLORTERM", "truecolor"}};
+  // Variables the child does not get: NO87's echo would come before every screen a test expects,
+  // and NO_COLOR would take the colours the tests check.
+  std::vector<std::string> removed{"NO87", "NO_COLOR"};
   int rows = 30;
   int columns = 80;
+  // A descriptor the child gets as its standard input in place of the terminal (a pipe that the
+  // test feeds: a script typing while the user watches); -1 keeps the terminal.
+  int standardInput = -1;
 };
 
 // A child process on a pseudo-terminal of its own (its controlling terminal, on its standard

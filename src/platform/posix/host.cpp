@@ -10,13 +10,17 @@
 
 #include "platform/posix/breakable_wait.h"
 #include "platform/posix/emergency_restore.h"
+#include "platform/posix/line_mode_console.h"
 #include "platform/posix/null_display.h"
 #include "platform/posix/posix_console_services.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/redirected_input_wait.h"
 #include "platform/posix/resize_watch.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_key_source.h"
 #include "platform/posix/write_all.h"
+#include "platform/vt/colour_depth.h"
+#include "platform/vt/line_mode_display.h"
 
 namespace tindre::platform::posix {
 
@@ -47,7 +51,12 @@ Host::Host()
     displayFd_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     ownsDisplayFd_ = displayFd_ >= 0;
   }
-  if (displayFd_ >= 0) {
+  const bool lineMode = displayFd_ >= 0 && !vt::canAddressCursor([this](std::string_view name) {
+                          return console_->environmentValue(name);
+                        });
+  if (lineMode) {
+    useLineMode();
+  } else if (displayFd_ >= 0) {
     auto terminal = std::make_unique<TerminalDisplay>(displayFd_);
     terminal_ = terminal.get();
     display_ = std::move(terminal);
@@ -58,6 +67,12 @@ Host::Host()
     const int wakeFd = terminal_ ? resizeWatchFd() : -1;
     keys_ =
         std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); });
+  } else if (terminal_) {
+    // A script feeds the keys while someone watches the terminal.
+    inputWait_ = std::make_unique<RedirectedInputWait>(
+        STDIN_FILENO, resizeWatchFd(), [this] { terminal_->flush(); },
+        [this] { redrawAfterResize(); });
+    console_->setInputWait([wait = inputWait_.get()] { wait->awaitReadable(); });
   }
 }
 
@@ -66,6 +81,7 @@ Host::~Host() {
 }
 
 ConsoleServices& Host::console() {
+  if (lineConsole_) return *lineConsole_;
   return *console_;
 }
 KeySource* Host::keys() {
@@ -73,6 +89,9 @@ KeySource* Host::keys() {
 }
 FileSystem& Host::files() {
   return *files_;
+}
+SidePanel* Host::sidePanel() {
+  return terminal_;
 }
 
 void Host::installEmergencyHandlers() {
@@ -83,6 +102,18 @@ void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<
   deviceWait_ = std::make_unique<BreakableWait>(keys_ ? STDIN_FILENO : -1, std::move(breakTyped),
                                                 std::move(onBreak));
   files_->setDeviceWait(deviceWait_.get());
+}
+
+void Host::useLineMode() {
+  if (displayFd_ == STDOUT_FILENO) {
+    lineConsole_ = std::make_unique<LineModeConsole>(*console_);
+    display_ = std::make_unique<vt::LineModeDisplay>(
+        [this](std::string_view bytes) { lineConsole_->writeStandardOutput(bytes); }, true);
+  } else {
+    // Standard output goes elsewhere: the controlling terminal shows the typing alone.
+    display_ = std::make_unique<vt::LineModeDisplay>(
+        [fd = displayFd_](std::string_view bytes) { writeAll(fd, bytes); }, false);
+  }
 }
 
 void Host::redrawAfterResize() {

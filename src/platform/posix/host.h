@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
+#include "platform/side_panel.h"
 
 namespace tindre::platform::posix {
 
@@ -19,14 +20,19 @@ void openClosedStandardDescriptors();
 void writeStandardOutputNow(std::string_view bytes);
 
 class BreakableWait;
+class LineModeConsole;
 class PosixConsoleServices;
 class PosixFileSystem;
+class RedirectedInputWait;
 class TerminalDisplay;
 class TerminalKeySource;
 
 // The real platform, chosen once at start-up. The display is the terminal on standard output when
 // it is one, else the controlling terminal when it opens, else a display that shows nothing. Keys
-// come from standard input when it is a terminal; otherwise standard input is read as bytes.
+// come from standard input when it is a terminal; otherwise standard input is read as bytes, and
+// a display on a terminal is flushed before each wait for them and redrawn after a resize. A
+// terminal that cannot address the cursor gets line mode instead of the grid: standard output
+// written to it as to a file, with the echo of the typing in line.
 class Host {
  public:
   Host();
@@ -36,6 +42,8 @@ class Host {
 
   ConsoleServices& console();
   Display& display() { return *display_; }
+  // The columns beside the grid; null when the display is no terminal.
+  SidePanel* sidePanel();
   // Null when standard input is not a terminal.
   KeySource* keys();
   FileSystem& files();
@@ -45,9 +53,11 @@ class Host {
   void breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak);
 
  private:
+  void useLineMode();
   void redrawAfterResize();
 
   std::unique_ptr<PosixConsoleServices> console_;
+  std::unique_ptr<LineModeConsole> lineConsole_;  // over console_, in line mode on standard output
   std::unique_ptr<PosixFileSystem> files_;
   std::unique_ptr<Display> display_;
   TerminalDisplay* terminal_ = nullptr;  // the display when it is a terminal
@@ -55,6 +65,7 @@ class Host {
   bool ownsDisplayFd_ = false;
   std::unique_ptr<TerminalKeySource> keys_;
   std::unique_ptr<BreakableWait> deviceWait_;
+  std::unique_ptr<RedirectedInputWait> inputWait_;
 };
 
 }  // namespace tindre::platform::posix

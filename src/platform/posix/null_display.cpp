@@ -1,3 +1,4 @@
+// The display that shows nothing, for runs without a terminal.
 #include "platform/posix/null_display.h"
 
 namespace tindre::platform::posix {

@@ -39,6 +39,7 @@ PosixConsoleServices::~PosixConsoleServices() {
 std::optional<std::uint8_t> PosixConsoleServices::readStandardInput() {
   // Whoever feeds the input may be waiting for what was written before it.
   flushStandardOutput();
+  if (inputWait_) inputWait_();
   for (;;) {
     unsigned char byte = 0;
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);

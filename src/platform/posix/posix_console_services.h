@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/console_services.h"
 #include "platform/posix/terminal_session.h"
@@ -37,10 +38,15 @@ class PosixConsoleServices : public ConsoleServices {
   // readStandardInput.
   void flushStandardOutput() override;
 
+  // What waits for a redirected standard input that has nothing to read yet, when someone
+  // watches a display meanwhile (RedirectedInputWait); without one the read itself waits.
+  void setInputWait(std::function<void()> wait) { inputWait_ = std::move(wait); }
+
  private:
   const bool inputIsConsole_;
   const bool outputIsConsole_;
   std::string pendingOutput_;
+  std::function<void()> inputWait_;
   TerminalSession session_;
   std::function<void(std::size_t)> onKeysTaken_;
 };

@@ -187,12 +187,15 @@ FileResult<FileHandle> PosixFileSystem::openHostPath(const std::string& path) {
   return {fd, {}};
 }
 
+// The owner's alone: what is made here is a copy of an image whose readers are not known.
+constexpr mode_t privateMode = 0600;
+
 FileResult<FileHandle> PosixFileSystem::createNew(const FileName& name) {
   const FileResult<HostPath> host = hostPathOf(name);
   if (host.failure) return {-1, host.failure};
   const int fd = retryInterrupted([&] {
     return ::open(host.value.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags,
-                  0666);
+                  privateMode);
   });
   return openedOrFailure(fd, host.value);
 }

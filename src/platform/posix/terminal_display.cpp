@@ -52,6 +52,10 @@ void TerminalDisplay::bell() {
   encoder_.bell();
 }
 
+void TerminalDisplay::showPanel(const PanelPicture& picture) {
+  encoder_.setPanel(picture);
+}
+
 void TerminalDisplay::restore() {
   if (!encoder_.inGrid()) return;
   encoder_.leaveGrid();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/side_panel.h"
 #include "platform/vt/screen_encoder.h"
 
 namespace tindre::platform::posix {
@@ -16,8 +17,9 @@ namespace tindre::platform::posix {
 // The sequences come from the screen encoder, which sends only the cells that differ; this class
 // learns the terminal's size, writes each flush in one write, and prepares the way back for the
 // emergency handlers. While the terminal is smaller than the grid it shows a one-line notice
-// instead, and draws the grid again once the terminal is large enough (handleResize).
-class TerminalDisplay : public Display {
+// instead, and draws the grid again once the terminal is large enough (handleResize). A terminal
+// wide enough shows the side panel beside the grid.
+class TerminalDisplay : public Display, public SidePanel {
  public:
   explicit TerminalDisplay(int outputFd);
   // Gives the terminal back if the grid is still in force.
@@ -38,6 +40,7 @@ class TerminalDisplay : public Display {
   // Leaves the alternate screen and undoes every mode the grid set; written at once.
   void restore() override;
   void flush() override;
+  void showPanel(const PanelPicture& picture) override;
 
   // Learns the terminal's size again (after SIGWINCH); the next flush draws the whole grid from
   // the copy, or the notice while the terminal is too small.

@@ -104,10 +104,15 @@ void TerminalKeySource::readOnce() {
   if (const std::size_t typedAway = takeTypedWhileAway(); typedAway > 0) cookedBytes_ = typedAway;
   const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
   if (n > 0) {
+    // The quiet before these bytes decides what they mean (Esc or Alt, a paste cut or going on).
+    decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - lastByte_));
     for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n))) {
       const bool cooked = cookedBytes_ > 0;
       if (cooked) --cookedBytes_;
       decoder_.add(cooked && byte == lineFeed ? carriageReturn : byte);
+      // What was typed while away stands apart from what comes after it: no Alt, no CR LF across.
+      if (cooked && cookedBytes_ == 0) decoder_.timeout(vt::KeyDecoder::escapeTimeout);
     }
     lastByte_ = std::chrono::steady_clock::now();
     return;

@@ -1,3 +1,4 @@
+// One loop that writes a whole buffer to a descriptor, through signals and full pipes.
 #include "platform/posix/write_all.h"
 
 #include <poll.h>

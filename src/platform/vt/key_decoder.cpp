@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/vt/code_page_437.h"
 #include "platform/vt/key_table.h"
@@ -16,6 +17,11 @@ using platform::Key;
 using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::uint8_t escape = 0x1B;
+constexpr std::uint8_t carriageReturn = 0x0D;
+// What some terminals send after the CR of Enter.
+constexpr bool isEnterTrail(std::uint8_t b) {
+  return b == 0x0A || b == 0x00;
+}
 constexpr unsigned pasteStart = 200;
 constexpr std::string_view pasteEnd = "\x1b[201~";
 
@@ -68,6 +74,8 @@ constexpr bool isPrintable(std::uint8_t b) {
 // What settle dispatches to, and what they use, in the order they follow below.
 Unit escapeUnit(Bytes b);
 Unit quietEscapeUnit(Bytes b);
+Unit altCharacterUnit(Bytes b);
+std::optional<Key> altWithControl(std::uint8_t byte);
 Unit pastedUnit(Bytes b);
 Unit character(Bytes b);
 Unit csiKey(Bytes b, std::size_t start, unsigned extra);
@@ -84,6 +92,7 @@ std::uint8_t lowerCase(std::uint8_t c);
 
 void KeyDecoder::add(std::uint8_t byte) {
   quiet_ = std::chrono::milliseconds{0};
+  if (std::exchange(afterEnter_, false) && isEnterTrail(byte)) return;
   if (skippingOverlong_) {
     if (isFinal(byte)) {
       skippingOverlong_ = false;
@@ -103,6 +112,13 @@ void KeyDecoder::add(std::uint8_t byte) {
 
 void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
   quiet_ = std::max(quiet_, sinceLastByte);
+  if (quiet_ >= escapeTimeout) afterEnter_ = false;  // what comes now is a key of its own
+  if (inPaste_) {
+    if (quiet_ < pasteTimeout) return;
+    inPaste_ = false;
+    pendingLength_ = 0;  // the start of an end that never came
+    return;
+  }
   if (quiet_ < escapeTimeout) return;
   skippingOverlong_ = false;
   settle(true);
@@ -125,6 +141,7 @@ void KeyDecoder::clear() {
   pendingLength_ = 0;
   inPaste_ = false;
   skippingOverlong_ = false;
+  afterEnter_ = false;
   quiet_ = std::chrono::milliseconds{0};
 }
 
@@ -143,6 +160,8 @@ void KeyDecoder::settle(bool quiet) {
       unit = quietEscapeUnit(bytes);
     }
     if (unit.key) keys_.push_back(*unit.key);
+    // Enter or Alt+Enter typed, not pasted: a pasted line end keeps every byte it has.
+    afterEnter_ = unit.key && !inPaste_ && bytes[unit.length - 1] == carriageReturn;
     if (unit.paste == PasteChange::Begin) inPaste_ = true;
     if (unit.paste == PasteChange::End) inPaste_ = false;
     std::copy(pending_.begin() + unit.length, pending_.begin() + pendingLength_, pending_.begin());
@@ -165,7 +184,26 @@ Unit escapeUnit(Bytes b) {
     return done(1, platform::keys::Esc);  // Esc, and the second ESC starts afresh
   }
   if (isPrintable(second)) return done(2, pairOf(SequenceForm::AltCharacter, lowerCase(second), 0));
-  return done(1, platform::keys::Esc);  // Esc typed just before a control or non-ASCII byte
+  if (second < 0x20 || second == 0x7F) return done(2, altWithControl(second));
+  return altCharacterUnit(b);
+}
+
+// ESC and a UTF-8 character: Alt with a key whose place on the PC keyboard is unknown, so no
+// key; but the character is taken whole, so that none of its bytes turns into another key.
+Unit altCharacterUnit(Bytes b) {
+  const Unit c = character(b.subspan(1));
+  if (c.status == Status::Incomplete) return incomplete();
+  return {c.status, 1 + c.length, std::nullopt};
+}
+
+// ESC and a control byte: Alt with Enter, Backspace or Tab by the table, Alt with the letter for
+// Ctrl with a letter (Alt wins over Ctrl), no key for the rest.
+std::optional<Key> altWithControl(std::uint8_t byte) {
+  if (findTerminalKey(SequenceForm::AltCharacter, byte))
+    return pairOf(SequenceForm::AltCharacter, byte, 0);
+  if (byte >= 1 && byte <= 26)
+    return pairOf(SequenceForm::AltCharacter, static_cast<std::uint8_t>('a' + byte - 1), 0);
+  return std::nullopt;
 }
 
 // A partial ESC unit once the input has gone quiet: nothing more is coming for it.

@@ -23,27 +23,39 @@ namespace tindre::platform::vt {
 //   keys::Unrepresentable, which the line editor refuses with the beep. Bytes that are not UTF-8
 //   (a lone continuation byte, C0, C1, F5..FF, an overlong or surrogate form) give no key. The
 //   terminal is taken to speak UTF-8, as the display does.
-// - ESC and a character key is Alt with that key; ESC and a control byte is Esc and then that
-//   byte's key (two keys typed in quick succession).
+// - ESC followed at once by another key is that key with Alt: a character, Enter, Backspace,
+//   Tab, or Ctrl with a letter (see key_table.h). So Alt+Enter is never Esc and then Enter, which
+//   would erase the line and take it. ESC ESC is Esc, and the second ESC starts afresh: a held
+//   Esc repeats faster than the timeout.
+// - A terminal that sends CR LF or CR NUL for Enter: the LF or NUL that comes right after the CR
+//   (within escapeTimeout) belongs to that Enter and gives no key.
 // - Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ every byte or UTF-8 character is a
 //   character key with the meaning the same byte has when typed (13 is Enter, 10 is code 10, 27
-//   is Esc); no escape sequence is read inside the paste, and no timeout ends it.
+//   is Esc); no escape sequence is read inside the paste. A paste whose end never comes (a cut
+//   connection) ends after pasteTimeout of quiet, so that later keys are keys again; what was
+//   held of its end is dropped.
+//
+// The caller reports quiet with timeout() whenever it has waited: both when a deadline runs out
+// and before it feeds the bytes that end a pause.
 class KeyDecoder {
  public:
   static constexpr std::chrono::milliseconds escapeTimeout{50};
+  // Far longer than the gaps between the chunks of a paste, short enough to be no real wait.
+  static constexpr std::chrono::milliseconds pasteTimeout{1000};
   // Longer than any sequence in the table; a longer one is skipped to its final byte.
   static constexpr std::size_t maxPending = 16;
 
   void add(std::uint8_t byte);
   // The input has been quiet for `sinceLastByte`: resolves a pending ESC once that reaches
-  // escapeTimeout.
+  // escapeTimeout, and ends a paste once it reaches pasteTimeout.
   void timeout(std::chrono::milliseconds sinceLastByte);
 
   std::optional<platform::Key> next();
   bool hasKey() const { return !keys_.empty(); }
 
   // How much longer the caller may wait for more bytes before calling timeout; nothing when no
-  // partial sequence waits on the clock (a partial UTF-8 character or paste end does not).
+  // partial sequence waits on the clock (a partial UTF-8 character or paste end does not, and the
+  // end of a cut paste shows nothing: it is settled by the quiet reported before the next bytes).
   std::optional<std::chrono::milliseconds> pendingDeadline() const;
   // Bytes held for a partial sequence; never more than maxPending.
   std::size_t pendingBytes() const { return pendingLength_; }
@@ -61,6 +73,7 @@ class KeyDecoder {
   std::size_t pendingLength_ = 0;
   bool inPaste_ = false;
   bool skippingOverlong_ = false;
+  bool afterEnter_ = false;  // the last unit was a CR; an LF or NUL right after it is its part
   std::chrono::milliseconds quiet_{0};
 };
 

@@ -21,8 +21,9 @@
 //   ESC [ a..d  ESC O a..d       Shift and Ctrl with the cursor keys (rxvt)
 //   ESC [ Z                      Shift+Tab
 //   ESC O M  ESC O j..y  ESC O X   the keypad in application mode
-//   ESC key                      Alt with that key (the meta-sends-escape convention); an ESC in
-//                                front of any sequence above adds Alt too
+//   ESC key                      Alt with that key (the meta-sends-escape convention): a character,
+//                                Enter, Backspace, Tab, or Ctrl with a letter; an ESC in front of
+//                                any sequence above adds Alt too
 //   ESC [ 200 ~ ... ESC [ 201 ~  bracketed paste (the decoder's own business, not a key)
 // F13..F20 are what rxvt and the linux console send for Shift+F3..F10 (Shift+F1 and Shift+F2
 // come as F11 and F12 there and cannot be told apart from them).
@@ -155,6 +156,14 @@ inline constexpr TerminalKey terminalKeys[] = {
     {SequenceForm::AltCharacter, '0', key_pairs::alt(scan::Alt0)},
     {SequenceForm::AltCharacter, '-', key_pairs::alt(scan::AltMinus)},
     {SequenceForm::AltCharacter, '=', key_pairs::alt(scan::AltEquals)},
+    // The PC gives these pairs nothing recognises (the key is ignored), and a space for Alt+Space.
+    // A control byte after ESC is Alt with the key that sends it; Alt wins over Ctrl, so with a
+    // letter it is Alt with that letter (the decoder's rule, not a row here).
+    {SequenceForm::AltCharacter, 13, key_pairs::alt(scan::Enter)},
+    {SequenceForm::AltCharacter, 8, key_pairs::alt(scan::Backspace)},
+    {SequenceForm::AltCharacter, 127, key_pairs::alt(scan::Backspace)},
+    {SequenceForm::AltCharacter, 9, key_pairs::alt(scan::AltTab)},
+    {SequenceForm::AltCharacter, ' ', key_pairs::only({' ', 0})},
 
     {SequenceForm::CsiLetter, 'A', key_pairs::up},
     {SequenceForm::CsiLetter, 'B', key_pairs::down},

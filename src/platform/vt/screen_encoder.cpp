@@ -10,6 +10,7 @@
 //   ESC [ 2 SP q, 4 SP q   steady block / steady underline cursor; ESC [ 0 SP q the default shape
 //   ESC [ 38;2;R;G;B m     24-bit foreground;  ESC [ 48;2;R;G;B m  24-bit background
 //   ESC [ 0 m              all attributes back to the terminal's defaults
+//   ESC [ 39 m             the terminal's default foreground
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
 //   ESC [ 1;29 r, ESC [ r  scroll region rows 1..29 / the whole screen (both home the cursor)
 //   ESC [ S                scroll the region up one row
@@ -49,6 +50,7 @@ constexpr std::string_view showCursorSequence = "\x1b[?25h";
 constexpr std::string_view blockCursorSequence = "\x1b[2 q";
 constexpr std::string_view underlineCursorSequence = "\x1b[4 q";
 constexpr std::string_view defaultAttributes = "\x1b[0m";
+constexpr std::string_view defaultForeground = "\x1b[39m";
 constexpr std::string_view bandRegion = "\x1b[1;29r";
 constexpr std::string_view wholeScreenRegion = "\x1b[r";
 constexpr std::string_view scrollRegionUp = "\x1b[S";
@@ -73,6 +75,11 @@ bool isBlankGlyph(char32_t glyph) {
 
 bool inGridCell(int row, int column) {
   return row >= 1 && row <= gridRows && column >= 1 && column <= gridColumns;
+}
+
+// The panel's characters are its own labels; anything else would reach the terminal raw.
+bool isPrintableAscii(char glyph) {
+  return glyph >= ' ' && glyph <= '~';
 }
 
 bool rowIsBlank(const auto& row) {
@@ -112,6 +119,7 @@ void ScreenEncoder::enterGrid(TerminalSize size) {
   out_ += enterSequence;
   terminal_ = TerminalState{};
   back_ = {};
+  panelBack_ = {};
   cursor_ = Cursor{};
   inGrid_ = true;
   repaintAll_ = true;
@@ -129,6 +137,7 @@ void ScreenEncoder::reenterGrid(TerminalSize size) {
 
 void ScreenEncoder::leaveGrid() {
   out_.clear();
+  panelBack_ = {};
   inGrid_ = false;
   tooSmall_ = false;
 }
@@ -179,6 +188,10 @@ void ScreenEncoder::scrollBand() {
   out_ += scrollRegionUp;
   for (int row = 1; row < bandBottom; ++row) front_[row - 1] = front_[row];
   front_[bandBottom - 1] = {};
+  // The region spans the terminal's whole width: the panel's rows moved up with the grid's, and
+  // the next frame puts them back in place.
+  for (int row = 1; row < bandBottom; ++row) panelFront_[row - 1] = panelFront_[row];
+  erasedPanelRow(bandBottom);
 }
 
 void ScreenEncoder::blankRows(int first, int last) {
@@ -191,6 +204,18 @@ void ScreenEncoder::bell() {
   out_.push_back(bellByte);
 }
 
+void ScreenEncoder::setPanel(const PanelPicture& picture) {
+  for (int row = 1; row <= gridRows; ++row) {
+    for (int column = 1; column <= panelColumns; ++column) {
+      PanelCell cell = picture[row - 1][column - 1];
+      if (!isPrintableAscii(cell.glyph)) cell.glyph = ' ';
+      // A blank's colour cannot be seen: kept as one value, so that blanks compare equal.
+      if (cell.glyph == ' ') cell.foreground = {};
+      panelBack_[row - 1][column - 1] = cell;
+    }
+  }
+}
+
 void ScreenEncoder::encodeFrame() {
   if (!inGrid_) return;
   if (tooSmall_) {
@@ -199,6 +224,8 @@ void ScreenEncoder::encodeFrame() {
   }
   if (repaintAll_) repaint();
   for (int row = 1; row <= gridRows; ++row) sendRow(row);
+  // After the grid's rows, whose erasing may have reached into the panel's columns.
+  if (panelShown()) sendPanel();
   sendCursor();
 }
 
@@ -208,6 +235,7 @@ void ScreenEncoder::repaint() {
   out_ += eraseScreen;
   terminal_.row = 0;
   front_ = {};
+  for (int row = 1; row <= gridRows; ++row) erasedPanelRow(row);
   repaintAll_ = false;
 }
 
@@ -245,6 +273,7 @@ void ScreenEncoder::eraseRestOfRow(int row, int column) {
   out_ += eraseRestOfLine;
   Row& have = front_[row - 1];
   for (int rest = column; rest <= gridColumns; ++rest) have[rest - 1] = {};
+  erasedPanelRow(row);  // the erase runs to the terminal's last column
 }
 
 void ScreenEncoder::sendGlyph(int row, int column, const Cell& cell) {
@@ -261,6 +290,43 @@ void ScreenEncoder::sendGlyph(int row, int column, const Cell& cell) {
   // and its idea of a pending wrap; let the next move say where to go.
   terminal_.column = column < gridColumns ? column + 1 : 0;
   if (terminal_.column == 0) terminal_.row = 0;
+}
+
+void ScreenEncoder::sendPanel() {
+  const std::optional<Rgb> gridForeground = terminal_.foreground;
+  bool sent = false;
+  for (int row = 1; row <= gridRows; ++row) {
+    for (int column = 1; column <= panelColumns; ++column) {
+      const PanelCell& cell = panelBack_[row - 1][column - 1];
+      if (cell == panelFront_[row - 1][column - 1]) continue;
+      sendPanelCell(row, column, cell);
+      sent = true;
+    }
+  }
+  if (!sent) return;
+  // The grid's pen back: the cells the terminal erases next take its colours, exactly as they
+  // would without the panel. No known foreground is the terminal's default, set by the attribute
+  // reset that starts the grid and the notice.
+  if (!gridForeground) {
+    out_ += defaultForeground;
+    terminal_.foreground.reset();
+  }
+  usePen(gridForeground, palette_[0]);
+}
+
+void ScreenEncoder::sendPanelCell(int row, int column, const PanelCell& cell) {
+  const int terminalColumn = panelFirstColumn + column - 1;
+  moveTo(row, terminalColumn);
+  usePen(cell.glyph == ' ' ? std::nullopt : std::optional<Rgb>(cell.foreground), cell.background);
+  out_.push_back(cell.glyph);
+  panelFront_[row - 1][column - 1] = cell;
+  // As for the grid's last column: the terminal's own idea of a pending wrap decides.
+  terminal_.column = terminalColumn < size_.columns ? terminalColumn + 1 : 0;
+  if (terminal_.column == 0) terminal_.row = 0;
+}
+
+void ScreenEncoder::erasedPanelRow(int row) {
+  panelFront_[row - 1].fill(PanelCell{' ', {}, palette_[0]});
 }
 
 void ScreenEncoder::sendCursor() {

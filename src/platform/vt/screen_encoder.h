@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/side_panel.h"
 
 namespace tindre::platform::vt {
 
@@ -17,6 +18,9 @@ namespace tindre::platform::vt {
 //
 // While the terminal is smaller than the grid a frame is a one-line notice instead; drawing goes
 // on into the copy, and the first frame after the terminal is large enough again draws it whole.
+//
+// Beside the grid, on a terminal at least panelTerminalColumns wide, it shows the side panel's
+// picture the same way, cell by cell; the grid's own cells are sent exactly as without it.
 class ScreenEncoder {
  public:
   // The terminal's size in cells; 0 in either when the terminal does not report it, which is
@@ -46,6 +50,8 @@ class ScreenEncoder {
   void scrollBand();
   void blankRows(int first, int last);
   void bell();
+  // What the columns right of the grid show; forgotten with the grid.
+  void setPanel(const PanelPicture& picture);
 
   // What has changed since the last frame, the cursor last; nothing outside the grid.
   void encodeFrame();
@@ -55,6 +61,8 @@ class ScreenEncoder {
 
   bool inGrid() const { return inGrid_; }
   bool tooSmall() const { return tooSmall_; }
+  // Whether the terminal has room for the panel beside the grid; not when its width is unknown.
+  bool panelShown() const { return drawing() && size_.columns >= panelTerminalColumns; }
 
   // What gives the terminal back; also what the emergency handlers write.
   static std::string_view resetSequence();
@@ -96,6 +104,10 @@ class ScreenEncoder {
   void sendRow(int row);
   void eraseRestOfRow(int row, int column);
   void sendGlyph(int row, int column, const Cell& cell);
+  void sendPanel();
+  void sendPanelCell(int row, int column, const PanelCell& cell);
+  // The terminal erased (or scrolled in) a panel row: it now shows blanks in colour 0.
+  void erasedPanelRow(int row);
   void sendCursor();
   void moveTo(int row, int column);
   void usePen(std::optional<Rgb> foreground, Rgb background);
@@ -103,6 +115,8 @@ class ScreenEncoder {
   Palette palette_{};
   Grid back_{};
   Grid front_{};
+  PanelPicture panelBack_{};
+  PanelPicture panelFront_{};
   Cursor cursor_;
   TerminalState terminal_;
   std::string out_;

@@ -70,6 +70,10 @@ void ConsoleDisplay::bell() {
   encoder_.bell();
 }
 
+void ConsoleDisplay::showPanel(const PanelPicture& picture) {
+  encoder_.setPanel(picture);
+}
+
 void ConsoleDisplay::restore() {
   if (!encoder_.inGrid()) return;
   encoder_.leaveGrid();

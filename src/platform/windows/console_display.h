@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/side_panel.h"
 #include "platform/vt/screen_encoder.h"
 #include "platform/windows/console_restore.h"
 
@@ -20,8 +21,9 @@ namespace tindre::platform::windows {
 // The sequences come from the screen encoder; this class learns the console window's size, writes
 // each flush in one write, and puts back the output's mode, code page and cursor when the grid
 // ends, or, through the console's control handler and the crash filter, when the program does not
-// get that far. While the window is smaller than the grid it shows a one-line notice instead.
-class ConsoleDisplay : public Display {
+// get that far. While the window is smaller than the grid it shows a one-line notice instead; a
+// window wide enough shows the side panel beside the grid.
+class ConsoleDisplay : public Display, public SidePanel {
  public:
   // The console output handle, which the caller opens and keeps open.
   explicit ConsoleDisplay(HANDLE output);
@@ -43,6 +45,7 @@ class ConsoleDisplay : public Display {
   // settings back; written at once.
   void restore() override;
   void flush() override;
+  void showPanel(const PanelPicture& picture) override;
 
   // Learns the window's size again (after a window-size event); the next flush draws the whole
   // grid, or the notice while the window is too small.

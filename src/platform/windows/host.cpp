@@ -84,6 +84,9 @@ KeySource* Host::keys() {
 FileSystem& Host::files() {
   return *files_;
 }
+SidePanel* Host::sidePanel() {
+  return consoleDisplay_;
+}
 
 void Host::installEmergencyHandlers() {
   // The console window closing is seen by the control handlers; a crash by this filter.

@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
+#include "platform/side_panel.h"
 
 namespace tindre::platform::windows {
 
@@ -41,6 +42,8 @@ class Host {
   // Null when standard input is not the console.
   KeySource* keys();
   FileSystem& files();
+  // What shows beside the grid: the console's display; null when the display is no console.
+  SidePanel* sidePanel();
   void installEmergencyHandlers();
   // Device transfers on Windows block in the transfer itself and are not watched together with
   // the keyboard, so there is no wait for the break to end: this keeps nothing, and the break is

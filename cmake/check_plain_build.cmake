@@ -1,0 +1,82 @@
+# The build as someone without the test packages meets it: a plain configure and build make the
+# tool without looking for GoogleTest or libvterm, and `make install PREFIX=...` puts the stripped
+# binary and the manual page under the prefix.
+#   cmake -DSOURCE=<source folder> -DREGISTRY=<list of scratch folders> -P check_plain_build.cmake
+if(NOT SOURCE OR NOT REGISTRY)
+  message(FATAL_ERROR "SOURCE and REGISTRY must be given")
+endif()
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    if(scratch)
+      file(REMOVE_RECURSE "${scratch}")
+    endif()
+    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
+  endif()
+endfunction()
+
+# A folder of its own (mkdtemp through mktemp), noted for the sweep.
+execute_process(COMMAND mktemp -d OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${scratch}")
+  message(FATAL_ERROR "no scratch folder")
+endif()
+# The sweep runs after this test has ended, so no process id is needed to tell it is done.
+file(APPEND "${REGISTRY}" "0 ${scratch}\n")
+set(build "${scratch}/build")
+set(prefix "${scratch}/prefix")
+cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+
+# A make run under `make test` must not join the outer make's job server.
+set(clean_env ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
+              --unset=NO87)
+
+run(${clean_env} ${CMAKE_COMMAND} -S "${SOURCE}" -B "${build}")
+file(READ "${build}/CMakeCache.txt" cache)
+foreach(unwanted "TINDRE_TESTS:BOOL=ON" "GTest_DIR" "VTERM_")
+  string(FIND "${cache}" "${unwanted}" at)
+  if(NOT at EQUAL -1)
+    file(REMOVE_RECURSE "${scratch}")
+    message(FATAL_ERROR "a plain configure asked for the tests' packages: ${unwanted}")
+  endif()
+endforeach()
+run(${clean_env} ${CMAKE_COMMAND} --build "${build}" --parallel ${jobs})
+
+# The same build folder, so nothing is built twice: the build type the plain configure chose.
+run(${clean_env} make -C "${SOURCE}" install "BUILD=${build}" "PREFIX=${prefix}" BUILDTYPE=
+    "JOBS=${jobs}")
+
+set(problems "")
+if(NOT EXISTS "${prefix}/bin/tindre")
+  list(APPEND problems "no ${prefix}/bin/tindre")
+endif()
+if(NOT EXISTS "${prefix}/share/man/man1/tindre.1")
+  list(APPEND problems "no ${prefix}/share/man/man1/tindre.1")
+endif()
+if(NOT problems)
+  # The built binary has a symbol table and the installed one has none: it was stripped.
+  execute_process(COMMAND readelf -S "${build}/tindre" OUTPUT_VARIABLE built_sections)
+  execute_process(COMMAND readelf -S "${prefix}/bin/tindre" OUTPUT_VARIABLE installed_sections)
+  string(FIND "${built_sections}" ".symtab" built_symbols)
+  string(FIND "${installed_sections}" ".symtab" installed_symbols)
+  if(built_symbols EQUAL -1)
+    list(APPEND problems "the built binary has no symbol table to strip: cannot tell")
+  elseif(NOT installed_symbols EQUAL -1)
+    list(APPEND problems "the installed binary is not stripped")
+  endif()
+  # And it runs: with no input it asks for the file name and ends at once.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=NO87 "${prefix}/bin/tindre"
+                  INPUT_FILE /dev/null OUTPUT_VARIABLE transcript RESULT_VARIABLE status)
+  string(FIND "${transcript}" "file name?:" asked)
+  if(asked EQUAL -1)
+    list(APPEND problems "the installed tool did not ask for a file name (${status}): ${transcript}")
+  endif()
+endif()
+
+file(REMOVE_RECURSE "${scratch}")
+if(problems)
+  string(REPLACE ";" "\n  " listed "${problems}")
+  message(FATAL_ERROR "${listed}")
+endif()
+message(STATUS "plain build and install: ok")

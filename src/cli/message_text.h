@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tindre::cli {
+
+// Host text (a file name, an argument) as it may stand in a message on standard error, which is
+// usually the user's terminal: a control code in a name must not act on that terminal.
+class MessageText {
+ public:
+  // Each C0 control but the line feed, DEL and each C1 control in UTF-8 shows as "?"; every
+  // other byte stays, so a name in any script still reads as it is.
+  static std::string printable(std::string_view text);
+};
+
+}  // namespace tindre::cli

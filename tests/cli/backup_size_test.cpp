@@ -1,0 +1,68 @@
+// An image past what a 32-bit offset reaches (a disk image given by mistake): the copy must stop
+// with a refusal, never wrap its offset round to the start and copy for ever. A file of 4 GiB
+// cannot be copied in a test, so the file system here answers every read in full, as such an
+// image would, and counts the reads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "cli/backup.h"
+
+namespace {
+
+using namespace tindre::platform;
+
+constexpr FileHandle imageHandle = 3;
+constexpr FileHandle backupHandle = 4;
+// More reads than it takes to pass 4 GiB in chunks of any size from 64 KiB up.
+constexpr long readLimit = (std::int64_t{1} << 32) / (64 * 1024) + 16;
+
+class EndlessImage final : public FileSystem {
+ public:
+  long reads = 0;
+  bool removed = false;
+  std::uint64_t lastOffset = 0;
+  bool wentBack = false;  // a read at an offset below the one before: the copy went round
+
+  char currentDrive() const override { return 'C'; }
+  std::optional<std::string> currentDirectory(char) const override { return ""; }
+  FileResult<FileHandle> open(const FileName&, AccessCode) override {
+    return {-1, FileFailure::FileNotFound};
+  }
+  FileResult<FileHandle> create(const FileName&) override { return {-1, FileFailure::Other}; }
+  std::optional<FileFailure> close(FileHandle) override { return std::nullopt; }
+  bool isCharacterDevice(FileHandle) override { return false; }
+  bool setRawMode(FileHandle) override { return true; }
+  Transfer readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) override {
+    if (handle != imageHandle) return {0, FileFailure::Other};
+    if (++reads > readLimit) return {0, {}};  // ends a copy that would never end
+    wentBack = wentBack || offset < lastOffset;
+    lastOffset = offset;
+    return {bytes.size(), {}};
+  }
+  Transfer writeAt(FileHandle, std::uint32_t, std::span<const char> bytes) override {
+    return {bytes.size(), {}};
+  }
+  Transfer read(FileHandle, std::span<char>) override { return {0, FileFailure::Other}; }
+  Transfer write(FileHandle, std::span<const char>) override { return {0, FileFailure::Other}; }
+  FileResult<FileHandle> createNew(const FileName&) override { return {backupHandle, {}}; }
+  std::optional<FileFailure> flushToMedium(FileHandle) override { return std::nullopt; }
+  std::optional<FileFailure> remove(const FileName&) override {
+    removed = true;
+    return std::nullopt;
+  }
+};
+
+TEST(BackupSizeTest, AnImageBeyondFourGibibytesIsRefusedAndTheCopyRemoved) {
+  EndlessImage files;
+  const tindre::cli::BackupOutcome outcome =
+      tindre::cli::Backup::make(files, imageHandle, "disk.img");
+  EXPECT_FALSE(files.wentBack) << "the offset wrapped round to the start";
+  EXPECT_LE(files.reads, readLimit) << "the copy did not stop";
+  ASSERT_TRUE(outcome.problem.has_value()) << "a copy of the first 4 GiB is no backup";
+  EXPECT_EQ(*outcome.problem, "the image is too large to copy");
+  EXPECT_TRUE(files.removed);
+}
+
+}  // namespace
