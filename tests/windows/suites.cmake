@@ -25,11 +25,13 @@ function(tindre_windows_suite suite)
 endfunction()
 
 # The portable suites, case for case those of the POSIX build.
-tindre_windows_suite(cli ${TESTS}/cli/command_line_test.cpp ${TESTS}/cli/typed_ahead_test.cpp)
+tindre_windows_suite(cli ${TESTS}/cli/backup_size_test.cpp ${TESTS}/cli/batch_set_empty_test.cpp
+                     ${TESTS}/cli/colour_preview_test.cpp ${TESTS}/cli/command_line_test.cpp
+                     ${TESTS}/cli/typed_ahead_test.cpp)
 tindre_windows_suite(colour ${TESTS}/colour/colour_format_test.cpp)
 tindre_windows_suite(console ${TESTS}/console/entry_scanner_test.cpp
                      ${TESTS}/console/keyboard_test.cpp ${TESTS}/console/text_screen_test.cpp)
-tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp)
+tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp ${TESTS}/files/wildcard_mark_test.cpp)
 tindre_windows_suite(platform ${TESTS}/platform/code_page_437_test.cpp
                      ${TESTS}/platform/colour_mapping_test.cpp
                      ${TESTS}/platform/key_decoder_test.cpp ${TESTS}/platform/key_names_test.cpp
