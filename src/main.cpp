@@ -49,7 +49,8 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   HostFileSystem files;
   const HostConsoleServices console;
   return tindre::ShowCommand::run(
-      arguments, files, {std::cout, std::cerr, tindre::ShowCommand::showsColour(console)});
+      arguments, files,
+      tindre::ShowCommand::outputFor(console, invocation.colours, std::cout, std::cerr));
 }
 
 // Takes the keys typed while a device transfer waits and says whether the break was among them;
@@ -66,7 +67,7 @@ bool breakAmongKeys(tindre::platform::KeySource* keys) {
 // the exit status returned.
 int runEditor(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
-  host_platform::Host host;
+  host_platform::Host host(invocation.colours);
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();

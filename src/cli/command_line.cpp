@@ -16,7 +16,8 @@ namespace {
 using Problem = std::optional<std::string>;
 
 // One option: its short letter (or none), its long name, its line in --help, and what it does.
-// Adding an option is one entry here and, where it needs one, its handler.
+// Adding an option is one entry here and, where it needs one, its handler. The help of an option
+// that takes a value starts with the value's name and a tab: "--name=VALUE" in the list.
 struct OptionSpec {
   char shortName;
   std::string_view longName;
@@ -61,6 +62,12 @@ constexpr auto options = std::to_array<OptionSpec>({
      [](Invocation& i, std::string_view) -> Problem {
        i.json = true;
        return std::nullopt;
+     }},
+    {'\0', "colours", "DEPTH\tdraw in 24bit, 256, 16 or none colours (over NO_COLOR)", true,
+     [](Invocation& i, std::string_view value) -> Problem {
+       i.colours = platform::vt::parseColourDepth(value);
+       if (i.colours) return std::nullopt;
+       return "option '--colours' takes 24bit, 256, 16 or none, not '" + std::string(value) + "'";
      }},
 });
 
@@ -195,8 +202,13 @@ std::string CommandLine::helpText() {
     std::string names =
         spec.shortName != '\0' ? std::string("  -") + spec.shortName + ", " : std::string("      ");
     names += "--" + std::string(spec.longName);
+    std::string_view help = spec.help;
+    if (const std::size_t tab = help.find('\t'); spec.takesValue && tab != std::string_view::npos) {
+      names += "=" + std::string(help.substr(0, tab));
+      help.remove_prefix(tab + 1);
+    }
     names.resize(std::max<std::size_t>(names.size() + 2, 20), ' ');
-    text += names + std::string(spec.help) + "\n";
+    text += names + std::string(help) + "\n";
   }
   text +=
       "  --                end of options\n"

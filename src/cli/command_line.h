@@ -7,6 +7,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/vt/colour_depth.h"
+
 namespace tindre::cli {
 
 // What the command line asks for.
@@ -18,6 +20,8 @@ struct Invocation {
   bool backup = false;  // copy the image beside it before the first write
   bool json = false;    // --show prints one JSON array
   bool preview = true;  // the record's colours beside the grid on a wide terminal
+  // The colours the grid is drawn in; nothing leaves it to the environment.
+  std::optional<platform::vt::ColourDepth> colours;
   // The image as a host path, and the creature typed ahead at "tind:" (with --show, the
   // creatures to print: one number or a range).
   std::optional<std::string> file;

@@ -1,3 +1,4 @@
+// Names and arguments made safe to print: control codes shown as "?".
 #include "cli/message_text.h"
 
 namespace tindre::cli {

@@ -9,6 +9,7 @@
 #include "cli/message_text.h"
 #include "editor/palette_table.h"
 #include "files/file_channel.h"
+#include "platform/vt/colour_mapping.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
@@ -95,7 +96,7 @@ void printLines(const std::vector<ShownRecord>& records, ShowOutput& output) {
     for (int c = 0; c < ColourFormat::colourCount; ++c) {
       if (c % 2 == 0) line += c == 0 ? "  normal" : "  shiny";
       line += " ";
-      if (output.swatches) line += ShowCommand::swatch(colours[c].rgb) + " ";
+      if (output.swatches) line += ShowCommand::swatch(colours[c].rgb, output.depth) + " ";
       line += ColourFormat::hexText(colours[c].rgb);
     }
     if (record.pastEnd) line += "  (past the end of the file)";
@@ -147,9 +148,26 @@ bool ShowCommand::showsColour(const platform::ConsoleServices& console) {
   return term && !term->empty() && *term != "dumb";
 }
 
-std::string ShowCommand::swatch(Rgb rgb) {
-  return "\x1b[48;2;" + std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" +
-         std::to_string(rgb.blue) + "m  \x1b[0m";
+ShowOutput ShowCommand::outputFor(const platform::ConsoleServices& console,
+                                  std::optional<platform::vt::ColourDepth> asked, std::ostream& out,
+                                  std::ostream& err) {
+  using platform::vt::ColourDepth;
+  const ColourDepth depth = asked.value_or(platform::vt::decideColourDepth(
+      [&console](std::string_view name) { return console.environmentValue(name); }));
+  // An explicit depth wins over NO_COLOR, as for the grid; a terminal is needed all the same.
+  const bool colourTerminal =
+      asked ? console.standardOutputIsConsole() &&
+                  platform::vt::canAddressCursor(
+                      [&console](std::string_view name) { return console.environmentValue(name); })
+            : showsColour(console);
+  return {out, err, colourTerminal && depth != ColourDepth::None, depth};
+}
+
+std::string ShowCommand::swatch(Rgb rgb, platform::vt::ColourDepth depth) {
+  std::string text = "\x1b[";
+  platform::vt::appendColourSgr(text, depth, platform::vt::ColourLayer::Background, rgb);
+  text += "m  \x1b[0m";
+  return text;
 }
 
 int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files,

@@ -9,6 +9,7 @@
 #include "colour/colour_format.h"
 #include "platform/console_services.h"
 #include "platform/file_system.h"
+#include "platform/vt/colour_depth.h"
 
 namespace tindre {
 
@@ -29,6 +30,7 @@ struct ShowOutput {
   std::ostream& out;
   std::ostream& err;
   bool swatches = false;  // standard output is a terminal that shows colour
+  platform::vt::ColourDepth depth = platform::vt::ColourDepth::TrueColour;  // the swatches' colours
 };
 
 // `tindre --show FILE [CREATURES]`: each creature's record, its bytes and its four colours, one
@@ -47,8 +49,14 @@ class ShowCommand {
   // Whether standard output is a terminal that shows colour: a terminal, NO_COLOR unset or
   // empty, and TERM set and not "dumb".
   static bool showsColour(const platform::ConsoleServices& console);
-  // Two cells in the colour, and the colour taken off again.
-  static std::string swatch(Rgb rgb);
+  // The swatches' output for a terminal: none where it shows no colour, else at the depth asked
+  // for or, without one, the depth its environment promises (as the grid's is decided).
+  static ShowOutput outputFor(const platform::ConsoleServices& console,
+                              std::optional<platform::vt::ColourDepth> asked, std::ostream& out,
+                              std::ostream& err);
+  // Two cells in the colour at the depth, and the colour taken off again.
+  static std::string swatch(
+      Rgb rgb, platform::vt::ColourDepth depth = platform::vt::ColourDepth::TrueColour);
 };
 
 }  // namespace tindre

@@ -134,4 +134,55 @@ TEST(CommandLineTest, NoPreviewTurnsTheColoursBesideTheGridOff) {
             "option '--no-preview' takes no value");
 }
 
+using tindre::platform::vt::ColourDepth;
+
+struct ColoursCase {
+  std::vector<std::string_view> arguments;
+  std::optional<ColourDepth> colours;  // nothing: the environment decides
+  std::string refusal;                 // empty when accepted
+};
+
+const std::vector<ColoursCase> coloursCases{
+    {{}, std::nullopt, ""},
+    {{"--colours=24bit"}, ColourDepth::TrueColour, ""},
+    {{"--colours=256", "image.rom"}, ColourDepth::Palette256, ""},
+    {{"image.rom", "--colours=16"}, ColourDepth::Basic16, ""},
+    {{"--colours=none"}, ColourDepth::None, ""},
+    // Given twice, the last one counts, as with every option that sets a value.
+    {{"--colours=none", "--colours=256"}, ColourDepth::Palette256, ""},
+    {{"--colours"}, std::nullopt, "option '--colours' needs a value"},
+    {{"--colours="}, std::nullopt, "option '--colours' takes 24bit, 256, 16 or none, not ''"},
+    {{"--colours=8"}, std::nullopt, "option '--colours' takes 24bit, 256, 16 or none, not '8'"},
+    {{"--colours=24-bit"},
+     std::nullopt,
+     "option '--colours' takes 24bit, 256, 16 or none, not '24-bit'"},
+    {{"--colours=NONE"},
+     std::nullopt,
+     "option '--colours' takes 24bit, 256, 16 or none, not 'NONE'"},
+    {{"--colors=256"}, std::nullopt, "unknown option '--colors'"},
+};
+
+TEST(CommandLineTest, TheColoursOptionNamesADepthOrIsRefused) {
+  for (const ColoursCase& c : coloursCases) {
+    std::string shown;
+    for (const auto a : c.arguments) shown += "[" + std::string(a) + "] ";
+    const auto parsed = CommandLine::parse(c.arguments);
+    if (!c.refusal.empty()) {
+      const auto* error = std::get_if<UsageError>(&parsed);
+      ASSERT_NE(error, nullptr) << shown;
+      EXPECT_EQ(error->message, c.refusal) << shown;
+      continue;
+    }
+    const auto* invocation = std::get_if<Invocation>(&parsed);
+    ASSERT_NE(invocation, nullptr) << shown << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(invocation->colours, c.colours) << shown;
+  }
+}
+
+TEST(CommandLineTest, HelpShowsTheColoursOptionWithItsValue) {
+  const std::string help = CommandLine::helpText();
+  EXPECT_NE(help.find("      --colours=DEPTH  draw in 24bit"), std::string::npos) << help;
+  EXPECT_EQ(help.find('\t'), std::string::npos);
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
+// --show in-process: creature texts, swatches at each depth, lines and JSON over real images.
 #include "cli/show_command.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -85,6 +87,46 @@ TEST(ShowCommandTest, ASwatchIsTwoCellsInTheExactColourAndNothingAfter) {
   EXPECT_TRUE(screen.backgroundIsDefault(1, 1));
   EXPECT_TRUE(screen.backgroundIsDefault(1, 4));  // the colour is taken off again
   EXPECT_TRUE(screen.foregroundIsDefault(1, 4));
+}
+
+// The swatches follow the terminal's colours as the grid does: the depth asked for, else what the
+// environment promises; none where it shows no colour.
+TEST(ShowCommandTest, SwatchesAreDrawnAtTheTerminalsColourDepth) {
+  using platform::vt::ColourDepth;
+  const struct {
+    std::map<std::string, std::string, std::less<>> environment;
+    std::optional<ColourDepth> asked;
+    bool swatches;
+    ColourDepth depth;
+  } cases[] = {
+      {{{"TERM", "xterm"}, {"COLORTERM", "truecolor"}}, {}, true, ColourDepth::TrueColour},
+      {{{"TERM", "xterm-256color"}}, {}, true, ColourDepth::Palette256},
+      {{{"TERM", "linux"}}, {}, true, ColourDepth::Basic16},
+      {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}}, {}, false, ColourDepth::None},
+      {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}},
+       ColourDepth::Basic16,
+       true,
+       ColourDepth::Basic16},
+      {{{"TERM", "xterm-256color"}}, ColourDepth::None, false, ColourDepth::None},
+      {{{"TERM", "dumb"}}, ColourDepth::TrueColour, false, ColourDepth::TrueColour},
+  };
+  for (const auto& c : cases) {
+    testing::FakeConsole console;
+    console.environment = c.environment;
+    std::ostringstream out, err;
+    const ShowOutput output = ShowCommand::outputFor(console, c.asked, out, err);
+    EXPECT_EQ(output.swatches, c.swatches) << c.environment.begin()->second;
+    if (output.swatches) EXPECT_EQ(output.depth, c.depth) << c.environment.begin()->second;
+  }
+  const std::string red256 = ShowCommand::swatch({0xFF, 0x55, 0x55}, ColourDepth::Palette256);
+  const std::string red16 = ShowCommand::swatch({0xFF, 0x55, 0x55}, ColourDepth::Basic16);
+  EXPECT_NE(red256.find("48;5;"), std::string::npos) << red256;
+  EXPECT_EQ(red16.find("48;2;"), std::string::npos) << red16;
+  EXPECT_EQ(red16.find("48;5;"), std::string::npos) << red16;
+  testing::VtermScreen screen(2, 10);
+  screen.feed("a" + red16 + "b");
+  EXPECT_FALSE(screen.backgroundIsDefault(1, 2));
+  EXPECT_EQ(screen.rowText(1), "a  b");
 }
 
 // An image in a scratch directory, shown in-process with the real file system.

@@ -1,3 +1,4 @@
+// The 15-bit colour format against a table of byte pairs worked out by hand.
 #include "colour/colour_format.h"
 
 #include <gtest/gtest.h>

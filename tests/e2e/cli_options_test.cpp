@@ -30,6 +30,10 @@ const std::vector<Answer> answers{
      "",
      "tindre: --set needs FILE, CREATURE and eight values; see 'tindre --help'\n"},
     {{"--backup"}, 2, "", "tindre: option '--backup' needs FILE; see 'tindre --help'\n"},
+    {{"--colours=true"},
+     2,
+     "",
+     "tindre: option '--colours' takes 24bit, 256, 16 or none, not 'true'; see 'tindre --help'\n"},
     {{"missing.rom"}, 1, "", "tindre: missing.rom: No such file or directory\n"},
     {{"missing.rom", "2"}, 1, "", "tindre: missing.rom: No such file or directory\n"},
     {{"--set", "missing.rom", "2", "1", "2", "3", "4", "5", "6", "7", "8"},
@@ -79,6 +83,7 @@ TEST_F(CliOptionsTest, AtATerminalTheAnswersLeaveTheTerminalAlone) {
       {{"--version"}, 0, "tindre " TINDRE_VERSION},
       {{"--help"}, 0, "Usage: tindre [OPTION]... [FILE [CREATURE]]"},
       {{"--frob"}, 2, "tindre: unknown option '--frob'; see 'tindre --help'"},
+      {{"--colours"}, 2, "tindre: option '--colours' needs a value; see 'tindre --help'"},
       {{"missing.rom"}, 1, "tindre: missing.rom: No such file or directory"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+// File channels over real temporary files: open, positioned transfers, close, refusals.
 #include "files/file_channel.h"
 
 #include <gtest/gtest.h>

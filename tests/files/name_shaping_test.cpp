@@ -1,3 +1,4 @@
+// Name shaping as a pure function: tables of typed names against full names or errors.
 #include "files/name_shaping.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The POSIX file system on real directories: lookup by spelling, creation, failure kinds.
 #include "platform/posix/posix_file_system.h"
 
 #include <fcntl.h>

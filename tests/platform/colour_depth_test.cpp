@@ -1,3 +1,4 @@
+// The colour depth decision over tables of environments.
 #include "platform/vt/colour_depth.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The 256 and 16 colour mappings, recomputed independently and pinned.
 #include "platform/vt/colour_mapping.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The emergency path: each signal gives the terminal back and ends as that signal would.
 #include "platform/posix/emergency_restore.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The Linux console's palette bytes, pinned, in the order the 16-colour table draws.
 #include "platform/vt/linux_console_palette.h"
 
 #include <gtest/gtest.h>

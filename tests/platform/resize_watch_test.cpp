@@ -1,3 +1,4 @@
+// The resize watch: a SIGWINCH becomes a byte on the self-pipe, and nothing else.
 #include "platform/posix/resize_watch.h"
 
 #include <fcntl.h>

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/text_screen.h"
 #include "support/vterm_screen.h"
@@ -80,6 +84,110 @@ TEST(ScreenEncoder, AFrameWithNothingChangedIsEmpty) {
   EXPECT_EQ(frame(encoder), "");
   encoder.resize({30, 80});
   EXPECT_NE(frame(encoder), "") << "after a resize everything is drawn again";
+}
+
+}  // namespace
+}  // namespace tindre::platform::vt
+
+namespace tindre::platform::vt {
+namespace {
+
+using Variables = std::vector<std::pair<std::string_view, std::string_view>>;
+
+EnvironmentLookup lookupIn(const Variables& variables) {
+  return [variables](std::string_view name) -> std::optional<std::string> {
+    for (const auto& [key, value] : variables)
+      if (key == name) return std::string(value);
+    return std::nullopt;
+  };
+}
+
+struct DecisionCase {
+  std::optional<ColourDepth> asked;
+  Variables environment;
+  ColourDepth depth;
+  bool setsConsolePalette;
+  bool erasesInBackground;
+};
+
+const DecisionCase decisionCases[] = {
+    {std::nullopt,
+     {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
+     ColourDepth::TrueColour,
+     false,
+     true},
+    // The option wins over NO_COLOR, and over what the terminal says of itself.
+    {ColourDepth::TrueColour,
+     {{"TERM", "vt220"}, {"NO_COLOR", "1"}},
+     ColourDepth::TrueColour,
+     false,
+     true},
+    {ColourDepth::None,
+     {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
+     ColourDepth::None,
+     false,
+     true},
+    {std::nullopt, {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, ColourDepth::None, false, true},
+    // The Linux console's palette is set only where it draws in its 16 colours.
+    {std::nullopt, {{"TERM", "linux"}}, ColourDepth::Basic16, true, true},
+    {std::nullopt, {{"TERM", "linux-16color"}}, ColourDepth::Basic16, true, true},
+    {ColourDepth::Basic16,
+     {{"TERM", "linux"}, {"NO_COLOR", "1"}},
+     ColourDepth::Basic16,
+     true,
+     true},
+    {ColourDepth::Palette256, {{"TERM", "linux"}}, ColourDepth::Palette256, false, true},
+    {std::nullopt, {{"TERM", "linux"}, {"NO_COLOR", "1"}}, ColourDepth::None, false, true},
+    {ColourDepth::Basic16, {{"TERM", "vt220"}}, ColourDepth::Basic16, false, true},
+    // GNU screen erases in its own background; tmux, also when it calls itself screen, does not.
+    {std::nullopt, {{"TERM", "screen"}}, ColourDepth::Palette256, false, false},
+    {std::nullopt, {{"TERM", "screen.xterm-256color"}}, ColourDepth::Palette256, false, false},
+    {std::nullopt,
+     {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+     ColourDepth::Palette256,
+     false,
+     true},
+    {std::nullopt, {{"TERM", "tmux-256color"}}, ColourDepth::Palette256, false, true},
+    {std::nullopt, {{"TERM", "screen"}, {"NO_COLOR", "1"}}, ColourDepth::None, false, true},
+};
+
+TEST(ScreenEncoder, TheColoursAreDecidedFromTheOptionThenTheEnvironment) {
+  for (const DecisionCase& c : decisionCases) {
+    std::string shown;
+    for (const auto& [key, value] : c.environment)
+      shown += std::string(key) + "=" + std::string(value) + " ";
+    if (c.asked) shown += "--colours=" + std::string(colourDepthName(*c.asked));
+    const DisplayColours decided = decideColours(c.asked, lookupIn(c.environment));
+    EXPECT_EQ(decided.depth, c.depth) << shown;
+    EXPECT_EQ(decided.setsConsolePalette, c.setsConsolePalette) << shown;
+    EXPECT_EQ(decided.erasesInBackground, c.erasesInBackground) << shown;
+  }
+}
+
+// Where the terminal erases in its own background, every blank cell of the grid is written as a
+// black space: after the whole screen is drawn, and after a scroll.
+TEST(ScreenEncoder, WithoutBackgroundErasingEveryBlankIsWrittenBlack) {
+  ScreenEncoder encoder({ColourDepth::Palette256, false, false});
+  encoder.enterGrid({30, 80});
+  encoder.setPalette(gridPalette);
+  print(encoder, 29, 1, "last row of the band");
+  const std::string first = frame(encoder);
+  EXPECT_EQ(first.find("\x1b[K"), std::string::npos);
+  // 29 blank rows and the rest of row 29, as spaces.
+  EXPECT_EQ(std::count(first.begin(), first.end(), ' '), 29 * 80 + (80 - 20) + 4);
+  encoder.scrollBand();
+  const std::string scrolled = frame(encoder);
+  EXPECT_NE(scrolled.find("\x1b[S"), std::string::npos);
+  EXPECT_NE(scrolled.find("\x1b[29H" + std::string(80, ' ')), std::string::npos) << scrolled;
+  EXPECT_EQ(frame(encoder), "");
+
+  // With erasing in the background, the same is an erase per row.
+  ScreenEncoder erasing({ColourDepth::Palette256, false, true});
+  erasing.enterGrid({30, 80});
+  erasing.setPalette(gridPalette);
+  print(erasing, 29, 1, "last row of the band");
+  const std::string erased = frame(erasing);
+  EXPECT_EQ(std::count(erased.begin(), erased.end(), ' '), 0) << "words are moved over, not spaced";
 }
 
 }  // namespace

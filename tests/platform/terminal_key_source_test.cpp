@@ -1,3 +1,4 @@
+// The terminal key source on a real pseudo-terminal and the real clock.
 #include "platform/posix/terminal_key_source.h"
 
 #include <gtest/gtest.h>

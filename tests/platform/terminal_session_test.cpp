@@ -1,3 +1,4 @@
+// The terminal session: raw mode taken and every changed flag given back.
 #include "platform/posix/terminal_session.h"
 
 #include <gtest/gtest.h>

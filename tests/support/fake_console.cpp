@@ -1,3 +1,4 @@
+// A console for tests: scripted input, captured output, an environment of its own.
 #include "support/fake_console.h"
 
 namespace tindre::testing {

@@ -1,3 +1,4 @@
+// A display for tests: a grid of (code, colour) cells that rows can be read from.
 #include "support/fake_display.h"
 
 #include <stdexcept>

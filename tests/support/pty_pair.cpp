@@ -1,3 +1,4 @@
+// A pseudo-terminal pair for tests, opened raw or cooked.
 #include "support/pty_pair.h"
 
 #include <fcntl.h>

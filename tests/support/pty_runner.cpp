@@ -1,3 +1,4 @@
+// A child process on a pseudo-terminal, its output read through libvterm.
 #include "support/pty_runner.h"
 
 #include <fcntl.h>
@@ -28,19 +29,46 @@ int remainingMilliseconds(Clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// What libvterm is, whatever terminal the tests themselves run in; the options' own come after.
+Variables variablesOf(const PtyOptions& options) {
+  Variables variables{
+      {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"NO_COLOR", ""},
+      {"XTERM_VERSION", ""},      {"VTE_VERSION", ""},        {"KONSOLE_VERSION", ""},
+      {"WT_SESSION", ""},         {"KITTY_WINDOW_ID", ""},    {"TERM_PROGRAM", ""}};
+  // A removed variable is not set by default either (a test can start the child with no TERM at
+  // all); one the options set is set all the same.
+  std::erase_if(variables, [&](const auto& pair) {
+    return std::find(options.removed.begin(), options.removed.end(), pair.first) !=
+           options.removed.end();
+  });
+  for (const auto& [name, value] : options.environment) {
+    const auto same = std::find_if(variables.begin(), variables.end(),
+                                   [&](const auto& pair) { return pair.first == name; });
+    if (same != variables.end()) {
+      same->second = value;
+    } else {
+      variables.emplace_back(name, value);
+    }
+  }
+  return variables;
+}
+
 // The child's environment, made before the fork (nothing after it allocates).
 std::vector<std::string> environmentWith(const PtyOptions& options) {
+  const Variables variables = variablesOf(options);
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const std::string_view name = text.substr(0, text.find('='));
-    const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+    const bool replaced = std::any_of(variables.begin(), variables.end(),
                                       [&](const auto& pair) { return pair.first == name; });
     const bool removed =
         std::find(options.removed.begin(), options.removed.end(), name) != options.removed.end();
     if (!replaced && !removed) result.emplace_back(text);
   }
-  for (const auto& [name, value] : options.environment) result.push_back(name + "=" + value);
+  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
   return result;
 }
 
@@ -102,6 +130,7 @@ PtyProcess::PtyProcess(std::vector<std::string> argv, PtyOptions options)
 
 PtyProcess::PtyProcess(const std::function<int()>& body, PtyOptions options)
     : screen_(options.rows, options.columns) {
+  const Variables variables = variablesOf(options);
   open(options);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -111,7 +140,7 @@ PtyProcess::PtyProcess(const std::function<int()>& body, PtyOptions options)
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
       ::_exit(126);
     for (const std::string& name : options.removed) ::unsetenv(name.c_str());
-    for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : variables) ::setenv(name.c_str(), value.c_str(), 1);
     ::_exit(body());
   }
   ::close(slave_);

@@ -18,14 +18,14 @@ namespace tindre::testing {
 struct PtyOptions {
   // The child's working directory; empty keeps the test's own.
   std::filesystem::path workingDirectory;
-  // Variables set (or replaced) in the child's environment; the rest is the test's own. By default
-  // the child is told what it runs on, an xterm-like emulator with 24-bit colour, rather than
-  // whatever terminal (or none) the tests were started from.
-  std::vector<std::pair<std::string, std::string>> environment{{"TERM", "xterm-256color"},
-                                                               {"COLORTERM", "truecolor"}};
-  // Variables the child does not get: NO87's echo would come before every screen a test expects,
-  // and NO_COLOR would take the colours the tests check.
-  std::vector<std::string> removed{"NO87", "NO_COLOR"};
+  // Variables set (or replaced) in the child's environment; the rest is the test's own, except
+  // that the terminal is named as what reads the output is: a 24-bit xterm-like terminal
+  // (TERM=xterm-256color, COLORTERM=truecolor), and the variables by which other terminals name
+  // themselves, and NO_COLOR, are set empty. An empty value counts as unset for all of them.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Variables the child does not get from the test's own environment nor by default (those that
+  // `environment` names it still gets): NO87's echo would come before every screen a test expects.
+  std::vector<std::string> removed{"NO87"};
   int rows = 30;
   int columns = 80;
   // A descriptor the child gets as its standard input in place of the terminal (a pipe that the

@@ -1,3 +1,4 @@
+// libvterm as the screen a user would see: text, colours, cursor and modes.
 #include "support/vterm_screen.h"
 
 #include <vterm.h>
@@ -21,6 +22,13 @@ VTermScreenCell cellAt(const VTermScreen* screen, int rows, int columns, int row
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
   return cell;
+}
+
+VtermScreen::CellColour asTold(const VTermColor& colour, bool isDefault) {
+  using Kind = VtermScreen::CellColour::Kind;
+  if (isDefault) return {};
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return {Kind::Indexed, colour.indexed.idx, {}};
+  return {Kind::Exact, -1, {colour.rgb.red, colour.rgb.green, colour.rgb.blue}};
 }
 
 platform::Rgb toRgb(const VTermScreen* screen, VTermColor colour) {
@@ -144,6 +152,16 @@ bool VtermScreen::foregroundIsDefault(int row, int column) const {
 bool VtermScreen::backgroundIsDefault(int row, int column) const {
   const VTermScreenCell cell = cellAt(screen_, rows_, columns_, row, column);
   return VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+}
+
+VtermScreen::CellColour VtermScreen::foregroundColourAt(int row, int column) const {
+  const VTermScreenCell cell = cellAt(screen_, rows_, columns_, row, column);
+  return asTold(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+}
+
+VtermScreen::CellColour VtermScreen::backgroundColourAt(int row, int column) const {
+  const VTermScreenCell cell = cellAt(screen_, rows_, columns_, row, column);
+  return asTold(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
 }
 
 int VtermScreen::cursorRow() const {

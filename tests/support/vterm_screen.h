@@ -40,6 +40,15 @@ class VtermScreen {
   platform::Rgb backgroundAt(int row, int column) const;
   bool foregroundIsDefault(int row, int column) const;
   bool backgroundIsDefault(int row, int column) const;
+  // A cell's colour as the terminal was told it: its own default, an entry of its palette (SGR
+  // 30..37, 90..97, 38;5;n) or an exact value (38;2;r;g;b).
+  struct CellColour {
+    enum class Kind { Default, Indexed, Exact } kind = Kind::Default;
+    int index = -1;     // Indexed: the palette entry
+    platform::Rgb rgb;  // Exact: the value
+  };
+  CellColour foregroundColourAt(int row, int column) const;
+  CellColour backgroundColourAt(int row, int column) const;
 
   int cursorRow() const;
   int cursorColumn() const;

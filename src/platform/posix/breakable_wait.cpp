@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/portable_calls.h"
+
 namespace tindre::platform::posix {
 
 BreakableWait::BreakableWait(int keyFd, std::function<bool()> breakTyped,
@@ -19,7 +21,7 @@ void BreakableWait::awaitReady(FileHandle handle, bool forWriting) {
   if (breakTyped_()) onBreak_();
   for (;;) {
     std::array<pollfd, 2> fds{{{handle, direction, 0}, {keyFd_, POLLIN, 0}}};  // -1 is skipped
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    if (waitForDescriptors(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return;  // the transfer is tried again and reports what is wrong
     }

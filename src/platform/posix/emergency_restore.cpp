@@ -56,6 +56,9 @@ constexpr std::array terminationSignals{
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
 };
 // Raised by the program's own faults: the kernel ends the process for them even when ignored, so
 // they are always caught to give the terminal back first.
@@ -223,9 +226,11 @@ void forgetDisplayReset() {
 void installEmergencyHandlers() {
   for (const int signalNumber : terminationSignals)
     if (!ignoredAtStart(signalNumber)) install(signalNumber, onFatalSignal);
-  // The real-time signals end the process by default too.
+      // The real-time signals end the process by default too, where there are any (macOS has none).
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
     if (!ignoredAtStart(signalNumber)) install(signalNumber, onFatalSignal);
+#endif
   for (const int signalNumber : faultSignals) install(signalNumber, onFatalSignal);
   // Without SA_RESTART: a read of the terminal that the stop interrupted (the shell may have
   // taken its bytes meanwhile) ends with EINTR, so that the key wait draws the grid again first.

@@ -40,7 +40,7 @@ void writeStandardOutputNow(std::string_view bytes) {
   writeAll(STDOUT_FILENO, bytes);
 }
 
-Host::Host()
+Host::Host(std::optional<vt::ColourDepth> colours)
     : console_(std::make_unique<PosixConsoleServices>([this](std::size_t cooked) {
         if (keys_) keys_->typedWhileCooked(cooked);
       })),
@@ -57,7 +57,9 @@ Host::Host()
   if (lineMode) {
     useLineMode();
   } else if (displayFd_ >= 0) {
-    auto terminal = std::make_unique<TerminalDisplay>(displayFd_);
+    const vt::DisplayColours decided = vt::decideColours(
+        colours, [this](std::string_view name) { return console_->environmentValue(name); });
+    auto terminal = std::make_unique<TerminalDisplay>(displayFd_, decided);
     terminal_ = terminal.get();
     display_ = std::move(terminal);
   } else {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/console_services.h"
@@ -9,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/key_source.h"
 #include "platform/side_panel.h"
+#include "platform/vt/colour_depth.h"
 
 namespace tindre::platform::posix {
 
@@ -33,9 +35,10 @@ class TerminalKeySource;
 // a display on a terminal is flushed before each wait for them and redrawn after a resize. A
 // terminal that cannot address the cursor gets line mode instead of the grid: standard output
 // written to it as to a file, with the echo of the typing in line.
+// The terminal's colours are the ones asked for, or else what the environment promises.
 class Host {
  public:
-  Host();
+  explicit Host(std::optional<vt::ColourDepth> colours = std::nullopt);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/posix/portable_calls.h"
 #include "platform/posix/write_all.h"
 
 namespace tindre::platform::posix {
@@ -19,7 +20,7 @@ constexpr std::size_t outputBufferLimit = 4096;
 
 void waitFor(int fd, short events) {
   pollfd ready{fd, events, 0};
-  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  while (waitForDescriptors(&ready, 1, -1) < 0 && errno == EINTR) {
   }
 }
 

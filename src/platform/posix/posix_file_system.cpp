@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/component_shaping.h"
+#include "platform/posix/portable_calls.h"
 #include "platform/vt/code_page_437.h"
 
 namespace tindre::platform::posix {
@@ -219,7 +220,7 @@ void PosixFileSystem::awaitReady(FileHandle handle, bool forWriting) {
     return;
   }
   pollfd ready{handle, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-  retryInterrupted([&] { return ::poll(&ready, 1, -1); });
+  retryInterrupted([&] { return waitForDescriptors(&ready, 1, -1); });
 }
 
 namespace {

@@ -1,11 +1,12 @@
 // The SIGWINCH self-pipe that wakes a key wait to draw the grid again.
 #include "platform/posix/resize_watch.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix/portable_calls.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -20,7 +21,7 @@ extern "C" void onResize(int) {
 
 bool startWatch() {
   int ends[2];
-  if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  if (!openNonBlockingPipe(ends)) return false;
   readEnd = ends[0];
   writeEnd = ends[1];
   struct sigaction action {};

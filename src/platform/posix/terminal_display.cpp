@@ -9,7 +9,8 @@
 
 namespace tindre::platform::posix {
 
-TerminalDisplay::TerminalDisplay(int outputFd) : fd_(outputFd) {}
+TerminalDisplay::TerminalDisplay(int outputFd, vt::DisplayColours colours)
+    : fd_(outputFd), encoder_(colours) {}
 
 TerminalDisplay::~TerminalDisplay() {
   restore();

@@ -21,7 +21,8 @@ namespace tindre::platform::posix {
 // wide enough shows the side panel beside the grid.
 class TerminalDisplay : public Display, public SidePanel {
  public:
-  explicit TerminalDisplay(int outputFd);
+  // The colours as the terminal shows them: decided once, before the grid is entered.
+  explicit TerminalDisplay(int outputFd, vt::DisplayColours colours = {});
   // Gives the terminal back if the grid is still in force.
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -51,7 +52,7 @@ class TerminalDisplay : public Display, public SidePanel {
   std::size_t bytesSent() const { return bytesSent_; }
 
   // What gives the terminal back; also what the emergency handlers write.
-  static std::string_view resetSequence() { return vt::ScreenEncoder::resetSequence(); }
+  std::string_view resetSequence() const { return encoder_.resetSequence(); }
   // The notice shown while the terminal is smaller than the grid.
   static std::string_view tooSmallNotice() { return vt::ScreenEncoder::tooSmallNotice(); }
 

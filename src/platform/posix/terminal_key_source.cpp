@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/posix/emergency_restore.h"
+#include "platform/posix/portable_calls.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -29,7 +30,7 @@ constexpr std::uint8_t carriageReturn = 13;
 // What poll says about one descriptor right now.
 short readiness(int fd) {
   pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0 ? p.revents : 0;
+  return waitForDescriptors(&p, 1, 0) > 0 ? p.revents : 0;
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ void TerminalKeySource::waitForKey() {
     // -1 is skipped: while a stop has given the terminal back, only the continue's wake counts.
     const int inputFd = terminalHandedBack() ? -1 : inputFd_;
     std::array<pollfd, 2> fds{{{inputFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
-    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+    if (waitForDescriptors(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       hangUp();  // the terminal cannot be waited on at all
     }

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/portable_calls.h"
+
 namespace tindre::platform::posix {
 
 std::size_t writeAll(int fd, std::string_view bytes) {
@@ -18,7 +20,7 @@ std::size_t writeAll(int fd, std::string_view bytes) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{fd, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
+      waitForDescriptors(&ready, 1, -1);
     } else {
       break;
     }

@@ -1,3 +1,4 @@
+// The colour depth a terminal gets, decided once from what its environment says of it.
 #include "platform/vt/colour_depth.h"
 
 #include <array>
@@ -108,6 +109,11 @@ std::string_view colourDepthName(ColourDepth depth) {
   for (const auto& [name, named] : depthNames)
     if (named == depth) return name;
   return {};
+}
+
+bool isLinuxConsole(const EnvironmentLookup& environment) {
+  const std::string term = given(environment, "TERM").value_or("");
+  return term == "linux" || term.starts_with("linux-");
 }
 
 bool canAddressCursor(const EnvironmentLookup& environment) {

@@ -24,6 +24,10 @@ std::optional<ColourDepth> parseColourDepth(std::string_view text);
 // The option text that names a depth, so that the parse reads it back.
 std::string_view colourDepthName(ColourDepth depth);
 
+// The Linux virtual console (TERM linux, or one of its variants linux-*): its 16 colours can be
+// set to any value.
+bool isLinuxConsole(const EnvironmentLookup& environment);
+
 // False for a terminal that cannot move its cursor (TERM=dumb, or no TERM and no terminal naming
 // itself otherwise): such a terminal gets lines, not the grid.
 bool canAddressCursor(const EnvironmentLookup& environment);

@@ -1,3 +1,4 @@
+// The grid colours at 256 and 16 colours, and the SGR text of a colour at each depth.
 #include "platform/vt/colour_mapping.h"
 
 namespace tindre::platform::vt {

@@ -1,3 +1,4 @@
+// The Linux console's palette set to the grid's exact colours, and its own put back.
 #include "platform/vt/linux_console_palette.h"
 
 #include <array>

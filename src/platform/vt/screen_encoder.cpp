@@ -9,6 +9,9 @@
 //   ESC [ ? 2004 h / l     bracketed paste on / off
 //   ESC [ 2 SP q, 4 SP q   steady block / steady underline cursor; ESC [ 0 SP q the default shape
 //   ESC [ 38;2;R;G;B m     24-bit foreground;  ESC [ 48;2;R;G;B m  24-bit background
+//   ESC [ 38;5;N m         256-colour foreground; ESC [ 48;5;N m  background (30..37, 90..97 and
+//                          40 at 16 colours; none at all without colour)
+//   ESC ] P n rrggbb       the Linux console's colour n set;  ESC ] R  its own palette back
 //   ESC [ 0 m              all attributes back to the terminal's defaults
 //   ESC [ 39 m             the terminal's default foreground
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
@@ -19,11 +22,15 @@
 //   BEL (0x07)             the bell
 //
 // Erasing and scrolling rely on the terminal filling with the current background colour (bce),
-// which is why the 24-bit black background is always in force before either.
+// which is why the black background is always in force before either (without colour, the
+// terminal's own background is). Where the terminal fills with its own (GNU screen), the blanks
+// are written as black spaces instead.
 
 #include "platform/vt/screen_encoder.h"
 
 #include "platform/vt/code_page_437.h"
+#include "platform/vt/colour_mapping.h"
+#include "platform/vt/linux_console_palette.h"
 
 namespace tindre::platform::vt {
 namespace {
@@ -35,8 +42,9 @@ constexpr std::string_view enterSequence =
     "\x1b[?2004h"  // a paste arrives marked, as its characters
     "\x1b[0m";     // known attributes: nothing but the colours is ever set
 
+// The Linux console's palette, when it was set, comes back right after the CAN.
+constexpr std::string_view cancelByte = "\x18";  // end any sequence a cut-short write left open
 constexpr std::string_view resetBytes =
-    "\x18"         // end any sequence a cut-short write left open
     "\x1b[r"       // scroll region back to the whole screen (homes the alternate screen's cursor)
     "\x1b[?1049l"  // the main screen, with the cursor where the shell left it
     "\x1b[0m"
@@ -59,10 +67,6 @@ constexpr std::string_view eraseRestOfLine = "\x1b[K";
 constexpr std::string_view cursorHome = "\x1b[H";
 constexpr std::string_view controlSequenceIntroducer = "\x1b[";
 constexpr char bellByte = '\a';
-
-// The parameters of the 24-bit SGR colours: 38 the foreground, 48 the background.
-constexpr int foregroundSelector = 38;
-constexpr int backgroundSelector = 48;
 
 // Short, so that the numbers still show on a narrow terminal (autowrap is off).
 constexpr std::string_view noticeText = "Please resize to at least 80 columns and 30 rows";
@@ -92,21 +96,37 @@ void appendNumber(std::string& out, int value) {
   out += std::to_string(value);
 }
 
-// The one place a colour becomes SGR parameters.
-void appendColour(std::string& out, int selector, Rgb colour) {
-  appendNumber(out, selector);
-  out += ";2;";
-  appendNumber(out, colour.red);
-  out.push_back(';');
-  appendNumber(out, colour.green);
-  out.push_back(';');
-  appendNumber(out, colour.blue);
+std::string resetFor(const DisplayColours& colours) {
+  std::string bytes{cancelByte};
+  if (colours.setsConsolePalette) bytes += linuxConsolePaletteReset();
+  bytes += resetBytes;
+  return bytes;
 }
 
 }  // namespace
 
-std::string_view ScreenEncoder::resetSequence() {
-  return resetBytes;
+DisplayColours decideColours(std::optional<ColourDepth> asked,
+                             const EnvironmentLookup& environment) {
+  const ColourDepth depth = asked ? *asked : decideColourDepth(environment);
+  const std::string term = environment("TERM").value_or("");
+  // tmux may call itself screen too, and names itself by TMUX.
+  const bool gnuScreen = term.starts_with("screen") && environment("TMUX").value_or("").empty();
+  return {depth, depth == ColourDepth::Basic16 && isLinuxConsole(environment),
+          !gnuScreen || depth == ColourDepth::None};
+}
+
+ScreenEncoder::ScreenEncoder(DisplayColours colours)
+    : colours_(colours), reset_(resetFor(colours)) {}
+
+ScreenEncoder::Row ScreenEncoder::erasedRow() const {
+  Row row{};
+  if (!colours_.erasesInBackground) row.fill(unpainted);
+  return row;
+}
+
+void ScreenEncoder::sendEnterSequence() {
+  out_ += enterSequence;
+  if (colours_.setsConsolePalette) out_ += linuxConsolePaletteSetting();
 }
 
 std::string_view ScreenEncoder::tooSmallNotice() {
@@ -116,7 +136,7 @@ std::string_view ScreenEncoder::tooSmallNotice() {
 void ScreenEncoder::enterGrid(TerminalSize size) {
   if (inGrid_) return;
   learnSize(size);
-  out_ += enterSequence;
+  sendEnterSequence();
   terminal_ = TerminalState{};
   back_ = {};
   panelBack_ = {};
@@ -129,7 +149,8 @@ void ScreenEncoder::enterGrid(TerminalSize size) {
 void ScreenEncoder::reenterGrid(TerminalSize size) {
   if (!inGrid_) return;
   learnSize(size);
-  out_.assign(enterSequence);
+  out_.clear();
+  sendEnterSequence();
   terminal_ = TerminalState{};
   repaintAll_ = true;
   noticePending_ = tooSmall_;
@@ -187,7 +208,7 @@ void ScreenEncoder::scrollBand() {
   usePen(terminal_.foreground, palette_[0]);
   out_ += scrollRegionUp;
   for (int row = 1; row < bandBottom; ++row) front_[row - 1] = front_[row];
-  front_[bandBottom - 1] = {};
+  front_[bandBottom - 1] = erasedRow();
   // The region spans the terminal's whole width: the panel's rows moved up with the grid's, and
   // the next frame puts them back in place.
   for (int row = 1; row < bandBottom; ++row) panelFront_[row - 1] = panelFront_[row];
@@ -234,7 +255,7 @@ void ScreenEncoder::repaint() {
   out_ += bandRegion;
   out_ += eraseScreen;
   terminal_.row = 0;
-  front_ = {};
+  front_.fill(erasedRow());
   for (int row = 1; row <= gridRows; ++row) erasedPanelRow(row);
   repaintAll_ = false;
 }
@@ -270,10 +291,16 @@ void ScreenEncoder::sendRow(int row) {
 void ScreenEncoder::eraseRestOfRow(int row, int column) {
   moveTo(row, column);
   usePen(terminal_.foreground, palette_[0]);
-  out_ += eraseRestOfLine;
+  if (colours_.erasesInBackground) {
+    out_ += eraseRestOfLine;
+  } else {
+    out_.append(static_cast<std::size_t>(gridColumns - column + 1), ' ');
+    terminal_.row = 0;  // at or past the last column: let the next move say where to go
+  }
   Row& have = front_[row - 1];
   for (int rest = column; rest <= gridColumns; ++rest) have[rest - 1] = {};
-  erasedPanelRow(row);  // the erase runs to the terminal's last column
+  // An erase runs to the terminal's last column, through the panel; blanks stop at the grid's.
+  if (colours_.erasesInBackground) erasedPanelRow(row);
 }
 
 void ScreenEncoder::sendGlyph(int row, int column, const Cell& cell) {
@@ -366,13 +393,15 @@ void ScreenEncoder::moveTo(int row, int column) {
 }
 
 void ScreenEncoder::usePen(std::optional<Rgb> foreground, Rgb background) {
+  // Without colour the terminal's own stay in force: nothing to send, ever.
+  if (colours_.depth == ColourDepth::None) return;
   const bool newForeground = foreground && foreground != terminal_.foreground;
   const bool newBackground = background != terminal_.background;
   if (!newForeground && !newBackground) return;
   out_ += controlSequenceIntroducer;
-  if (newForeground) appendColour(out_, foregroundSelector, *foreground);
+  if (newForeground) appendColourSgr(out_, colours_.depth, ColourLayer::Foreground, *foreground);
   if (newForeground && newBackground) out_.push_back(';');
-  if (newBackground) appendColour(out_, backgroundSelector, background);
+  if (newBackground) appendColourSgr(out_, colours_.depth, ColourLayer::Background, background);
   out_.push_back('m');
   if (newForeground) terminal_.foreground = foreground;
   terminal_.background = background;

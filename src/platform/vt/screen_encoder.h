@@ -8,8 +8,20 @@
 
 #include "platform/display.h"
 #include "platform/side_panel.h"
+#include "platform/vt/colour_depth.h"
 
 namespace tindre::platform::vt {
+
+// How the colours reach the terminal: the depth they are drawn at, and whether the terminal is
+// the Linux console, whose 16 colours are set to the grid's exact ones while the grid is in force
+// (and put back whenever the terminal is given back).
+struct DisplayColours {
+  ColourDepth depth = ColourDepth::TrueColour;
+  bool setsConsolePalette = false;
+  // Whether the terminal erases and scrolls in the background colour in force (bce). GNU screen
+  // does not: there the grid's blanks are written as black spaces.
+  bool erasesInBackground = true;
+};
 
 // The display's picture as the bytes a VT terminal needs to show it: the 80x30 grid at the
 // top-left of the alternate screen. Pure: it keeps the grid it was asked to show (back) and what
@@ -23,6 +35,8 @@ namespace tindre::platform::vt {
 // picture the same way, cell by cell; the grid's own cells are sent exactly as without it.
 class ScreenEncoder {
  public:
+  explicit ScreenEncoder(DisplayColours colours = {});
+
   // The terminal's size in cells; 0 in either when the terminal does not report it, which is
   // given the benefit of the doubt (some serial lines).
   struct TerminalSize {
@@ -65,7 +79,8 @@ class ScreenEncoder {
   bool panelShown() const { return drawing() && size_.columns >= panelTerminalColumns; }
 
   // What gives the terminal back; also what the emergency handlers write.
-  static std::string_view resetSequence();
+  std::string_view resetSequence() const { return reset_; }
+  const DisplayColours& colours() const { return colours_; }
   // The notice shown while the terminal is smaller than the grid.
   static std::string_view tooSmallNotice();
 
@@ -76,6 +91,8 @@ class ScreenEncoder {
     std::uint8_t colour = 0;
     friend bool operator==(const Cell&, const Cell&) = default;
   };
+  // A cell the terminal erased in its own background, not the grid's: blank, but not black.
+  static constexpr Cell unpainted{0, 0xFF};
   using Row = std::array<Cell, gridColumns>;
   using Grid = std::array<Row, gridRows>;
 
@@ -111,7 +128,12 @@ class ScreenEncoder {
   void sendCursor();
   void moveTo(int row, int column);
   void usePen(std::optional<Rgb> foreground, Rgb background);
+  void sendEnterSequence();
+  // What the terminal shows in a row it has just erased or scrolled in.
+  Row erasedRow() const;
 
+  DisplayColours colours_;
+  std::string reset_;
   Palette palette_{};
   Grid back_{};
   Grid front_{};
@@ -126,5 +148,12 @@ class ScreenEncoder {
   bool repaintAll_ = false;
   bool noticePending_ = false;
 };
+
+// The colours decided once at start: the depth asked for on the command line, which wins over
+// everything the environment says (NO_COLOR included), or else the one the environment promises;
+// the Linux console's palette is set when it draws in its 16 colours; GNU screen (TERM screen*
+// outside tmux) erases in its own background.
+DisplayColours decideColours(std::optional<ColourDepth> asked,
+                             const EnvironmentLookup& environment);
 
 }  // namespace tindre::platform::vt

@@ -11,7 +11,8 @@ constexpr DWORD gridModeBits = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL
 
 }  // namespace
 
-ConsoleDisplay::ConsoleDisplay(HANDLE output) : output_(output) {}
+ConsoleDisplay::ConsoleDisplay(HANDLE output, vt::DisplayColours colours)
+    : output_(output), encoder_(colours) {}
 
 ConsoleDisplay::~ConsoleDisplay() {
   restore();
@@ -36,7 +37,7 @@ bool ConsoleDisplay::enterGrid() {
   SetConsoleOutputCP(CP_UTF8);
   found_ = found;
   // From here on every way out finds the way back prepared.
-  rememberDisplay(found_, vt::ScreenEncoder::resetSequence());
+  rememberDisplay(found_, encoder_.resetSequence());
   consoleTaken_ = true;
   encoder_.enterGrid(*size);
   return true;
@@ -82,8 +83,8 @@ void ConsoleDisplay::restore() {
   forgetDisplay();
   // Each byte of the grid that reached the console is undone by the reset: sent even when no
   // frame was written, since the modes were set.
-  putBackDisplay(found_, vt::ScreenEncoder::resetSequence());
-  bytesSent_ += vt::ScreenEncoder::resetSequence().size();
+  putBackDisplay(found_, encoder_.resetSequence());
+  bytesSent_ += encoder_.resetSequence().size();
 }
 
 void ConsoleDisplay::handleResize() {

@@ -26,7 +26,7 @@ namespace tindre::platform::windows {
 class ConsoleDisplay : public Display, public SidePanel {
  public:
   // The console output handle, which the caller opens and keeps open.
-  explicit ConsoleDisplay(HANDLE output);
+  explicit ConsoleDisplay(HANDLE output, vt::DisplayColours colours = {});
   // Gives the console back if the grid is still in force.
   ~ConsoleDisplay() override;
   ConsoleDisplay(const ConsoleDisplay&) = delete;

@@ -14,7 +14,7 @@ std::atomic<DWORD> foundInputMode{0};
 // Filled before `displayTaken` is set and read only after it was taken back, so a handler never
 // reads it half written.
 FoundOutput foundOutput;
-std::array<char, 128> resetBytes{};
+std::array<char, 512> resetBytes{};
 std::size_t resetLength = 0;
 std::atomic<bool> displayTaken{false};
 

@@ -46,7 +46,18 @@ void writeStandardOutputNow(std::string_view bytes) {
   }
 }
 
-Host::Host()
+vt::DisplayColours consoleColours(std::optional<vt::ColourDepth> asked,
+                                  const std::optional<std::string>& noColor) {
+  vt::DisplayColours colours;
+  if (asked) {
+    colours.depth = *asked;
+  } else if (noColor && !noColor->empty()) {
+    colours.depth = vt::ColourDepth::None;
+  }
+  return colours;
+}
+
+Host::Host(std::optional<vt::ColourDepth> colours)
     : console_(std::make_unique<WindowsConsoleServices>()),
       files_(std::make_unique<WindowsFileSystem>()) {
   HANDLE output = console_->outputHandle();
@@ -57,7 +68,8 @@ Host::Host()
     output = isConsoleOutput(ownedOutput_) ? ownedOutput_ : nullptr;
   }
   if (output != nullptr) {
-    auto display = std::make_unique<ConsoleDisplay>(output);
+    auto display = std::make_unique<ConsoleDisplay>(
+        output, consoleColours(colours, console_->environmentValue("NO_COLOR")));
     consoleDisplay_ = display.get();
     display_ = std::move(display);
   } else {

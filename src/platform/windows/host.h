@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/console_services.h"
@@ -11,6 +13,8 @@
 #include "platform/file_system.h"
 #include "platform/key_source.h"
 #include "platform/side_panel.h"
+#include "platform/vt/colour_depth.h"
+#include "platform/vt/screen_encoder.h"
 
 namespace tindre::platform::windows {
 
@@ -20,6 +24,11 @@ void openClosedStandardDescriptors();
 
 // Bytes straight to standard output, for a report before any service is built.
 void writeStandardOutputNow(std::string_view bytes);
+
+// The colours of the grid on the console: the depth asked for, else none when NO_COLOR is set and
+// not empty, else 24-bit colour, which every console with VT mode shows.
+vt::DisplayColours consoleColours(std::optional<vt::ColourDepth> asked,
+                                  const std::optional<std::string>& noColor);
 
 class ConsoleDisplay;
 class ConsoleKeySource;
@@ -32,7 +41,8 @@ class WindowsFileSystem;
 // read as bytes.
 class Host {
  public:
-  Host();
+  // The colour depth asked for on the command line; nothing takes the console's own.
+  explicit Host(std::optional<vt::ColourDepth> colours = std::nullopt);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
