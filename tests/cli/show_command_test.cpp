@@ -116,7 +116,9 @@ TEST(ShowCommandTest, SwatchesAreDrawnAtTheTerminalsColourDepth) {
     std::ostringstream out, err;
     const ShowOutput output = ShowCommand::outputFor(console, c.asked, out, err);
     EXPECT_EQ(output.swatches, c.swatches) << c.environment.begin()->second;
-    if (output.swatches) EXPECT_EQ(output.depth, c.depth) << c.environment.begin()->second;
+    if (output.swatches) {
+      EXPECT_EQ(output.depth, c.depth) << c.environment.begin()->second;
+    }
   }
   const std::string red256 = ShowCommand::swatch({0xFF, 0x55, 0x55}, ColourDepth::Palette256);
   const std::string red16 = ShowCommand::swatch({0xFF, 0x55, 0x55}, ColourDepth::Basic16);
