@@ -42,8 +42,8 @@ class WineTerminalTest : public ::testing::Test {
     ASSERT_TRUE(exe && wine) << "run by make test-windows, which names the .exe and wine";
     exe_ = exe;
     wine_ = wine;
-    char pattern[] = "/tmp/tindre-wine-pty-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "tindre-wine-pty-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     std::vector<char> image(50000, 0);
     std::ofstream(dir_ / "image.rom", std::ios::binary).write(image.data(), image.size());
