@@ -30,7 +30,7 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test install run bench fuzz memcheck clean windows test-windows
+.PHONY: all build test install run bench fuzz memcheck clean windows test-windows wine-ready
 
 all: build
 
@@ -68,12 +68,22 @@ windows:
 	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) --target tindre -j $(JOBS)
 
-# The POSIX build is made too: whole sessions are compared with it byte for byte.
+# Whether wine runs here at all: its packages, the build's prefix made, one program started.
+wine-ready:
+	$(call ensure_packages,$(TEST_WINDOWS_PACKAGES))
+	@mkdir -p $(WINDOWS_BUILD)
+	$(WINE_ENV) timeout 600 $(WINE) cmd /c exit 0 >/dev/null 2>&1
+
+# The POSIX build is made too: whole sessions are compared with it byte for byte, and its program
+# that runs the .exe on a pseudo-terminal.
 test-windows:
 	$(call ensure_packages,$(TEST_WINDOWS_PACKAGES))
-	$(MAKE) --no-print-directory build
+	$(call ensure_packages,$(TEST_PACKAGES))
+	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTINDRE_TESTS=ON >/dev/null
+	cmake --build $(BUILD) --target tindre wine_terminal_tests -j $(JOBS)
 	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=ON \
-	  -DTINDRE_POSIX_BINARY=$(CURDIR)/$(BUILD)/tindre >/dev/null
+	  -DTINDRE_POSIX_BINARY=$(CURDIR)/$(BUILD)/tindre \
+	  -DTINDRE_WINE_TERMINAL_TESTS=$(CURDIR)/$(BUILD)/tests/wine_terminal_tests >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@# The prefix is made once, before the suites start side by side.
 	$(WINE_ENV) $(WINE) wineboot --init >/dev/null 2>&1 || true

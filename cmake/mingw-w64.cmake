@@ -17,3 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # The programs run under wine here: CMake's test discovery and ctest start them through it.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# GCC 12 at -O3 reports overlapping copies inside std::string's operator+ that cannot happen
+# (a known false report of its restrict check); with warnings as errors it would stop the build.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

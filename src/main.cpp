@@ -67,11 +67,7 @@ bool breakAmongKeys(tindre::platform::KeySource* keys) {
 // the exit status returned.
 int runEditor(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
-#ifdef _WIN32
-  host_platform::Host host;  // its console draws no grid yet, so no colours to choose
-#else
   host_platform::Host host(invocation.colours);
-#endif
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();

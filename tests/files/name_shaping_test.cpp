@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/run_time_error.h"
-#include "scratch_directory.h"
+#include "support/raised_error.h"
 
 namespace tindre {
 namespace {

@@ -15,20 +15,10 @@
 #include <string>
 
 #include "runtime/run_time_error.h"
+#include "support/raised_error.h"
 #include "support/scratch_folder.h"
 
 namespace tindre::testing {
-
-// The error an action raises, or 0 when it raises none.
-template <typename Action>
-std::uint16_t errorOf(Action&& action) {
-  try {
-    action();
-  } catch (const RunTimeError& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 // Runs body in a forked child and returns the text it produced; "raised N" when it raised error
 // N. When unprivileged, the child first gives up root (files' permissions bind only then).

@@ -15,7 +15,8 @@ target_link_libraries(tindre_test_support PUBLIC tindre_core gtest)
 function(tindre_windows_executable suite)
   add_executable(${suite}_tests ${ARGN})
   target_link_libraries(${suite}_tests PRIVATE tindre_test_support gtest_main)
-  target_compile_definitions(${suite}_tests PRIVATE TINDRE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${suite}_tests PRIVATE TINDRE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                    TINDRE_VERSION="${PROJECT_VERSION}")
 endfunction()
 function(tindre_windows_suite suite)
   tindre_windows_executable(${suite} ${ARGN})
@@ -24,10 +25,19 @@ function(tindre_windows_suite suite)
 endfunction()
 
 # The portable suites, case for case those of the POSIX build.
+tindre_windows_suite(cli ${TESTS}/cli/backup_size_test.cpp ${TESTS}/cli/batch_set_empty_test.cpp
+                     ${TESTS}/cli/colour_preview_test.cpp ${TESTS}/cli/command_line_test.cpp
+                     ${TESTS}/cli/typed_ahead_test.cpp)
+tindre_windows_suite(colour ${TESTS}/colour/colour_format_test.cpp)
 tindre_windows_suite(console ${TESTS}/console/entry_scanner_test.cpp
                      ${TESTS}/console/keyboard_test.cpp ${TESTS}/console/text_screen_test.cpp)
-tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp)
-tindre_windows_suite(runtime ${TESTS}/runtime/value_conversions_test.cpp)
+tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp ${TESTS}/files/wildcard_mark_test.cpp)
+tindre_windows_suite(platform ${TESTS}/platform/code_page_437_test.cpp
+                     ${TESTS}/platform/colour_mapping_test.cpp
+                     ${TESTS}/platform/key_decoder_test.cpp ${TESTS}/platform/key_names_test.cpp
+                     ${TESTS}/platform/linux_console_palette_test.cpp)
+tindre_windows_suite(runtime ${TESTS}/runtime/start_up_test.cpp
+                     ${TESTS}/runtime/value_conversions_test.cpp)
 
 file(GLOB windows_sources CONFIGURE_DEPENDS ${TESTS}/windows/*.cpp)
 tindre_windows_suite(windows ${windows_sources})
@@ -35,13 +45,20 @@ tindre_windows_suite(windows ${windows_sources})
 # Tests that need a console: wine gives a process one when it runs in a terminal, so the suite runs
 # in a pseudo-terminal of its own (CI has none). Nothing types into it, and its input never ends:
 # at the end of its input `script` would type the end-of-file character, which a terminal in raw
-# mode has as code 0, and that would reach the console as a key. Its exit status is the suite's.
+# mode has as code 0, and that would reach the console as a key.
 file(GLOB in_console_sources CONFIGURE_DEPENDS ${TESTS}/windows/in_console/*.cpp)
 tindre_windows_executable(windows_console ${in_console_sources})
+# The suite also writes its report to a file (wine's drive Z: is the root), read afterwards: a
+# suite that ended before it finished (a break reaching the whole console, say) writes none.
+set(in_console_report ${CMAKE_CURRENT_BINARY_DIR}/windows_console_report.xml)
 add_test(NAME windows_console
-         COMMAND bash -c "exec 3< <(exec sleep 600 >/dev/null 2>&1); quiet=$!; \
-script -qec '${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_console_tests>' /dev/null <&3; \
-status=$?; kill $quiet; exit $status")
+         COMMAND bash -c "rm -f '${in_console_report}'; \
+exec 3< <(exec sleep 600 >/dev/null 2>&1); quiet=$!; \
+script -qec '${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:windows_console_tests> \
+--gtest_output=xml:Z:${in_console_report}' /dev/null <&3; \
+status=$?; kill $quiet; [ $status = 0 ] || exit $status; \
+grep -q '<testsuites tests=\"[1-9][0-9]*\" failures=\"0\" disabled=\"0\" errors=\"0\"' \
+'${in_console_report}' || { echo 'the suite did not finish with every test passed'; exit 1; }")
 set_tests_properties(windows_console PROPERTIES TIMEOUT 300)
 
 # Whole redirected sessions, compared byte for byte with the POSIX build's.
@@ -52,4 +69,12 @@ if(TINDRE_POSIX_BINARY)
                    ${TINDRE_POSIX_BINARY})
   set_tests_properties(redirected_sessions PROPERTIES TIMEOUT 300
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
+
+# One session in wine's console on a pseudo-terminal, typed at: a program of the POSIX build.
+set(TINDRE_WINE_TERMINAL_TESTS "" CACHE FILEPATH "The POSIX build's wine_terminal_tests")
+if(TINDRE_WINE_TERMINAL_TESTS)
+  add_test(NAME terminal_session COMMAND ${TINDRE_WINE_TERMINAL_TESTS})
+  set_tests_properties(terminal_session PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR};TINDRE_WINDOWS_EXE=$<TARGET_FILE:tindre>")
 endif()

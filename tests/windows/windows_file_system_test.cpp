@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/file_channel.h"
+#include "files/name_shaping.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::platform::windows {
@@ -47,8 +48,9 @@ class WindowsFileSystemTest : public ::testing::Test {
     const std::string directory = files.currentDirectory(files.currentDrive()).value();
     FileName name;
     name.typed = std::string(1, files.currentDrive()) + ":\\" + directory;
-    name.fromDirectory = name.typed.size();
-    name.typed += "\\" + relative;
+    if (!directory.empty()) name.typed += "\\";
+    name.fromDirectory = name.typed.size();  // the inserted part, its closing separator included
+    name.typed += relative;
     for (char c : name.typed) name.full.push_back(upperCaseLetter(c));
     return name;
   }
@@ -203,7 +205,7 @@ TEST(Win32ErrorTest, ConditionsThatCannotBeMadeHereMapAsListed) {
       {ERROR_WRITE_PROTECT, FileFailure::WriteProtected},
       {ERROR_NOT_READY, FileFailure::NotReady},
       {ERROR_INVALID_DRIVE, FileFailure::UnrecognisedUnit},
-      {ERROR_TOO_MANY_OPEN_FILES, FileFailure::NoDirectoryEntry},
+      {ERROR_TOO_MANY_OPEN_FILES, FileFailure::NoFreeHandle},
       {ERROR_DISK_FULL, FileFailure::NoDirectoryEntry},
       {ERROR_LOCK_VIOLATION, FileFailure::SharingViolation},
       {ERROR_OUT_OF_PAPER, FileFailure::OutOfPaper},
@@ -296,6 +298,84 @@ TEST_F(WindowsFileSystemTest, DeviceNamesAreDevicesInAnyFolder) {
   EXPECT_FALSE(files.isCharacterDevice(file.value));
   EXPECT_FALSE(files.close(file.value));
   EXPECT_TRUE(files.close(file.value)) << "a handle closed twice";
+}
+
+// A typed name shaped as the file channel shapes it, against this file system's drives.
+FileName shapedName(WindowsFileSystem& files, std::string_view typed) {
+  return NameShaping::shape(
+             typed, files.currentDrive(), [&](char drive) { return files.currentDirectory(drive); },
+             files.currentDirectoryCounts() ? NameShaping::DirectoryLength::Counted
+                                            : NameShaping::DirectoryLength::Uncounted)
+      .name;
+}
+
+// The text of the current directory loses what code page 437 lacks, and may be longer than a
+// full name may be: a name in it must reach it all the same.
+TEST_F(WindowsFileSystemTest, NamesInTheCurrentDirectoryReachItWhateverItsNameAndLength) {
+  const fs::path euro = folder_ / L"\u20ac";
+  fs::path deep = euro;
+  for (int level = 0; level < 8; ++level)
+    deep /= L"a-folder-with-a-long-name-" + std::to_wstring(level);
+  fs::create_directories(deep);
+  std::ofstream(deep / "here.rom", std::ios::binary) << "deep";
+  std::ofstream(deep.parent_path() / "up.rom", std::ios::binary) << "up";
+  ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str()));
+
+  struct Case {
+    const char* typed;
+    const char* content;
+  };
+  for (const Case& c :
+       {Case{"HERE.ROM", "deep"}, Case{"..\\up.rom", "up"}, Case{"sub\\..\\here.rom", "deep"}}) {
+    const auto opened = files.open(shapedName(files, c.typed), AccessCode::ReadOnly);
+    ASSERT_FALSE(opened.failure) << c.typed;
+    std::string bytes(8, '\0');
+    bytes.resize(files.readAt(opened.value, 0, bytes).value);
+    EXPECT_EQ(bytes, c.content) << c.typed;
+    EXPECT_FALSE(files.close(opened.value));
+  }
+  const auto created = files.create(shapedName(files, "New.Rom"));
+  ASSERT_FALSE(created.failure);
+  EXPECT_FALSE(files.close(created.value));
+  EXPECT_TRUE(fs::exists(deep / "New.Rom")) << "made in the current directory, as typed";
+  SetCurrentDirectoryW(folder_.c_str());
+}
+
+TEST_F(WindowsFileSystemTest, TheCommandLinesFilesHostPathsBackupsAndRemoval) {
+  CreateDirectoryW((folder_ / "sub").c_str(), nullptr);
+  std::ofstream(folder_ / "sub" / "image.rom", std::ios::binary) << "image";
+
+  // A host path is used as it stands, for reading only.
+  const auto image = files.openHostPath("sub/image.rom");
+  ASSERT_FALSE(image.failure);
+  std::string bytes(5, '\0');
+  EXPECT_EQ(files.readAt(image.value, 0, bytes).value, 5u);
+  EXPECT_EQ(bytes, "image");
+  EXPECT_TRUE(files.writeAt(image.value, 0, std::string_view("x")).failure)
+      << "opened for reading only";
+  EXPECT_FALSE(files.close(image.value));
+  EXPECT_EQ(failureName(files.openHostPath("sub/absent.rom").failure),
+            failureName(FileFailure::FileNotFound));
+  EXPECT_TRUE(files.openHostPath("sub").failure) << "a folder holds no image";
+  EXPECT_TRUE(files.openHostPath("").failure);
+
+  // A backup is made only where nothing is, sent to the medium, and removed when it failed.
+  FileName backup;
+  backup.hostPath = "sub/image.rom.bak";
+  const auto made = files.createNew(backup);
+  ASSERT_FALSE(made.failure);
+  EXPECT_EQ(files.writeAt(made.value, 0, std::string_view("image")).value, 5u);
+  EXPECT_FALSE(files.flushToMedium(made.value));
+  EXPECT_FALSE(files.close(made.value));
+  EXPECT_EQ(contentOf("sub/image.rom.bak"), "image");
+  EXPECT_TRUE(files.createNew(backup).failure) << "an existing file is never made again";
+  EXPECT_EQ(contentOf("sub/image.rom.bak"), "image") << "and keeps its bytes";
+  EXPECT_TRUE(files.flushToMedium(made.value)) << "a closed handle";
+
+  EXPECT_FALSE(files.remove(backup));
+  EXPECT_FALSE(fs::exists(folder_ / "sub" / "image.rom.bak"));
+  EXPECT_EQ(failureName(files.remove(backup)), failureName(FileFailure::FileNotFound));
+  EXPECT_TRUE(fs::exists(folder_ / "sub" / "image.rom")) << "only the named file goes";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 
 namespace tindre::platform::windows {
 namespace {
@@ -116,7 +116,7 @@ std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event) {
     return std::nullopt;
   }
   if (character < 0x80) return Key{static_cast<std::uint8_t>(character), scan};
-  if (const auto code = posix::codeOfGlyph(static_cast<char32_t>(character))) {
+  if (const auto code = vt::codeOfGlyph(static_cast<char32_t>(character))) {
     return Key{*code, scan};
   }
   return std::nullopt;

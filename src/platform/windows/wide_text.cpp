@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/posix/code_page_437.h"
+#include "platform/vt/code_page_437.h"
 
 namespace tindre::platform::windows {
 
@@ -12,7 +12,7 @@ std::wstring wideOf(std::string_view bytes) {
   for (char c : bytes) {
     const auto code = static_cast<std::uint8_t>(c);
     out.push_back(code < 0x80 ? static_cast<wchar_t>(code)
-                              : static_cast<wchar_t>(posix::glyphOf(code)));
+                              : static_cast<wchar_t>(vt::glyphOf(code)));
   }
   return out;
 }
@@ -23,7 +23,7 @@ std::string codePageOf(std::wstring_view wide) {
   for (wchar_t c : wide) {
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
-    } else if (const auto code = posix::codeOfGlyph(static_cast<char32_t>(c))) {
+    } else if (const auto code = vt::codeOfGlyph(static_cast<char32_t>(c))) {
       out.push_back(static_cast<char>(*code));
     } else {
       out.push_back('?');

@@ -1,7 +1,5 @@
 #include "platform/windows/windows_console_services.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/windows/wide_text.h"
@@ -21,11 +19,6 @@ bool isConsole(HANDLE handle) {
   return isConsole(handle, mode);
 }
 
-// The console input and its mode as found, while break checking is off: what a crash or the
-// console window's closing puts back.
-std::atomic<HANDLE> changedInput{nullptr};
-std::atomic<DWORD> foundInputMode{0};
-
 // Both break events are taken, so they end nothing; Ctrl+Break is read as its key. The window
 // closing, the user logging off and the system shutting down end the process as usual, with the
 // console put back first.
@@ -35,20 +28,7 @@ BOOL WINAPI takeBreak(DWORD event) {
   return FALSE;
 }
 
-LONG WINAPI putBackAfterCrash(EXCEPTION_POINTERS*) {
-  putBackConsoleModes();
-  return EXCEPTION_CONTINUE_SEARCH;  // the crash goes on to end the process as it would have
-}
-
 }  // namespace
-
-void putBackConsoleModes() {
-  if (HANDLE input = changedInput.exchange(nullptr)) SetConsoleMode(input, foundInputMode.load());
-}
-
-void putBackConsoleModesOnCrash() {
-  SetUnhandledExceptionFilter(putBackAfterCrash);
-}
 
 WindowsConsoleServices::WindowsConsoleServices()
     : input_(GetStdHandle(STD_INPUT_HANDLE)),
@@ -92,16 +72,17 @@ void WindowsConsoleServices::flushStandardOutput() {
 // other program does.
 void WindowsConsoleServices::switchBreakOff() {
   if (breakIsOff_ || !inputIsConsole_) return;
-  foundInputMode = inputMode_;
-  changedInput = input_;
+  rememberInputMode(input_, inputMode_);
   SetConsoleCtrlHandler(takeBreak, TRUE);
-  SetConsoleMode(input_, inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+  // Window-size events are asked for too: the key reader redraws the grid on them.
+  SetConsoleMode(input_,
+                 (inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT)) | ENABLE_WINDOW_INPUT);
   breakIsOff_ = true;
 }
 
 void WindowsConsoleServices::restoreBreak() {
   if (!breakIsOff_) return;
-  changedInput = nullptr;
+  forgetInputMode();
   SetConsoleMode(input_, inputMode_);
   SetConsoleCtrlHandler(takeBreak, FALSE);
   breakIsOff_ = false;
@@ -130,12 +111,6 @@ std::optional<std::string> WindowsConsoleServices::environmentValue(std::string_
 void WindowsConsoleServices::pause(std::chrono::milliseconds duration) {
   flushStandardOutput();
   if (duration.count() > 0) std::this_thread::sleep_for(duration);
-}
-
-void WindowsConsoleServices::exit(int code) {
-  flushStandardOutput();
-  restoreBreak();
-  std::exit(code);
 }
 
 }  // namespace tindre::platform::windows

@@ -5,21 +5,16 @@
 #include <string>
 
 #include "platform/console_services.h"
+#include "platform/windows/console_restore.h"
 
 namespace tindre::platform::windows {
 
-// Puts the console's input mode back as it was found when break checking went off; nothing when
-// it is on. For the ways out that skip the ordinary end.
-void putBackConsoleModes();
-// Has an unhandled exception (a crash) put the console's modes back before the process ends.
-void putBackConsoleModesOnCrash();
-
 // The console and process services on Windows. A standard handle is the console when
 // GetConsoleMode accepts it, tested once at construction. Output to a redirected standard output
-// is gathered and written before every read, every pause, at exit and by flushStandardOutput (the
-// console gets it at once). Break checking off means that Ctrl+C and Ctrl+Break do not stop the
-// process: the console's processed input is switched off, so Ctrl+C is read as a key, and a
-// control handler takes both break events.
+// is gathered and written before every read, every pause, at destruction and by
+// flushStandardOutput (the console gets it at once). Break checking off means that Ctrl+C and
+// Ctrl+Break do not stop the process: the console's processed input is switched off, so Ctrl+C is
+// read as a key, and a control handler takes both break events.
 class WindowsConsoleServices : public ConsoleServices {
  public:
   WindowsConsoleServices();
@@ -38,7 +33,6 @@ class WindowsConsoleServices : public ConsoleServices {
   // The value in code page 437; a character the code page lacks reads as "?".
   std::optional<std::string> environmentValue(std::string_view name) const override;
   void pause(std::chrono::milliseconds duration) override;
-  [[noreturn]] void exit(int code) override;
 
   HANDLE inputHandle() const { return input_; }
   HANDLE outputHandle() const { return output_; }

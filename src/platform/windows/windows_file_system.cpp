@@ -29,12 +29,28 @@ std::optional<std::string_view> deviceOf(std::string_view full) {
   return std::nullopt;
 }
 
-// What Windows is asked to open for a shaped name.
+// A host path as the command line gave it, in the process's code page.
+std::wstring wideOfHostPath(const std::string& path) {
+  if (path.empty()) return {};
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  return wide;
+}
+
+// What Windows is asked to open for a shaped name. A name that starts in a drive's current
+// directory goes relative to it, so the text of that directory, which may have lost characters
+// code page 437 lacks, is never read back.
 std::wstring win32PathOf(const FileName& name) {
+  if (!name.hostPath.empty()) return wideOfHostPath(name.hostPath);
   if (const auto device = deviceOf(name.full)) {
     return L"\\\\.\\" + wideOf(*device);
   }
-  return wideOf(name.typed);
+  if (name.fromDirectory <= 2 || name.typed.size() < name.fromDirectory) return wideOf(name.typed);
+  std::wstring path = wideOf(std::string_view(name.typed).substr(0, 2));  // "X:"
+  for (std::size_t level = 0; level < name.levelsUp; ++level) path += L"..\\";
+  return path + wideOf(std::string_view(name.typed).substr(name.fromDirectory));
 }
 
 DWORD accessOf(AccessCode access) {
@@ -81,6 +97,7 @@ FileFailure failureOfWin32Error(std::uint32_t error) {
     case ERROR_INVALID_HANDLE:  // a handle not opened for this direction
       return FileFailure::AccessDenied;
     case ERROR_TOO_MANY_OPEN_FILES:
+      return FileFailure::NoFreeHandle;
     case ERROR_CANNOT_MAKE:
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
@@ -131,6 +148,10 @@ char WindowsFileSystem::currentDrive() const {
   return static_cast<char>(letter);
 }
 
+bool WindowsFileSystem::currentDirectoryCounts() const {
+  return false;  // reached as it is, by a name relative to it
+}
+
 std::optional<std::string> WindowsFileSystem::currentDirectory(char drive) const {
   drive = upperCaseLetter(drive);
   if (drive < 'A' || drive > 'Z') return std::nullopt;
@@ -163,6 +184,10 @@ FileResult<FileHandle> WindowsFileSystem::openPath(const FileName& name, std::ui
   HANDLE native = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (native == INVALID_HANDLE_VALUE) return {-1, failureOfWin32Error(GetLastError())};
+  return adopt(native);
+}
+
+FileResult<FileHandle> WindowsFileSystem::adopt(void* native) {
   auto slot = std::find(handles_.begin(), handles_.end(), nullptr);
   if (slot == handles_.end()) {
     handles_.push_back(native);
@@ -253,6 +278,36 @@ Transfer WindowsFileSystem::write(FileHandle handle, std::span<const char> bytes
   const DWORD error = GetLastError();
   if (isDiskFull(error)) return {moved, {}};
   return {0, failureOfWin32Error(error)};
+}
+
+FileResult<FileHandle> WindowsFileSystem::openHostPath(const std::string& path) {
+  const std::wstring wide = wideOfHostPath(path);
+  HANDLE native = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (native == INVALID_HANDLE_VALUE) return {-1, failureOfWin32Error(GetLastError())};
+  const DWORD type = GetFileType(native);
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+    CloseHandle(native);  // a pipe holds no image
+    return {-1, FileFailure::Other};
+  }
+  return adopt(native);
+}
+
+FileResult<FileHandle> WindowsFileSystem::createNew(const FileName& name) {
+  return openPath(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+}
+
+std::optional<FileFailure> WindowsFileSystem::flushToMedium(FileHandle handle) {
+  HANDLE native = nativeOf(handle);
+  if (native == nullptr) return FileFailure::AccessDenied;
+  if (FlushFileBuffers(native)) return std::nullopt;
+  const DWORD error = GetLastError();
+  return isDiskFull(error) ? FileFailure::NoDirectoryEntry : failureOfWin32Error(error);
+}
+
+std::optional<FileFailure> WindowsFileSystem::remove(const FileName& name) {
+  if (DeleteFileW(win32PathOf(name).c_str())) return std::nullopt;
+  return failureOfWin32Error(GetLastError());
 }
 
 }  // namespace tindre::platform::windows

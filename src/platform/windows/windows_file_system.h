@@ -13,8 +13,10 @@ FileFailure failureOfWin32Error(std::uint32_t error);
 // Windows's own files: the drive letters are the real drives and each drive's current directory
 // is the one Windows keeps for it. Names go to Windows as typed (code page 437 read as Unicode),
 // so the lookup is Windows's own, without regard to letter case, and a missing file is created as
-// the user spelled it. A last component that is a device name (CON, PRN, AUX, NUL, COM1..9,
-// LPT1..9, with any extension) is that device, in whatever directory it is named.
+// the user spelled it. A name in a drive's current directory is handed to Windows relative to
+// that directory ("X:NAME", climbing with ".."), so the directory is reached as it is, whatever
+// its length or the characters of its names. A last component that is a device name (CON, PRN, AUX,
+// NUL, COM1..9, LPT1..9, with any extension) is that device, in whatever directory it is named.
 class WindowsFileSystem final : public FileSystem {
  public:
   WindowsFileSystem() = default;
@@ -25,9 +27,12 @@ class WindowsFileSystem final : public FileSystem {
 
   char currentDrive() const override;
   std::optional<std::string> currentDirectory(char drive) const override;
+  bool currentDirectoryCounts() const override;
 
   FileResult<FileHandle> open(const FileName& name, AccessCode access) override;
   FileResult<FileHandle> create(const FileName& name) override;
+  // A host path is in the process's code page, as the command line gave it.
+  FileResult<FileHandle> openHostPath(const std::string& path) override;
   std::optional<FileFailure> close(FileHandle handle) override;
 
   bool isCharacterDevice(FileHandle handle) override;
@@ -38,9 +43,14 @@ class WindowsFileSystem final : public FileSystem {
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
 
+  FileResult<FileHandle> createNew(const FileName& name) override;
+  std::optional<FileFailure> flushToMedium(FileHandle handle) override;
+  std::optional<FileFailure> remove(const FileName& name) override;
+
  private:
   FileResult<FileHandle> openPath(const FileName& name, std::uint32_t access,
                                   std::uint32_t disposition);
+  FileResult<FileHandle> adopt(void* native);
   void* nativeOf(FileHandle handle) const;
 
   // The Win32 handles, by FileHandle; a closed slot holds null and is used again.

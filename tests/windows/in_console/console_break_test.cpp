@@ -19,8 +19,9 @@ TEST(ConsoleBreakTest, BreakOffLetsCtrlCThroughAsAKeyAndRestoreGivesTheModeBack)
   ASSERT_NE(before & ENABLE_PROCESSED_INPUT, 0u) << "a console starts with processed input";
 
   console.switchBreakOff();
-  EXPECT_EQ(inputMode(), before & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT))
-      << "only processed input is switched off";
+  EXPECT_EQ(inputMode(),
+            (before & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT)) | ENABLE_WINDOW_INPUT)
+      << "only processed input is switched off, and window-size events asked for";
   console.restoreBreak();
   EXPECT_EQ(inputMode(), before) << "the mode as found";
   console.restoreBreak();

@@ -1,0 +1,121 @@
+// The console display: the screen encoder's bytes written to the console in VT mode.
+#include "platform/windows/console_display.h"
+
+namespace tindre::platform::windows {
+namespace {
+
+// What the grid needs of the console output: escape sequences read, not shown; control codes
+// acted on. A line feed that does not return the carriage, as on a terminal, is asked for too
+// where the console knows it.
+constexpr DWORD gridModeBits = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+
+}  // namespace
+
+ConsoleDisplay::ConsoleDisplay(HANDLE output, vt::DisplayColours colours)
+    : output_(output), encoder_(colours) {}
+
+ConsoleDisplay::~ConsoleDisplay() {
+  restore();
+}
+
+bool ConsoleDisplay::enterGrid() {
+  if (encoder_.inGrid()) return true;
+  const std::optional<vt::ScreenEncoder::TerminalSize> size = windowSize();
+  if (!size) return false;
+  FoundOutput found;
+  found.handle = output_;
+  if (!GetConsoleMode(output_, &found.mode)) return false;
+  // Older consoles refuse the newline bit and some refuse VT mode: without VT mode there is no
+  // grid, and the console is left as it was.
+  if (!SetConsoleMode(output_, found.mode | gridModeBits | DISABLE_NEWLINE_AUTO_RETURN) &&
+      !SetConsoleMode(output_, found.mode | gridModeBits)) {
+    return false;
+  }
+  found.codePage = GetConsoleOutputCP();
+  if (!GetConsoleCursorInfo(output_, &found.cursor)) found.cursor = {};
+  // The glyphs go out in UTF-8, as to a POSIX terminal.
+  SetConsoleOutputCP(CP_UTF8);
+  found_ = found;
+  // From here on every way out finds the way back prepared.
+  rememberDisplay(found_, encoder_.resetSequence());
+  consoleTaken_ = true;
+  encoder_.enterGrid(*size);
+  return true;
+}
+
+void ConsoleDisplay::setPalette(const Palette& colours) {
+  encoder_.setPalette(colours);
+}
+
+void ConsoleDisplay::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) {
+  encoder_.drawGlyph(row, column, code, colour);
+}
+
+void ConsoleDisplay::showCursor(int row, int column, CursorShape shape) {
+  encoder_.showCursor(row, column, shape);
+}
+
+void ConsoleDisplay::hideCursor() {
+  encoder_.hideCursor();
+}
+
+void ConsoleDisplay::scrollBand() {
+  encoder_.scrollBand();
+}
+
+void ConsoleDisplay::blankRows(int first, int last) {
+  encoder_.blankRows(first, last);
+}
+
+void ConsoleDisplay::bell() {
+  encoder_.bell();
+}
+
+void ConsoleDisplay::showPanel(const PanelPicture& picture) {
+  encoder_.setPanel(picture);
+}
+
+void ConsoleDisplay::restore() {
+  if (!encoder_.inGrid()) return;
+  encoder_.leaveGrid();
+  if (!consoleTaken_) return;
+  consoleTaken_ = false;
+  forgetDisplay();
+  // Each byte of the grid that reached the console is undone by the reset: sent even when no
+  // frame was written, since the modes were set.
+  putBackDisplay(found_, encoder_.resetSequence());
+  bytesSent_ += encoder_.resetSequence().size();
+}
+
+void ConsoleDisplay::handleResize() {
+  if (const std::optional<vt::ScreenEncoder::TerminalSize> size = windowSize())
+    encoder_.resize(*size);
+}
+
+void ConsoleDisplay::flush() {
+  if (encoder_.inGrid()) encoder_.encodeFrame();
+  writeOut(encoder_.bytes());
+  encoder_.clearBytes();
+}
+
+std::optional<vt::ScreenEncoder::TerminalSize> ConsoleDisplay::windowSize() const {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return std::nullopt;
+  return vt::ScreenEncoder::TerminalSize{info.srWindow.Bottom - info.srWindow.Top + 1,
+                                         info.srWindow.Right - info.srWindow.Left + 1};
+}
+
+void ConsoleDisplay::writeOut(std::string_view bytes) {
+  // One write for the whole frame; a console that is gone takes nothing.
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    bytesSent_ += written;
+    bytes.remove_prefix(written);
+  }
+}
+
+}  // namespace tindre::platform::windows

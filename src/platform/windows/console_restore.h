@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+// The only process-wide state of the Windows platform: what the console's control handler (the
+// window closing, logging off, shutting down) and the crash filter need to put the console back.
+// Both run outside the program's own flow, the control handler on a thread of its own, so all of
+// it is prepared beforehand and only read there.
+namespace tindre::platform::windows {
+
+// The console input's mode as found, put back on an emergency way out.
+void rememberInputMode(HANDLE input, DWORD mode);
+void forgetInputMode();
+
+// How the console output was found before the grid took it, and the bytes that give the picture
+// back (main screen, cursor shown).
+struct FoundOutput {
+  HANDLE handle = nullptr;
+  DWORD mode = 0;
+  UINT codePage = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+};
+void rememberDisplay(const FoundOutput& found, std::string_view resetSequence);
+// The grid's console was given back the ordinary way.
+void forgetDisplay();
+// Writes the reset and puts the output's mode, code page and cursor back, when remembered.
+void putBackDisplay(const FoundOutput& found, std::string_view resetSequence);
+
+// Puts back whatever is remembered: the picture, the output's settings, the input's mode. For the
+// ways out that skip the ordinary end; each part is put back once.
+void putBackConsoleModes();
+// Has an unhandled exception (a crash) put the console back before the process ends.
+void putBackConsoleModesOnCrash();
+
+}  // namespace tindre::platform::windows

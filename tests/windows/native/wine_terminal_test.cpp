@@ -1,0 +1,118 @@
+// The Windows build in wine's console on a pseudo-terminal, typed at as a user would. Wine's
+// console passes the program's escape sequences through but counts their bytes as text, so its
+// picture is not what a VT terminal shows: the run is read from the bytes that came out and from
+// the file the values went to, not from a terminal emulator's screen.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/pty_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tindre::testing::PtyOptions;
+using tindre::testing::PtyProcess;
+using tindre::testing::VtermScreen;
+
+constexpr std::streamoff firstRecord = 44357;           // creature 1
+constexpr auto firstStart = std::chrono::seconds(120);  // a new wine prefix starts slowly
+constexpr auto step = std::chrono::seconds(30);
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+class WineTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* exe = std::getenv("TINDRE_WINDOWS_EXE");
+    const char* wine = std::getenv("WINE");
+    ASSERT_TRUE(exe && wine) << "run by make test-windows, which names the .exe and wine";
+    exe_ = exe;
+    wine_ = wine;
+    std::string pattern = (fs::temp_directory_path() / "tindre-wine-pty-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::vector<char> image(50000, 0);
+    std::ofstream(dir_ / "image.rom", std::ios::binary).write(image.data(), image.size());
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  std::vector<unsigned char> record() {
+    std::ifstream in(dir_ / "image.rom", std::ios::binary);
+    in.seekg(firstRecord);
+    std::vector<unsigned char> bytes(8);
+    in.read(reinterpret_cast<char*>(bytes.data()), 8);
+    return bytes;
+  }
+  // Types bytes and waits until the output holds one more of part than before.
+  static bool sendAndWaitFor(PtyProcess& tool, const std::string& bytes, const std::string& part) {
+    const std::size_t before = countOf(tool.transcript(), part);
+    tool.send(bytes);
+    return tool.waitFor(
+        [&](const VtermScreen&) { return countOf(tool.transcript(), part) > before; }, step);
+  }
+
+  std::string exe_;
+  std::string wine_;
+  fs::path dir_;
+};
+
+TEST_F(WineTerminalTest, AWholeSessionDrawsTheGridWritesEachValueAndGivesTheConsoleBack) {
+  PtyOptions options;
+  options.workingDirectory = dir_;
+  PtyProcess tool({wine_, exe_}, options);
+  ASSERT_TRUE(tool.waitFor(
+      [&](const VtermScreen&) { return tool.transcript().find("name?:") != std::string::npos; },
+      firstStart));
+  const std::string& out = tool.transcript();
+  EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos) << "the alternate screen";
+  EXPECT_NE(out.find("\x1b[48;2;0;0;0m"), std::string::npos) << "colour 0 in 24-bit colour";
+  EXPECT_NE(out.find("\x1b[38;2;255;255;255m"), std::string::npos) << "the title in white";
+  EXPECT_NE(out.find("\x1b[1;29r"), std::string::npos) << "the scroll band";
+
+  // Wine's console takes the terminal out of line mode on its own time; typed before, Enter would
+  // arrive as a line feed.
+  // A change of the terminal's settings sends no output to wake a wait: it is looked at again
+  // every tenth of a second meanwhile.
+  const auto lineMode = [&] { return (tool.termiosNow().c_lflag & ICANON) != 0; };
+  const auto deadline = std::chrono::steady_clock::now() + step;
+  while (lineMode() && std::chrono::steady_clock::now() < deadline)
+    tool.waitFor([&](const VtermScreen&) { return !lineMode(); }, std::chrono::milliseconds(100));
+  ASSERT_FALSE(lineMode()) << "wine's console never took the terminal";
+  ASSERT_TRUE(sendAndWaitFor(tool, "image.rom\r", "tind:"));
+  ASSERT_TRUE(sendAndWaitFor(tool, "1\r", "shiny"));
+  EXPECT_NE(out.find("\x1b[38;2;85;85;255mnormal"), std::string::npos) << "in light blue";
+  for (unsigned char k = 1; k <= 8; ++k) {
+    ASSERT_TRUE(sendAndWaitFor(tool, " ", "Please")) << "prompt " << int(k);
+    tool.send(std::to_string(k) + "\r");
+    // Each value is written as soon as its line is entered.
+    ASSERT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[k - 1] == k; }, step))
+        << "value " << int(k);
+  }
+  tool.send(" ");
+  const int status = tool.waitExit(step);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(record(), (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8}));
+  // The grid is left the way the POSIX build leaves it: the main screen back, its modes undone.
+  const std::size_t back = out.rfind("\x1b[?1049l");
+  ASSERT_NE(back, std::string::npos) << "the main screen again";
+  EXPECT_GT(back, out.rfind("\x1b[?1049h"));
+  EXPECT_NE(out.find("\x1b[?2004l", back), std::string::npos) << "bracketed paste off";
+}
+
+}  // namespace
