@@ -57,16 +57,18 @@ class WatchedScriptTest : public ToolRunTest {
 
 TEST_F(WatchedScriptTest, EachScreenShowsBeforeTheNextByteWithTheEntryCursorWhereTypingGoes) {
   auto tool = start();
-  ASSERT_TRUE(tool->waitFor([](const VtermScreen& s) { return s.rowText(3) == "file name?:"; }))
-      << "the prompt waits for the first byte unseen";
+  // The prompt and its entry cursor may reach the terminal in two writes; both must come before
+  // the first byte is sent.
+  ASSERT_TRUE(tool->waitFor([](const VtermScreen& s) {
+    return s.rowText(3) == "file name?:" && s.cursorVisible();
+  })) << "the prompt or its cursor waits for the first byte unseen";
   const VtermScreen& screen = tool->screen();
-  EXPECT_TRUE(screen.cursorVisible());
   EXPECT_EQ(screen.cursorRow(), 3);
   EXPECT_EQ(screen.cursorColumn(), 12);
   EXPECT_EQ(screen.cursorShape(), 1) << "a block in overwrite mode";
 
   feedAndWait(*tool, "image.rom\r", 4, "tind:");
-  EXPECT_TRUE(screen.cursorVisible());
+  ASSERT_TRUE(tool->waitFor([](const VtermScreen& s) { return s.cursorVisible(); }));
   EXPECT_EQ(screen.cursorColumn(), 6);
   feedAndWait(*tool, std::to_string(creature) + "\r", 6, shinyRow);
   EXPECT_EQ(screen.rowText(4), normalRow);
