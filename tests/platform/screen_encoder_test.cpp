@@ -44,18 +44,39 @@ TEST(ScreenEncoder, ATerminalThatReportsNoSizeGetsTheGrid) {
   }
 }
 
-// With autowrap off, a notice longer than the row would pile its tail up in the last column.
-TEST(ScreenEncoder, TheNoticeIsCutAtTheTerminalsWidth) {
+// With autowrap off, a notice longer than the row would pile its tail up in the last column: it
+// wraps at blanks onto as many rows as the width needs, and every word of it is seen.
+TEST(ScreenEncoder, TheNoticeWrapsAtBlanksOntoTheRowsTheWidthNeeds) {
   const std::string notice{ScreenEncoder::tooSmallNotice()};
-  for (const int columns : {10, 30, 47, 48, 49, 79}) {
-    SCOPED_TRACE(columns);
+  const struct {
+    int columns;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {10, {"Please", "resize to", "at least", "80 columns", "and 30", "rows"}},
+      {30, {"Please resize to at least 80", "columns and 30 rows"}},
+      {47, {"Please resize to at least 80 columns and 30", "rows"}},
+      {48, {notice}},
+      {79, {notice}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
     ScreenEncoder encoder;
-    encoder.enterGrid({30, columns});
+    encoder.enterGrid({30, c.columns});
     ASSERT_TRUE(encoder.tooSmall());
-    VtermScreen screen{30, columns};
+    VtermScreen screen{30, c.columns};
     screen.feed(frame(encoder));
-    EXPECT_EQ(screen.rowText(1), notice.substr(0, columns));
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+      EXPECT_EQ(screen.rowText(static_cast<int>(row) + 1), c.rows[row]) << row + 1;
+    }
+    EXPECT_EQ(screen.rowText(static_cast<int>(c.rows.size()) + 1), "");
   }
+  // A terminal of fewer rows than the notice needs shows what fits.
+  ScreenEncoder encoder;
+  encoder.enterGrid({2, 10});
+  VtermScreen screen{2, 10};
+  screen.feed(frame(encoder));
+  EXPECT_EQ(screen.rowText(1), "Please");
+  EXPECT_EQ(screen.rowText(2), "resize to");
 }
 
 TEST(ScreenEncoder, OutsideTheGridOnlyTheBellIsSent) {

@@ -331,8 +331,11 @@ TEST_F(TerminalDisplayTest, TooSmallInOneDimensionShowsTheNotice) {
     resizeTo(size.rows, size.columns);
     show();
     EXPECT_TRUE(display.tooSmall()) << "after a resize";
-    EXPECT_EQ(screen.rowText(1), TerminalDisplay::tooSmallNotice().substr(0, size.columns));
-    EXPECT_EQ(screen.rowText(2), "");
+    // Wrapped at blanks where the width is short of it: every word of it is seen.
+    const std::string shown =
+        size.columns >= 48 ? screen.rowText(1) : screen.rowText(1) + " " + screen.rowText(2);
+    EXPECT_EQ(shown, TerminalDisplay::tooSmallNotice());
+    EXPECT_EQ(screen.rowText(size.columns >= 48 ? 2 : 3), "");
     display.restore();
     show();
   }

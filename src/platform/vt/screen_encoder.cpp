@@ -28,6 +28,8 @@
 
 #include "platform/vt/screen_encoder.h"
 
+#include <vector>
+
 #include "platform/vt/code_page_437.h"
 #include "platform/vt/colour_mapping.h"
 #include "platform/vt/linux_console_palette.h"
@@ -70,6 +72,25 @@ constexpr char bellByte = '\a';
 
 // Short, so that the numbers still show on a narrow terminal (autowrap is off).
 constexpr std::string_view noticeText = "Please resize to at least 80 columns and 30 rows";
+
+// The text in rows of at most `width` characters, broken at blanks where it can be; a word longer
+// than the width is cut. A width of 0 (not known) keeps the text on one row.
+std::vector<std::string_view> wrappedLines(std::string_view text, int width) {
+  std::vector<std::string_view> lines;
+  const auto limit = static_cast<std::size_t>(width);
+  while (!text.empty()) {
+    if (width <= 0 || text.size() <= limit) {
+      lines.push_back(text);
+      break;
+    }
+    std::size_t cut = text.rfind(' ', limit);
+    const bool atBlank = cut != std::string_view::npos && cut > 0;
+    if (!atBlank) cut = limit;
+    lines.push_back(text.substr(0, cut));
+    text.remove_prefix(atBlank ? cut + 1 : cut);
+  }
+  return lines;
+}
 
 constexpr int bandBottom = 29;
 
@@ -266,8 +287,19 @@ void ScreenEncoder::sendNotice() {
   out_ += wholeScreenRegion;
   out_ += eraseScreen;
   out_ += cursorHome;
-  // Cut at the terminal's width: with autowrap off, the rest would pile up in the last column.
-  out_ += size_.columns > 0 ? noticeText.substr(0, size_.columns) : noticeText;
+  // Wrapped at blanks onto as many rows as the width needs: with autowrap off, a longer row would
+  // pile its tail up in the last column.
+  int row = 1;
+  for (const std::string_view line : wrappedLines(noticeText, size_.columns)) {
+    if (size_.rows > 0 && row > size_.rows) break;
+    if (row > 1) {
+      out_ += controlSequenceIntroducer;
+      appendNumber(out_, row);
+      out_.push_back('H');
+    }
+    out_ += line;
+    ++row;
+  }
   terminal_ = TerminalState{};
   noticePending_ = false;
 }
