@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "console/line_entry.h"
-#include "console/text_screen.h"
+#include "platform/grid_palette.h"
 #include "runtime/run_time_error.h"
 #include "runtime/value_conversions.h"
 

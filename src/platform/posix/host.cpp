@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/null_display.h"
 #include "platform/posix/breakable_wait.h"
 #include "platform/posix/emergency_restore.h"
 #include "platform/posix/line_mode_console.h"
-#include "platform/posix/null_display.h"
 #include "platform/posix/posix_console_services.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/redirected_input_wait.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/text_screen.h"
 #include "platform/display.h"
+#include "platform/grid_palette.h"
 #include "platform/vt/colour_depth.h"
 
 // How the grid's colours are written at each colour depth. The nearest-colour work is constexpr, so

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/text_screen.h"
+#include "platform/grid_palette.h"
 #include "platform/vt/colour_mapping.h"
 
 namespace tindre::platform::vt {

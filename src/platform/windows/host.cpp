@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/posix/null_display.h"
+#include "platform/null_display.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_key_source.h"
 #include "platform/windows/windows_console_services.h"
@@ -73,7 +73,7 @@ Host::Host(std::optional<vt::ColourDepth> colours)
     consoleDisplay_ = display.get();
     display_ = std::move(display);
   } else {
-    display_ = std::make_unique<posix::NullDisplay>();
+    display_ = std::make_unique<NullDisplay>();
   }
   if (console_->standardInputIsConsole()) {
     keys_ = std::make_unique<ConsoleKeySource>(console_->inputHandle(),

@@ -2,7 +2,7 @@
 
 #include "platform/display.h"
 
-namespace tindre::platform::posix {
+namespace tindre::platform {
 
 // The display when there is no terminal to draw on (scripts, CI): it takes the grid and every
 // drawing call, and shows nothing.
@@ -20,4 +20,4 @@ class NullDisplay : public Display {
   void flush() override;
 };
 
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform

@@ -1,7 +1,7 @@
 // The display that shows nothing, for runs without a terminal.
-#include "platform/posix/null_display.h"
+#include "platform/null_display.h"
 
-namespace tindre::platform::posix {
+namespace tindre::platform {
 
 bool NullDisplay::enterGrid() {
   return true;
@@ -16,4 +16,4 @@ void NullDisplay::bell() {}
 void NullDisplay::restore() {}
 void NullDisplay::flush() {}
 
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform
