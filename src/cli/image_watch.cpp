@@ -8,7 +8,7 @@
 namespace tindre::cli {
 
 ImageWatch::ImageWatch(platform::FileSystem& inner, WatchSettings settings)
-    : inner_(inner), settings_(std::move(settings)) {}
+    : ForwardingFileSystem(inner), settings_(std::move(settings)) {}
 
 std::optional<platform::FileName> ImageWatch::hostFileFor(std::string_view typed) {
   if (!std::exchange(named_, true)) {
@@ -69,16 +69,6 @@ platform::Transfer ImageWatch::writeAt(platform::FileHandle handle, std::uint32_
   const platform::Transfer moved = inner_.writeAt(handle, offset, bytes);
   if (isImage(handle) && !moved.failure) noteWrite(offset, bytes, moved.value);
   return moved;
-}
-
-// A device has no positions: its bytes are no record at an offset, and there is nothing to copy
-// for a backup (which is refused before the run for a device).
-platform::Transfer ImageWatch::read(platform::FileHandle handle, std::span<char> bytes) {
-  return inner_.read(handle, bytes);
-}
-
-platform::Transfer ImageWatch::write(platform::FileHandle handle, std::span<const char> bytes) {
-  return inner_.write(handle, bytes);
 }
 
 void ImageWatch::noteRead(std::uint32_t offset, std::span<const char> bytes, std::size_t moved) {
