@@ -24,9 +24,6 @@ class ForwardingFileSystem : public platform::FileSystem {
   platform::FileResult<platform::FileHandle> create(const platform::FileName& name) override {
     return inner_.create(name);
   }
-  platform::FileResult<platform::FileHandle> openHostPath(const std::string& path) override {
-    return inner_.openHostPath(path);
-  }
   std::optional<platform::FileFailure> close(platform::FileHandle handle) override {
     return inner_.close(handle);
   }

@@ -53,6 +53,7 @@ bool sameLetters(std::string_view a, std::string_view b);
 std::optional<std::string> shortFormOf(std::string_view hostName);
 std::optional<char32_t> takeUtf8(std::string_view& text);
 std::string hostSpelling(std::string_view component);
+FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
 // What the host's answers mean to the file channel.
 FileResult<FileHandle> openedOrFailure(int fd, const HostPath& host);
 FileFailure failureOfOpen(int err);
@@ -94,6 +95,7 @@ bool PosixFileSystem::currentDirectoryCounts() const {
 }
 
 FileResult<FileHandle> PosixFileSystem::open(const FileName& name, AccessCode access) {
+  if (!name.hostPath.empty()) return openHostFile(name.hostPath, access);
   const FileResult<HostPath> host = hostPathOf(name);
   if (host.failure) return {-1, host.failure};
   const int fd = retryInterrupted(
@@ -176,17 +178,6 @@ Transfer PosixFileSystem::write(FileHandle handle, std::span<const char> bytes) 
   }
 }
 
-FileResult<FileHandle> PosixFileSystem::openHostPath(const std::string& path) {
-  const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | openFlags); });
-  if (fd < 0) return {-1, failureOfOpen(errno)};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
-    ::close(fd);  // a directory, a pipe or a socket holds no image
-    return {-1, FileFailure::Other};
-  }
-  return {fd, {}};
-}
-
 // The owner's alone: what is made here is a copy of an image whose readers are not known.
 constexpr mode_t privateMode = 0600;
 
@@ -264,6 +255,21 @@ FileResult<HostPath> hostPathOf(const FileName& name) {
     }
     start = end + 1;
   }
+}
+
+// A host path the command line gave, opened as it stands; what is missing is missing as the host
+// says it, and only a regular file or a character device can hold an image (a directory, a pipe
+// or a socket cannot).
+FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access) {
+  const int fd =
+      retryInterrupted([&] { return ::open(path.c_str(), flagsOf(access) | openFlags); });
+  if (fd < 0) return {-1, failureOfOpen(errno)};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+    ::close(fd);
+    return {-1, FileFailure::Other};
+  }
+  return {fd, {}};
 }
 
 struct DirectoryCloser {
