@@ -11,21 +11,25 @@ ImageWatch::ImageWatch(platform::FileSystem& inner, WatchSettings settings)
     : ForwardingFileSystem(inner), settings_(std::move(settings)) {}
 
 std::optional<platform::FileName> ImageWatch::hostFileFor(std::string_view typed) {
+  const bool given = isTypedAheadName(typed);
+  // The summary names the file opened: the command line's, or the one typed in its place.
   if (!std::exchange(named_, true)) {
-    account_.fileName = settings_.hostPath ? *settings_.hostPath : std::string(typed);
+    account_.fileName = given ? *settings_.hostPath : std::string(typed);
   }
-  if (!settings_.hostPath || hostPathGiven_) return std::nullopt;
-  // The name as the entry reads it back from the typed-ahead line; a name the user typed
-  // instead, after that line was refused, is an ordinary typed name.
-  if (typed != settings_.typedName &&
-      typed != EntryScanner::scanText(settings_.typedName, 0).value) {
-    return std::nullopt;
-  }
+  if (!given) return std::nullopt;
   hostPathGiven_ = true;
   platform::FileName name;
   name.full = name.typed = std::string(typed);
   name.hostPath = *settings_.hostPath;
   return name;
+}
+
+// The name as the entry reads it back from the typed-ahead line, once; a name the user typed
+// instead, after that line was refused, is an ordinary typed name.
+bool ImageWatch::isTypedAheadName(std::string_view typed) const {
+  if (!settings_.hostPath || hostPathGiven_) return false;
+  return typed == settings_.typedName ||
+         typed == EntryScanner::scanText(settings_.typedName, 0).value;
 }
 
 platform::FileResult<platform::FileHandle> ImageWatch::open(const platform::FileName& name,

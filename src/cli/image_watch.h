@@ -62,6 +62,7 @@ class ImageWatch final : public ForwardingFileSystem {
                              std::span<const char> bytes) override;
 
  private:
+  bool isTypedAheadName(std::string_view typed) const;
   bool isImage(platform::FileHandle handle) const { return image_ && *image_ == handle; }
   void noteRead(std::uint32_t offset, std::span<const char> bytes, std::size_t moved);
   void noteWrite(std::uint32_t offset, std::span<const char> bytes, std::size_t moved);
