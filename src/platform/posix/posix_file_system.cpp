@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/component_shaping.h"
+#include "platform/utf8_text.h"
 #include "platform/vt/code_page_437.h"
 
 namespace tindre::platform::posix {
@@ -51,7 +52,6 @@ EntryResult probeEntry(const std::string& directory, const std::string& shaped,
                        const std::string& typed);
 bool sameLetters(std::string_view a, std::string_view b);
 std::optional<std::string> shortFormOf(std::string_view hostName);
-std::optional<char32_t> takeUtf8(std::string_view& text);
 std::string hostSpelling(std::string_view component);
 FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
 // What the host's answers mean to the file channel.
@@ -340,7 +340,7 @@ bool sameLetters(std::string_view a, std::string_view b) {
 std::optional<std::string> shortFormOf(std::string_view hostName) {
   std::string codes;
   while (!hostName.empty()) {
-    const std::optional<char32_t> character = takeUtf8(hostName);
+    const std::optional<char32_t> character = takeUtf8Character(hostName);
     if (!character) return std::nullopt;
     const std::optional<std::uint8_t> code =
         *character < 0x80 ? std::optional(static_cast<std::uint8_t>(*character))
@@ -351,25 +351,6 @@ std::optional<std::string> shortFormOf(std::string_view hostName) {
   const std::optional<ShapedComponent> shaped = shapeComponent(codes);
   if (!shaped) return std::nullopt;
   return shaped->shaped;
-}
-
-// The next character of a UTF-8 host name, or nothing where the bytes are not UTF-8.
-std::optional<char32_t> takeUtf8(std::string_view& text) {
-  const auto lead = static_cast<std::uint8_t>(text.front());
-  const int length = lead < 0x80           ? 1
-                     : (lead >> 5) == 0x6  ? 2
-                     : (lead >> 4) == 0xE  ? 3
-                     : (lead >> 3) == 0x1E ? 4
-                                           : 0;
-  if (length == 0 || text.size() < static_cast<std::size_t>(length)) return std::nullopt;
-  char32_t character = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    character = (character << 6) | (next & 0x3F);
-  }
-  text.remove_prefix(static_cast<std::size_t>(length));
-  return character;
 }
 
 // A typed component as the host spells it: codes 128..255 are code page 437 characters, host
