@@ -43,14 +43,14 @@ namespace {
 
 // --show FILE [CREATURES]: no terminal is set up for it.
 int showRecords(const tindre::cli::Invocation& invocation) {
-  tindre::ShowArguments arguments;
+  tindre::cli::ShowArguments arguments;
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
   arguments.json = invocation.json;
   HostFileSystem files;
   const HostConsoleServices console;
-  return tindre::ShowCommand::run(
-      arguments, files, {std::cout, std::cerr, tindre::ShowCommand::showsColour(console)});
+  return tindre::cli::ShowCommand::run(
+      arguments, files, {std::cout, std::cerr, tindre::cli::ShowCommand::showsColour(console)});
 }
 
 // Takes the keys typed while a device transfer waits and says whether the break was among them;

@@ -13,7 +13,7 @@
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
-namespace tindre {
+namespace tindre::cli {
 namespace {
 
 constexpr std::int16_t imageChannel = 1;
@@ -73,13 +73,13 @@ std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range)
 void printLines(const std::vector<ShownRecord>& records, ShowOutput& output) {
   const ShownRecord& last = records.back();
   const std::size_t numberWidth = std::to_string(last.creature).size();
-  const std::size_t offsetDigits = std::max<std::size_t>(
-      4, cli::HexText::number(static_cast<std::uint32_t>(last.offset)).size() - 2);
+  const std::size_t offsetDigits =
+      std::max<std::size_t>(4, HexText::number(static_cast<std::uint32_t>(last.offset)).size() - 2);
   for (const ShownRecord& record : records) {
-    std::string line =
-        "creature " + padded(std::to_string(record.creature), numberWidth) + " at " +
-        cli::HexText::number(static_cast<std::uint32_t>(record.offset), offsetDigits) + ":";
-    line += " " + cli::HexText::bytes(record.bytes);
+    std::string line = "creature " + padded(std::to_string(record.creature), numberWidth) + " at " +
+                       HexText::number(static_cast<std::uint32_t>(record.offset), offsetDigits) +
+                       ":";
+    line += " " + HexText::bytes(record.bytes);
     const auto colours = ColourFormat::coloursOf(record.bytes);
     for (int c = 0; c < ColourFormat::colourCount; ++c) {
       if (c % 2 == 0) line += c == 0 ? "  normal" : "  shiny";
@@ -146,7 +146,7 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   const std::optional<CreatureRange> range = parseCreatures(arguments.creatures);
   if (!range) {
     output.err << "tindre: --show: not a creature number or range: '"
-               << cli::MessageText::printable(arguments.creatures) << "' (try 'tindre --help')\n";
+               << MessageText::printable(arguments.creatures) << "' (try 'tindre --help')\n";
     return usageError;
   }
   std::vector<ShownRecord> records;
@@ -156,8 +156,8 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
     records = readRecords(channels, *range);
     channels.close(imageChannel);
   } catch (const RunTimeError& failure) {
-    output.err << "tindre: " << cli::MessageText::printable(arguments.file) << ": "
-               << reasonOf(failure) << '\n';
+    output.err << "tindre: " << MessageText::printable(arguments.file) << ": " << reasonOf(failure)
+               << '\n';
     return ShowCommand::failure;
   }
   if (arguments.json) {
@@ -173,4 +173,4 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   return success;
 }
 
-}  // namespace tindre
+}  // namespace tindre::cli

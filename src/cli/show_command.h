@@ -10,7 +10,7 @@
 #include "platform/console_services.h"
 #include "platform/file_system.h"
 
-namespace tindre {
+namespace tindre::cli {
 
 // The creatures a --show names: one number, or an inclusive range "first-last".
 struct CreatureRange {
@@ -51,4 +51,4 @@ class ShowCommand {
   static std::string swatch(Rgb rgb);
 };
 
-}  // namespace tindre
+}  // namespace tindre::cli
