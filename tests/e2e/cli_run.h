@@ -36,8 +36,29 @@ inline std::string hexOf(const std::array<unsigned char, 8>& bytes) {
   return text;
 }
 
+// A backed-up write of byte 0 of creature 2 (1), by each form that makes a backup.
+struct BackupRun {
+  std::string what;
+  std::vector<std::string> arguments;
+  std::string input;
+};
+inline std::vector<BackupRun> backupRuns() {
+  return {
+      {"--set",
+       {"--set", "--backup", "image.rom", "2", "1", "=", "=", "=", "=", "=", "=", "="},
+       ""},
+      {"the editor", {"--backup", "image.rom", "2"}, valueKeys(1)},
+  };
+}
+
 class CliRunTest : public ToolRunTest {
  protected:
+  // An empty `work`, for each case of a table.
+  void emptyWork() const {
+    fs::remove_all(work);
+    fs::create_directory(work);
+  }
+
   // Runs the tool in `work` with the arguments, in a session of its own, standard input from the
   // bytes and standard output and error to files. `inChild` as for runRedirected.
   CliOutcome run(const std::vector<std::string>& arguments, const std::string& input = "",
