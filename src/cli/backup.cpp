@@ -31,8 +31,6 @@ std::string textOf(FileFailure failure) {
       return "permission denied";
     case FileFailure::NoDirectoryEntry:
       return "no room on the medium";
-    case FileFailure::Other:  // a name too long for the host, for one
-      return "refused by the system";
     default:
       return "input/output error";
   }
@@ -48,8 +46,9 @@ std::string nameInRow(std::string_view imageHostPath, int suffix) {
 }
 
 // The first name of the row, from the one with that suffix on (0 for FILE.bak itself), that
-// nothing answers to; suffix is left at it. A file that answers, readable or not, holds its name;
-// any other refusal would meet every name of the row alike, and is the answer.
+// nothing answers to; suffix is left at it. Whatever answers holds its name, readable or not, a
+// file or not. A name that cannot be reached (too long for the host, for one) stops the search:
+// every later name is longer still.
 FileResult<std::string> freeNameFrom(platform::FileSystem& files, std::string_view imageHostPath,
                                      int& suffix) {
   for (; suffix <= lastSuffix; ++suffix) {
@@ -60,10 +59,7 @@ FileResult<std::string> freeNameFrom(platform::FileSystem& files, std::string_vi
       continue;
     }
     if (probe.failure == FileFailure::FileNotFound) return {std::move(name), {}};
-    if (probe.failure != FileFailure::AccessDenied &&
-        probe.failure != FileFailure::SharingViolation) {
-      return {std::move(name), probe.failure};
-    }
+    if (probe.failure == FileFailure::PathNotFound) return {std::move(name), probe.failure};
   }
   return {nameInRow(imageHostPath, 0), FileFailure::NoDirectoryEntry};
 }
@@ -99,6 +95,9 @@ BackupOutcome Backup::make(platform::FileSystem& files, platform::FileHandle ima
   // exclusive create refuses it, and the next name is tried.
   for (int suffix = 0; created.failure == FileFailure::Other; ++suffix) {
     name = freeNameFrom(files, imageHostPath, suffix);
+    if (name.failure == FileFailure::PathNotFound) {
+      return {name.value, "no such name can be made there", name.failure};
+    }
     if (name.failure) return refused(name.value, *name.failure);
     backupName = hostName(name.value);
     created = files.createNew(backupName);

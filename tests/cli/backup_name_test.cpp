@@ -1,6 +1,7 @@
 // The search for the backup's name over real files: a refusal that every name in the row would
 // meet ends the search at once with its own reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -44,13 +45,15 @@ class BackupNameTest : public testing::ScratchDirectory {
   CountingOpens files{host};
 };
 
+// Whatever answers to a name holds it: a file, a folder, a pipe.
 TEST_F(BackupNameTest, TakenNamesAreSteppedOver) {
   writeFile("image.rom.bak", "old");
-  writeFile("image.rom.bak.1", "older");
+  std::filesystem::create_directory(dir / "image.rom.bak.1");
+  ASSERT_EQ(::mkfifo((dir / "image.rom.bak.2").c_str(), 0600), 0);
   const BackupOutcome outcome = backUp("image.rom");
-  EXPECT_FALSE(outcome.problem);
-  EXPECT_EQ(outcome.name, "image.rom.bak.2");
-  EXPECT_EQ(readFile("image.rom.bak.2"), "image bytes");
+  EXPECT_FALSE(outcome.problem) << *outcome.problem;
+  EXPECT_EQ(outcome.name, "image.rom.bak.3");
+  EXPECT_EQ(readFile("image.rom.bak.3"), "image bytes");
   EXPECT_EQ(readFile("image.rom.bak"), "old");
 }
 
@@ -60,7 +63,7 @@ TEST_F(BackupNameTest, ANameTooLongForTheRowIsRefusedAtOnceAndNotAsAFullMedium) 
   const std::string image(248, 'x');
   const BackupOutcome outcome = backUp(image + ".rom");
   ASSERT_TRUE(outcome.problem);
-  EXPECT_EQ(*outcome.problem, "refused by the system");
+  EXPECT_EQ(*outcome.problem, "no such name can be made there");
   EXPECT_LE(files.opens, 3) << "every name of the row was tried";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }

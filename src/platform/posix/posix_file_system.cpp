@@ -404,6 +404,7 @@ FileFailure failureOfOpen(int err) {
     case ENOENT:
       return FileFailure::FileNotFound;
     case ENOTDIR:
+    case ENAMETOOLONG:  // a name the host cannot hold cannot be reached
       return FileFailure::PathNotFound;
     case EACCES:
     case EPERM:
