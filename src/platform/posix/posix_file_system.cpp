@@ -44,6 +44,8 @@ struct HostPath {
 
 using EntryResult = FileResult<std::optional<std::string>>;
 
+// A name the command line gave: no lookup.
+FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
 // The lookup, in the order it runs below.
 FileResult<HostPath> hostPathOf(const FileName& name);
 EntryResult findEntry(const std::string& directory, std::string_view shaped,
@@ -53,7 +55,6 @@ EntryResult probeEntry(const std::string& directory, const std::string& shaped,
 bool sameLetters(std::string_view a, std::string_view b);
 std::optional<std::string> shortFormOf(std::string_view hostName);
 std::string hostSpelling(std::string_view component);
-FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
 // What the host's answers mean to the file channel.
 FileResult<FileHandle> openedOrFailure(int fd, const HostPath& host);
 FileFailure failureOfOpen(int err);
@@ -215,6 +216,21 @@ void PosixFileSystem::awaitReady(FileHandle handle, bool forWriting) {
 
 namespace {
 
+// A host path the command line gave, opened as it stands; what is missing is missing as the host
+// says it, and only a regular file or a character device can hold an image (a directory, a pipe
+// or a socket cannot).
+FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access) {
+  const int fd =
+      retryInterrupted([&] { return ::open(path.c_str(), flagsOf(access) | openFlags); });
+  if (fd < 0) return {-1, failureOfOpen(errno)};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+    ::close(fd);
+    return {-1, FileFailure::Other};
+  }
+  return {fd, {}};
+}
+
 // The host path a shaped name stands for. A name from the root starts at the host root; any other
 // starts at the working directory, reached as it is (never through its text) and climbed once for
 // each of its components that a ".." took away. Each later component is looked up in the
@@ -255,21 +271,6 @@ FileResult<HostPath> hostPathOf(const FileName& name) {
     }
     start = end + 1;
   }
-}
-
-// A host path the command line gave, opened as it stands; what is missing is missing as the host
-// says it, and only a regular file or a character device can hold an image (a directory, a pipe
-// or a socket cannot).
-FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access) {
-  const int fd =
-      retryInterrupted([&] { return ::open(path.c_str(), flagsOf(access) | openFlags); });
-  if (fd < 0) return {-1, failureOfOpen(errno)};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
-    ::close(fd);
-    return {-1, FileFailure::Other};
-  }
-  return {fd, {}};
 }
 
 struct DirectoryCloser {
