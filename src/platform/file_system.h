@@ -122,7 +122,8 @@ class FileSystem {
   virtual Transfer write(FileHandle handle, std::span<const char> bytes) = 0;
 
   // What the command line adds. A file system without it refuses these: nothing is given as a
-  // host path, and no backup can be made.
+  // host path, and no backup can be made. Since a refusal is the default, a decorator derives from
+  // cli::ForwardingFileSystem, which passes every call on, rather than from this class.
   //
   // The file that a typed name stands for when the command line gave it as a host path; nothing
   // when the name is to be shaped and looked up as usual.
