@@ -7,6 +7,7 @@
 #include "cli/batch_set.h"
 #include "cli/colour_preview.h"
 #include "cli/command_line.h"
+#include "cli/command_line_decorators.h"
 #include "cli/launch.h"
 #include "cli/show_command.h"
 #include "console/keyboard.h"
@@ -42,15 +43,15 @@ namespace {
 
 // --show FILE [CREATURES]: no terminal is set up for it.
 int showRecords(const tindre::cli::Invocation& invocation) {
-  tindre::ShowArguments arguments;
+  tindre::cli::ShowArguments arguments;
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
   arguments.json = invocation.json;
   HostFileSystem files;
   const HostConsoleServices console;
-  return tindre::ShowCommand::run(
+  return tindre::cli::ShowCommand::run(
       arguments, files,
-      tindre::ShowCommand::outputFor(console, invocation.colours, std::cout, std::cerr));
+      tindre::cli::ShowCommand::outputFor(console, invocation.colours, std::cout, std::cerr));
 }
 
 // Takes the keys typed while a device transfer waits and says whether the break was among them;
@@ -72,12 +73,12 @@ int runEditor(const tindre::cli::Invocation& invocation) {
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
-  cli::EditSession session(invocation, host.console(), host.keys(), host.files());
-  platform::ConsoleServices& console = session.console();
+  cli::CommandLineDecorators fromCommandLine(invocation, host.console(), host.keys(), host.files());
+  platform::ConsoleServices& console = fromCommandLine.console();
   console.switchBreakOff();
 
   TextScreen screen(host.display(), console);
-  Keyboard keyboard(session.keys(), console, screen);
+  Keyboard keyboard(fromCommandLine.keys(), console, screen);
   // The end of a redirected input at a key wait is the program's normal end.
   keyboard.setEndOfInputHandler([] { ProgramStop::raiseEndOfInput(); });
   // The screen is brought up to date first: the wait may be long, and the typed line must show.
@@ -93,18 +94,18 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   std::optional<cli::ColourPreview> preview;
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
     preview.emplace(*panel);
-    session.onRecordChange(
+    fromCommandLine.onRecordChange(
         [&preview](const cli::RecordAccount& account) { preview->recordChanged(account); });
     entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
   }
-  FileChannel channels(session.files());
+  FileChannel channels(fromCommandLine.files());
   PaletteEditor editor(screen, keyboard, entry, channels);
   ConsoleEndServices endServices(screen, keyboard, channels, console);
   ProgramEnd programEnd(endServices);
   const int exitStatus = programEnd.run([&editor] { editor.run(); });
   // The terminal is given back by now, so the summary lands on the shell's screen.
   console.flushStandardOutput();
-  session.writeSummary(programEnd.currentError());
+  fromCommandLine.writeSummary(programEnd.currentError());
   return exitStatus;
 }
 

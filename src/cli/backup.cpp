@@ -8,6 +8,7 @@ namespace tindre::cli {
 namespace {
 
 using platform::FileFailure;
+using platform::FileResult;
 
 constexpr std::size_t chunkSize = 64 * 1024;
 // Far more than anyone keeps; the row ends somewhere rather than looping over a full directory.
@@ -39,6 +40,30 @@ BackupOutcome refused(std::string name, FileFailure failure) {
   return {std::move(name), textOf(failure), failure};
 }
 
+std::string nameInRow(std::string_view imageHostPath, int suffix) {
+  const std::string base = std::string(imageHostPath) + ".bak";
+  return suffix == 0 ? base : base + "." + std::to_string(suffix);
+}
+
+// The first name of the row, from the one with that suffix on (0 for FILE.bak itself), that
+// nothing answers to; suffix is left at it. Whatever answers holds its name, readable or not, a
+// file or not. A name that cannot be reached (too long for the host, for one) stops the search:
+// every later name is longer still.
+FileResult<std::string> freeNameFrom(platform::FileSystem& files, std::string_view imageHostPath,
+                                     int& suffix) {
+  for (; suffix <= lastSuffix; ++suffix) {
+    std::string name = nameInRow(imageHostPath, suffix);
+    const auto probe = files.open(hostName(name), platform::AccessCode::ReadOnly);
+    if (!probe.failure) {
+      files.close(probe.value);
+      continue;
+    }
+    if (probe.failure == FileFailure::FileNotFound) return {std::move(name), {}};
+    if (probe.failure == FileFailure::PathNotFound) return {std::move(name), probe.failure};
+  }
+  return {nameInRow(imageHostPath, 0), FileFailure::NoDirectoryEntry};
+}
+
 // Copies every byte of the image; a problem, or nothing when all of it went.
 std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::FileHandle image,
                                      platform::FileHandle copy, const std::string& name) {
@@ -61,55 +86,36 @@ std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::File
 
 }  // namespace
 
-std::optional<std::string> Backup::freeName(platform::FileSystem& files,
-                                            std::string_view imageHostPath) {
-  int suffix = 0;
-  return freeNameFrom(files, imageHostPath, suffix);
-}
-
-std::optional<std::string> Backup::freeNameFrom(platform::FileSystem& files,
-                                                std::string_view imageHostPath, int& suffix) {
-  const std::string base = std::string(imageHostPath) + ".bak";
-  for (; suffix <= lastSuffix; ++suffix) {
-    std::string name = suffix == 0 ? base : base + "." + std::to_string(suffix);
-    const auto probe = files.open(hostName(name), platform::AccessCode::ReadOnly);
-    if (!probe.failure) {
-      files.close(probe.value);
-      continue;
-    }
-    // Only a name that nothing answers to is free; one that cannot be read is taken.
-    if (probe.failure == FileFailure::FileNotFound) return name;
-    if (probe.failure == FileFailure::PathNotFound) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 BackupOutcome Backup::make(platform::FileSystem& files, platform::FileHandle image,
                            std::string_view imageHostPath) {
-  std::optional<std::string> name;
+  FileResult<std::string> name;
   platform::FileName backupName;
-  platform::FileResult<platform::FileHandle> created{-1, FileFailure::Other};
+  FileResult<platform::FileHandle> created{-1, FileFailure::Other};
   // A name that no file answers to can still be held, by a link to nowhere for one: the
   // exclusive create refuses it, and the next name is tried.
   for (int suffix = 0; created.failure == FileFailure::Other; ++suffix) {
     name = freeNameFrom(files, imageHostPath, suffix);
-    if (!name) return refused(std::string(imageHostPath) + ".bak", FileFailure::NoDirectoryEntry);
-    backupName = hostName(*name);
+    if (name.failure == FileFailure::PathNotFound) {
+      return {name.value, "no such name can be made there", name.failure};
+    }
+    if (name.failure) return refused(name.value, *name.failure);
+    backupName = hostName(name.value);
     created = files.createNew(backupName);
   }
-  if (created.failure) return refused(*name, *created.failure);
+  if (created.failure) return refused(name.value, *created.failure);
 
-  std::optional<BackupOutcome> problem = copyAll(files, image, created.value, *name);
+  std::optional<BackupOutcome> problem = copyAll(files, image, created.value, name.value);
   if (!problem) {
-    if (const auto failure = files.flushToMedium(created.value)) problem = refused(*name, *failure);
+    if (const auto failure = files.flushToMedium(created.value))
+      problem = refused(name.value, *failure);
   }
   const auto closed = files.close(created.value);
-  if (!problem && closed) problem = refused(*name, *closed);
+  if (!problem && closed) problem = refused(name.value, *closed);
   if (problem) {
     files.remove(backupName);  // half a backup would be taken for the image as it was
     return *problem;
   }
-  return {*name, std::nullopt, std::nullopt};
+  return {name.value, std::nullopt, std::nullopt};
 }
 
 }  // namespace tindre::cli

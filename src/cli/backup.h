@@ -22,13 +22,6 @@ class Backup {
  public:
   static BackupOutcome make(platform::FileSystem& files, platform::FileHandle image,
                             std::string_view imageHostPath);
-  // The first name in the row that nothing answers to.
-  static std::optional<std::string> freeName(platform::FileSystem& files,
-                                             std::string_view imageHostPath);
-  // The same, from the name with that suffix on (0 for FILE.bak itself); suffix is left at the
-  // name given.
-  static std::optional<std::string> freeNameFrom(platform::FileSystem& files,
-                                                 std::string_view imageHostPath, int& suffix);
 };
 
 }  // namespace tindre::cli

@@ -3,6 +3,7 @@
 
 #include <variant>
 
+#include "cli/hex_text.h"
 #include "console/line_entry.h"
 #include "platform/grid_palette.h"
 #include "runtime/run_time_error.h"
@@ -32,14 +33,6 @@ constexpr std::string_view markText(SwatchMark mark) {
       break;
   }
   return "";
-}
-
-// "0x" and four upper-case hex digits.
-std::string valueText(std::uint16_t value) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  std::string text = "0x";
-  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
-  return text;
 }
 
 // Writes the text from a panel column on, cut at the panel's edge.
@@ -112,7 +105,7 @@ platform::PanelPicture ColourPreview::picture(
     const int afterName = put(label, textColumn, swatch.colour.name, textColour);
     put(label, afterName, markText(swatch.mark), markColour);
     put(value, textColumn,
-        ColourFormat::hexText(swatch.colour.rgb) + " " + valueText(swatch.colour.value),
+        ColourFormat::hexText(swatch.colour.rgb) + " " + HexText::number(swatch.colour.value, 4),
         textColour);
   }
   return picture;

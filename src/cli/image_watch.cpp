@@ -8,24 +8,28 @@
 namespace tindre::cli {
 
 ImageWatch::ImageWatch(platform::FileSystem& inner, WatchSettings settings)
-    : inner_(inner), settings_(std::move(settings)) {}
+    : ForwardingFileSystem(inner), settings_(std::move(settings)) {}
 
 std::optional<platform::FileName> ImageWatch::hostFileFor(std::string_view typed) {
+  const bool given = isTypedAheadName(typed);
+  // The summary names the file opened: the command line's, or the one typed in its place.
   if (!std::exchange(named_, true)) {
-    account_.fileName = settings_.hostPath ? *settings_.hostPath : std::string(typed);
+    account_.fileName = given ? *settings_.hostPath : std::string(typed);
   }
-  if (!settings_.hostPath || hostPathGiven_) return std::nullopt;
-  // The name as the entry reads it back from the typed-ahead line; a name the user typed
-  // instead, after that line was refused, is an ordinary typed name.
-  if (typed != settings_.typedName &&
-      typed != EntryScanner::scanText(settings_.typedName, 0).value) {
-    return std::nullopt;
-  }
+  if (!given) return std::nullopt;
   hostPathGiven_ = true;
   platform::FileName name;
   name.full = name.typed = std::string(typed);
   name.hostPath = *settings_.hostPath;
   return name;
+}
+
+// The name as the entry reads it back from the typed-ahead line, once; a name the user typed
+// instead, after that line was refused, is an ordinary typed name.
+bool ImageWatch::isTypedAheadName(std::string_view typed) const {
+  if (!settings_.hostPath || hostPathGiven_) return false;
+  return typed == settings_.typedName ||
+         typed == EntryScanner::scanText(settings_.typedName, 0).value;
 }
 
 platform::FileResult<platform::FileHandle> ImageWatch::open(const platform::FileName& name,
@@ -69,16 +73,6 @@ platform::Transfer ImageWatch::writeAt(platform::FileHandle handle, std::uint32_
   const platform::Transfer moved = inner_.writeAt(handle, offset, bytes);
   if (isImage(handle) && !moved.failure) noteWrite(offset, bytes, moved.value);
   return moved;
-}
-
-// A device has no positions: its bytes are no record at an offset, and there is nothing to copy
-// for a backup (which is refused before the run for a device).
-platform::Transfer ImageWatch::read(platform::FileHandle handle, std::span<char> bytes) {
-  return inner_.read(handle, bytes);
-}
-
-platform::Transfer ImageWatch::write(platform::FileHandle handle, std::span<const char> bytes) {
-  return inner_.write(handle, bytes);
 }
 
 void ImageWatch::noteRead(std::uint32_t offset, std::span<const char> bytes, std::size_t moved) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/backup.h"
+#include "cli/forwarding_file_system.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {
@@ -38,8 +39,9 @@ struct WatchSettings {
 
 // The file system under the editor's channel, watching the image: the record's reads and
 // writes for the summary, the backup before the first write, the host path the command line gave.
-// The editor opens one file, so the file it opens is the image.
-class ImageWatch final : public platform::FileSystem {
+// The editor opens one file, so the file it opens is the image. A device's transfers pass
+// through: they have no offset to hold a record at, and a device is never backed up.
+class ImageWatch final : public ForwardingFileSystem {
  public:
   ImageWatch(platform::FileSystem& inner, WatchSettings settings);
 
@@ -50,47 +52,23 @@ class ImageWatch final : public platform::FileSystem {
   }
 
   std::optional<platform::FileName> hostFileFor(std::string_view typed) override;
-
-  char currentDrive() const override { return inner_.currentDrive(); }
-  bool currentDirectoryCounts() const override { return inner_.currentDirectoryCounts(); }
-  platform::FileResult<platform::FileHandle> openHostPath(const std::string& path) override {
-    return inner_.openHostPath(path);
-  }
-  std::optional<std::string> currentDirectory(char drive) const override {
-    return inner_.currentDirectory(drive);
-  }
   platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
                                                   platform::AccessCode access) override;
   platform::FileResult<platform::FileHandle> create(const platform::FileName& name) override;
   std::optional<platform::FileFailure> close(platform::FileHandle handle) override;
-  bool isCharacterDevice(platform::FileHandle handle) override {
-    return inner_.isCharacterDevice(handle);
-  }
-  bool setRawMode(platform::FileHandle handle) override { return inner_.setRawMode(handle); }
   platform::Transfer readAt(platform::FileHandle handle, std::uint32_t offset,
                             std::span<char> bytes) override;
   platform::Transfer writeAt(platform::FileHandle handle, std::uint32_t offset,
                              std::span<const char> bytes) override;
-  platform::Transfer read(platform::FileHandle handle, std::span<char> bytes) override;
-  platform::Transfer write(platform::FileHandle handle, std::span<const char> bytes) override;
-  platform::FileResult<platform::FileHandle> createNew(const platform::FileName& name) override {
-    return inner_.createNew(name);
-  }
-  std::optional<platform::FileFailure> flushToMedium(platform::FileHandle handle) override {
-    return inner_.flushToMedium(handle);
-  }
-  std::optional<platform::FileFailure> remove(const platform::FileName& name) override {
-    return inner_.remove(name);
-  }
 
  private:
+  bool isTypedAheadName(std::string_view typed) const;
   bool isImage(platform::FileHandle handle) const { return image_ && *image_ == handle; }
   void noteRead(std::uint32_t offset, std::span<const char> bytes, std::size_t moved);
   void noteWrite(std::uint32_t offset, std::span<const char> bytes, std::size_t moved);
   // False when the backup was asked for and could not be made; then nothing may be written.
   bool backedUp(platform::FileHandle handle);
 
-  platform::FileSystem& inner_;
   WatchSettings settings_;
   bool hostPathGiven_ = false;
   bool named_ = false;

@@ -1,4 +1,4 @@
-// What is settled before the terminal is touched, and the decorators handed to the editor.
+// What is settled before the terminal is touched: --help, --version, usage errors, FILE's checks.
 #include "cli/launch.h"
 
 #include <cstdio>
@@ -21,14 +21,6 @@ int answer(const std::string& text) {
   if (writeTo(stdout, text)) return 0;
   writeTo(stderr, "tindre: standard output: write error\n");
   return Launch::failureExitCode;
-}
-
-WatchSettings watchSettings(const Invocation& invocation) {
-  WatchSettings settings;
-  settings.hostPath = invocation.file;
-  if (invocation.file) settings.typedName = TypedAhead::nameLine(*invocation.file);
-  settings.backup = invocation.backup;
-  return settings;
 }
 
 }  // namespace
@@ -71,23 +63,6 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
     }
   }
   return std::nullopt;
-}
-
-EditSession::EditSession(const Invocation& invocation, platform::ConsoleServices& console,
-                         platform::KeySource* keys, platform::FileSystem& files)
-    : console_(console),
-      quiet_(invocation.quiet),
-      typedAhead_(TypedAhead::lines(invocation.file, invocation.creature)),
-      watch_(files, watchSettings(invocation)) {
-  if (keys) {
-    keys_ = std::make_unique<TypedAheadKeys>(*keys, typedAhead_);
-  } else {
-    input_ = std::make_unique<TypedAheadInput>(console, typedAhead_);
-  }
-}
-
-void EditSession::writeSummary(std::uint16_t endCause) const {
-  cli::writeSummary(watch_, quiet_, endCause);
 }
 
 }  // namespace tindre::cli

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <vector>
 
+#include "cli/hex_text.h"
 #include "cli/message_text.h"
 #include "editor/palette_table.h"
 #include "files/file_channel.h"
@@ -13,11 +14,10 @@
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
-namespace tindre {
+namespace tindre::cli {
 namespace {
 
 constexpr std::int16_t imageChannel = 1;
-constexpr std::string_view hexDigits = "0123456789ABCDEF";
 
 struct ShownRecord {
   std::int16_t creature = 0;
@@ -34,19 +34,6 @@ std::optional<std::int16_t> creatureNumber(std::string_view text) {
     return std::nullopt;
   }
   return static_cast<std::int16_t>(value);
-}
-
-std::string twoDigits(std::uint8_t byte) {
-  return {hexDigits[byte >> 4], hexDigits[byte & 0xF]};
-}
-
-std::string hexOffset(std::int32_t offset, std::size_t width) {
-  std::string digits;
-  for (std::uint32_t v = static_cast<std::uint32_t>(offset); v != 0 || digits.empty(); v >>= 4) {
-    digits.insert(digits.begin(), hexDigits[v & 0xF]);
-  }
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return "0x" + digits;
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -87,11 +74,13 @@ std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range)
 void printLines(const std::vector<ShownRecord>& records, ShowOutput& output) {
   const ShownRecord& last = records.back();
   const std::size_t numberWidth = std::to_string(last.creature).size();
-  const std::size_t offsetWidth = std::max<std::size_t>(4, hexOffset(last.offset, 0).size() - 2);
+  const std::size_t offsetDigits =
+      std::max<std::size_t>(4, HexText::number(static_cast<std::uint32_t>(last.offset)).size() - 2);
   for (const ShownRecord& record : records) {
     std::string line = "creature " + padded(std::to_string(record.creature), numberWidth) + " at " +
-                       hexOffset(record.offset, offsetWidth) + ":";
-    for (const std::uint8_t byte : record.bytes) line += " " + twoDigits(byte);
+                       HexText::number(static_cast<std::uint32_t>(record.offset), offsetDigits) +
+                       ":";
+    line += " " + HexText::bytes(record.bytes);
     const auto colours = ColourFormat::coloursOf(record.bytes);
     for (int c = 0; c < ColourFormat::colourCount; ++c) {
       if (c % 2 == 0) line += c == 0 ? "  normal" : "  shiny";
@@ -175,7 +164,7 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   const std::optional<CreatureRange> range = parseCreatures(arguments.creatures);
   if (!range) {
     output.err << "tindre: --show: not a creature number or range: '"
-               << cli::MessageText::printable(arguments.creatures) << "' (try 'tindre --help')\n";
+               << MessageText::printable(arguments.creatures) << "' (try 'tindre --help')\n";
     return usageError;
   }
   std::vector<ShownRecord> records;
@@ -185,8 +174,8 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
     records = readRecords(channels, *range);
     channels.close(imageChannel);
   } catch (const RunTimeError& failure) {
-    output.err << "tindre: " << cli::MessageText::printable(arguments.file) << ": "
-               << reasonOf(failure) << '\n';
+    output.err << "tindre: " << MessageText::printable(arguments.file) << ": " << reasonOf(failure)
+               << '\n';
     return ShowCommand::failure;
   }
   if (arguments.json) {
@@ -202,4 +191,4 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   return success;
 }
 
-}  // namespace tindre
+}  // namespace tindre::cli

@@ -11,7 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/vt/colour_depth.h"
 
-namespace tindre {
+namespace tindre::cli {
 
 // The creatures a --show names: one number, or an inclusive range "first-last".
 struct CreatureRange {
@@ -59,4 +59,4 @@ class ShowCommand {
       Rgb rgb, platform::vt::ColourDepth depth = platform::vt::ColourDepth::TrueColour);
 };
 
-}  // namespace tindre
+}  // namespace tindre::cli

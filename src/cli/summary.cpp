@@ -3,38 +3,19 @@
 
 #include <cstdio>
 
+#include "cli/hex_text.h"
 #include "cli/message_text.h"
+#include "editor/palette_table.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::cli {
 namespace {
 
-constexpr std::string_view hexDigits = "0123456789ABCDEF";
-
-std::string hexBytes(const std::array<std::uint8_t, 8>& bytes) {
-  std::string text;
-  for (const std::uint8_t byte : bytes) {
-    if (!text.empty()) text += ' ';
-    text += hexDigits[byte >> 4];
-    text += hexDigits[byte & 0xF];
-  }
-  return text;
-}
-
-std::string hexOffset(std::uint32_t offset) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), hexDigits[offset & 0xF]);
-    offset >>= 4;
-  } while (offset != 0);
-  return "0x" + digits;
-}
-
-// The creature whose record starts at the offset (the table's first record is number 1).
+// The creature whose record starts at the offset, as the editor's table places them.
 long creatureAt(std::uint32_t offset) {
-  constexpr long firstOffset = 0xAD45;
-  return (static_cast<long>(offset) - firstOffset) / 8 + 1;
+  constexpr long firstOffset = PaletteTable::firstPosition - 1;
+  return (static_cast<long>(offset) - firstOffset) / PaletteTable::recordSize + 1;
 }
 
 }  // namespace
@@ -44,8 +25,8 @@ std::optional<std::string> Summary::line(const RecordAccount& account,
   if (!account.recordShown()) return std::nullopt;
   std::string text =
       "tindre: " + account.fileName + " creature " + std::to_string(creatureAt(account.offset)) +
-      " at " + hexOffset(account.offset) + ": " + hexBytes(account.before) + " -> " +
-      hexBytes(account.now) + " (" + std::to_string(account.bytesWritten) + " of 8 written";
+      " at " + HexText::number(account.offset) + ": " + HexText::bytes(account.before) + " -> " +
+      HexText::bytes(account.now) + " (" + std::to_string(account.bytesWritten) + " of 8 written";
   if (account.backup) {
     text += account.backup->problem
                 ? "; no backup " + account.backup->name + ": " + *account.backup->problem

@@ -5,6 +5,7 @@
 
 #include "console/entry_scanner.h"
 #include "console/line_entry.h"
+#include "platform/utf8_text.h"
 #include "platform/vt/code_page_437.h"
 
 namespace tindre::cli {
@@ -13,33 +14,6 @@ namespace {
 constexpr char unshown = '?';
 constexpr std::uint8_t enterCharacter = 13;
 constexpr std::uint8_t enterScan = 28;
-
-// The length of the UTF-8 sequence that starts with lead, or 0 for a byte no sequence starts with.
-int sequenceLength(std::uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The character at the front of bytes and how many bytes it took; nothing for a malformed one,
-// which then takes one byte.
-std::optional<char32_t> decodeFront(std::string_view bytes, std::size_t& taken) {
-  const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  const int length = sequenceLength(lead);
-  taken = 1;
-  if (length == 0 || bytes.size() < static_cast<std::size_t>(length)) return std::nullopt;
-  if (length == 1) return lead;
-  char32_t character = lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    character = (character << 6) | (next & 0x3F);
-  }
-  taken = static_cast<std::size_t>(length);
-  return character;
-}
 
 bool editsTheLine(std::uint8_t code) {
   return code < 32 || code == 127;
@@ -55,9 +29,7 @@ bool takenWhole(std::string_view line) {
 std::string TypedAhead::shownText(std::string_view hostBytes) {
   std::string shown;
   while (!hostBytes.empty() && shown.size() < LineEntry::maxLineLength) {
-    std::size_t taken = 1;
-    const std::optional<char32_t> character = decodeFront(hostBytes, taken);
-    hostBytes.remove_prefix(taken);
+    const std::optional<char32_t> character = platform::takeUtf8Character(hostBytes);
     const std::optional<std::uint8_t> code =
         character ? platform::vt::codeOfGlyph(*character) : std::nullopt;
     shown.push_back(code && !editsTheLine(*code) ? static_cast<char>(*code) : unshown);

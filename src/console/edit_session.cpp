@@ -42,9 +42,10 @@ EditSession::Input EditSession::nextKey() {
 // A redirected standard input gives bytes; typed ones go in by sixteens or at an editing code.
 // Its end before Enter is an error of the entry, not the quiet end that a key poll meets.
 EditSession::Input EditSession::nextByte() {
-  if (view_.takeDrawn()) screen_.flush();  // the echo so far, in case the input comes slowly
   // The entry cursor shows while the byte is awaited, as for a typed key; an input that is
-  // ready (a file) takes it away again before anything is sent.
+  // ready (a file) takes it away again before anything is sent. The wait for an input that is
+  // not ready sends the echo and the cursor together, so a watcher never sees one without the
+  // other.
   screen_.showEntryCursor(editor_.insertMode());
   const bool more = keyboard_.keyWaiting();
   screen_.hideEntryCursor();

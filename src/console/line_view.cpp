@@ -2,7 +2,6 @@
 #include "console/line_view.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace tindre {
 namespace {
@@ -25,10 +24,6 @@ LineView::LineView(TextScreen& screen) : screen_(screen) {
 void LineView::show(const LineEditor& editor) {
   if (editor.line() != shown_) redraw(editor.line());
   place(editor.cursor());
-}
-
-bool LineView::takeDrawn() {
-  return std::exchange(drawn_, false);
 }
 
 LineView::ScreenPosition LineView::positionOf(std::size_t index) const {
@@ -89,7 +84,6 @@ void LineView::putGlyph(std::uint8_t code) {
   const int rowBefore = screen_.cursorRow();
   const bool wraps = screen_.cursorColumn() > columns;
   screen_.putGlyph(code);
-  drawn_ = true;
   if (!wraps) return;
   if (screen_.cursorRow() <= rowBefore) {  // the band scrolled up under the line
     --startRow_;

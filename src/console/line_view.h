@@ -19,8 +19,6 @@ class LineView {
 
   // Draws what changed since the last call and puts the screen's cursor at the insertion point.
   void show(const LineEditor& editor);
-  // Whether anything was drawn since the last call; true at first, for the prompt.
-  bool takeDrawn();
 
  private:
   struct ScreenPosition {
@@ -39,7 +37,6 @@ class LineView {
   int startColumn_ = 1;
   int lastRow_ = 1;  // the lowest row the line has begun
   std::string shown_;
-  bool drawn_ = true;
 };
 
 }  // namespace tindre

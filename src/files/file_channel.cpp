@@ -124,7 +124,9 @@ void FileChannel::openForReading(const std::string& hostPath, std::int16_t chann
   if (hostPath.empty()) RunTimeError::raise(error::BadFileNameOrNumber);
   if (channel < 1 || channel > 255) RunTimeError::raise(error::BadFileNameOrNumber);
   if (open_.contains(channel)) RunTimeError::raise(error::FileAlreadyOpen);
-  const platform::FileResult<platform::FileHandle> opened = files_.openHostPath(hostPath);
+  platform::FileName name;
+  name.full = name.typed = name.hostPath = hostPath;
+  const platform::FileResult<platform::FileHandle> opened = files_.open(name, AccessCode::ReadOnly);
   if (opened.failure) {
     raiseIfHardware(*opened.failure);
     switch (*opened.failure) {

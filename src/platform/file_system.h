@@ -99,18 +99,13 @@ class FileSystem {
   // working directory stands for it reaches that directory as it is, whatever its length.
   virtual bool currentDirectoryCounts() const { return true; }
 
-  // Opens an existing file; never creates, never truncates.
+  // Opens an existing file; never creates, never truncates. A name with a host path opens that
+  // path as it stands, and only when it is a regular file or a character device.
   virtual FileResult<FileHandle> open(const FileName& name, AccessCode access) = 0;
   // Creates a missing file, empty, and opens it for reading and writing. Only the name itself is
   // made: a file that took the name meanwhile is opened as it stands (never truncated or
   // replaced), and a name that is a link to nowhere is refused.
   virtual FileResult<FileHandle> create(const FileName& name) = 0;
-  // Opens a host path exactly as given (no shaping, no case folding) for reading only, when it
-  // is a regular file or a character device; never creates. A file system with no host paths of
-  // its own (a test's fake) has none to open.
-  virtual FileResult<FileHandle> openHostPath(const std::string& /*path*/) {
-    return {-1, FileFailure::FileNotFound};
-  }
   virtual std::optional<FileFailure> close(FileHandle handle) = 0;
 
   virtual bool isCharacterDevice(FileHandle handle) = 0;
@@ -127,7 +122,8 @@ class FileSystem {
   virtual Transfer write(FileHandle handle, std::span<const char> bytes) = 0;
 
   // What the command line adds. A file system without it refuses these: nothing is given as a
-  // host path, and no backup can be made.
+  // host path, and no backup can be made. Since a refusal is the default, a decorator derives from
+  // cli::ForwardingFileSystem, which passes every call on, rather than from this class.
   //
   // The file that a typed name stands for when the command line gave it as a host path; nothing
   // when the name is to be shaped and looked up as usual.

@@ -14,7 +14,7 @@
 #include "support/fake_console.h"
 #include "support/vterm_screen.h"
 
-namespace tindre {
+namespace tindre::cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -245,4 +245,4 @@ TEST_F(ShowCommandRunTest, AFailingStandardOutputIsReported) {
 }
 
 }  // namespace
-}  // namespace tindre
+}  // namespace tindre::cli

@@ -715,6 +715,17 @@ TEST(LineEntryRedirected, StandardInputIsReadByteByByte) {
   }
 }
 
+// Whoever watches a scripted run must see the line and its entry cursor together: the entry
+// sends nothing of its own while it takes bytes, the cursor hidden; the platform's wait for a byte
+// that is not there yet sends the echo and the cursor in one.
+TEST(LineEntryRedirected, NothingIsSentWithTheEntryCursorHiddenWhileBytesAreTaken) {
+  Rig rig(false, true);
+  rig.console.feed(std::string(40, 'a') + "\r");
+  const int flushesBefore = rig.display.flushes;
+  EXPECT_EQ(rig.entry.readText("file name?:"), std::string(40, 'a'));
+  EXPECT_EQ(rig.display.flushes, flushesBefore);
+}
+
 TEST(LineEntryRedirected, InputIsPutInBySixteensSoAGroupPastTheLimitIsLostWhole) {
   Rig rig(false, true);
   rig.console.feed(std::string(250, 'a') + "bbbbbb\r");

@@ -24,20 +24,8 @@ bool limitFileSize() {
 class CliBackupLimitTest : public CliRunTest {};
 
 TEST_F(CliBackupLimitTest, ABackupCutShortWritesNothingAndLeavesNoHalfCopy) {
-  struct Case {
-    std::string what;
-    std::vector<std::string> arguments;
-    std::string input;
-  };
-  const std::vector<Case> cases{
-      {"--set",
-       {"--set", "--backup", "image.rom", "2", "1", "=", "=", "=", "=", "=", "=", "="},
-       ""},
-      {"the editor", {"--backup", "image.rom", "2"}, valueKeys(1)},
-  };
-  for (const Case& c : cases) {
-    fs::remove_all(work);
-    fs::create_directory(work);
+  for (const BackupRun& c : backupRuns()) {
+    emptyWork();
     writeImage(largeImage());
     const CliOutcome outcome = run(c.arguments, c.input, limitFileSize);
     EXPECT_TRUE(outcome.exitedWith(1)) << c.what << " status " << outcome.status;

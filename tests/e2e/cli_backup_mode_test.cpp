@@ -12,8 +12,7 @@ class CliBackupModeTest : public CliRunTest {};
 
 TEST_F(CliBackupModeTest, TheBackupIsNoMoreOpenThanTheImage) {
   for (const fs::perms imageMode : {fs::perms(0600), fs::perms(0640), fs::perms(0644)}) {
-    fs::remove_all(work);
-    fs::create_directory(work);
+    emptyWork();
     writeImage(sampleImage());
     fs::permissions(work / "image.rom", imageMode);
     const CliOutcome outcome = run(

@@ -11,20 +11,8 @@ using namespace tindre::testing::e2e;
 class CliBackupReadOnlyTest : public CliRunTest {};
 
 TEST_F(CliBackupReadOnlyTest, NoBackupIsMadeOfAnImageThatCannotBeWritten) {
-  struct Case {
-    std::string what;
-    std::vector<std::string> arguments;
-    std::string input;
-  };
-  const std::vector<Case> cases{
-      {"--set",
-       {"--set", "--backup", "image.rom", "2", "1", "=", "=", "=", "=", "=", "=", "="},
-       ""},
-      {"the editor", {"--backup", "image.rom", "2"}, valueKeys(1)},
-  };
-  for (const Case& c : cases) {
-    fs::remove_all(work);
-    fs::create_directory(work);
+  for (const BackupRun& c : backupRuns()) {
+    emptyWork();
     writeImage(sampleImage());
     fs::permissions(work / "image.rom", fs::perms(0444));
     // The folder is the user's to write in: only the image's own mode stands in the way.

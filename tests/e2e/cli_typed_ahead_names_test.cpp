@@ -22,8 +22,7 @@ TEST_F(CliTypedAheadNamesTest, QuotesInTheNameNeverRefuseTheTypedAheadLine) {
       {"q\"x.rom", "q\"x.rom"},              // a quote inside is an ordinary character
   };
   for (const Case& c : cases) {
-    fs::remove_all(work);
-    fs::create_directory(work);
+    emptyWork();
     writeImage(sampleImage(), c.name);
     // The creature typed ahead; a refused name would take it as the next name typed.
     const CliOutcome outcome = run({c.name, "2"}, valueKeys(8));

@@ -145,10 +145,26 @@ class ToolRunTest : public ::testing::Test {
   // NAME=value entries to the tool's environment.
   Outcome runRedirected(const std::string& input, const std::function<bool()>& inChild = nullptr,
                         const std::vector<std::string>& addedEnvironment = {}) const {
-    const fs::path in = root / "input", out = root / "output";
+    Outcome outcome;
+    outcome.status = runWithFiles({}, input, inChild, addedEnvironment, false);
+    outcome.transcript = slurp(root / "output");
+    return outcome;
+  }
+
+  // The run of runRedirected with arguments, its raw wait status returned: standard output in
+  // root/output and, when `separateErrors`, standard error in root/errors.
+  int runWithFiles(const std::vector<std::string>& arguments, const std::string& input,
+                   const std::function<bool()>& inChild,
+                   const std::vector<std::string>& addedEnvironment, bool separateErrors) const {
+    const fs::path in = root / "input", out = root / "output", err = root / "errors";
     std::ofstream(in, std::ios::binary) << input;
     // Everything the child needs is made before the fork: nothing after it allocates.
     const std::string program = toolPath().string();
+    std::vector<std::string> argv{"tindre"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
     std::vector<std::string> environment = toolEnvironment();
     environment.insert(environment.end(), addedEnvironment.begin(), addedEnvironment.end());
     std::vector<char*> environmentPointers;
@@ -159,19 +175,19 @@ class ToolRunTest : public ::testing::Test {
       ::setsid();
       const int inFd = ::open(in.c_str(), O_RDONLY);
       const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (inFd < 0 || outFd < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
+      const int errFd =
+          separateErrors ? ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : 2;
+      if (inFd < 0 || outFd < 0 || errFd < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
       ::dup2(inFd, 0);
       ::dup2(outFd, 1);
+      if (separateErrors) ::dup2(errFd, 2);
       if (inChild && !inChild()) ::_exit(122);
-      char name[] = "tindre";
-      char* const argv[] = {name, nullptr};
-      ::execve(program.c_str(), argv, environmentPointers.data());
+      ::execve(program.c_str(), pointers.data(), environmentPointers.data());
       ::_exit(121);
     }
-    Outcome outcome;
-    ::waitpid(child, &outcome.status, 0);
-    outcome.transcript = slurp(out);
-    return outcome;
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return status;
   }
 
   std::unique_ptr<PtyProcess> startInTerminal() const {

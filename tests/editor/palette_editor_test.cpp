@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/forwarding_file_system.h"
 #include "editor/console_end_services.h"
 #include "editor/palette_table.h"
 #include "platform/posix/posix_file_system.h"
@@ -228,27 +229,15 @@ TEST_F(PaletteEditorTest, MissingFileIsCreatedShownAsZerosAndExtendedByTheWrites
   for (int k = 0; k < 8; ++k) EXPECT_EQ(image[recordOf(1) + k], k + 1);
 }
 
+// The host's files, a base ahead of the decorator so that they exist before it forwards to them.
+struct HostFiles {
+  platform::posix::PosixFileSystem real;
+};
+
 // The real file system, with the positioned reads or writes made to fail as the hardware can.
-class FailingTransfers : public platform::FileSystem {
+class FailingTransfers : private HostFiles, public cli::ForwardingFileSystem {
  public:
-  char currentDrive() const override { return real.currentDrive(); }
-  std::optional<std::string> currentDirectory(char drive) const override {
-    return real.currentDirectory(drive);
-  }
-  platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
-                                                  platform::AccessCode access) override {
-    return real.open(name, access);
-  }
-  platform::FileResult<platform::FileHandle> create(const platform::FileName& name) override {
-    return real.create(name);
-  }
-  std::optional<platform::FileFailure> close(platform::FileHandle handle) override {
-    return real.close(handle);
-  }
-  bool isCharacterDevice(platform::FileHandle handle) override {
-    return real.isCharacterDevice(handle);
-  }
-  bool setRawMode(platform::FileHandle handle) override { return real.setRawMode(handle); }
+  FailingTransfers() : ForwardingFileSystem(real) {}
   platform::Transfer readAt(platform::FileHandle h, std::uint32_t at, std::span<char> b) override {
     if (readsFail) return {0, platform::FileFailure::DeviceError};
     return real.readAt(h, at, b);
@@ -258,13 +247,6 @@ class FailingTransfers : public platform::FileSystem {
     if (writesFail) return {0, platform::FileFailure::WriteFault};
     return real.writeAt(h, at, b);
   }
-  platform::Transfer read(platform::FileHandle h, std::span<char> b) override {
-    return real.read(h, b);
-  }
-  platform::Transfer write(platform::FileHandle h, std::span<const char> b) override {
-    return real.write(h, b);
-  }
-  platform::posix::PosixFileSystem real;
   bool readsFail = false;
   bool writesFail = false;
 };

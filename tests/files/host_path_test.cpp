@@ -1,6 +1,7 @@
 // Names the command line gives as host paths: used as they stand, never shaped or looked up; and
 // the file system's part in a backup: a create that never takes an existing file, and removal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -46,6 +47,26 @@ TEST_F(HostPathTest, AHostPathIsOpenedAsItStands) {
   for (const std::string& name : names) EXPECT_EQ(readThroughSeam(name), name.substr(0, 16));
   EXPECT_EQ(readThroughSeam("./MiXeD.rom"), "MiXeD.rom");
   EXPECT_EQ(readThroughSeam("MIXED.ROM"), "failed") << "no lookup without regard to case";
+}
+
+// The same rule for the editor's image as for a look at one: a directory, a pipe or a socket holds
+// no image, whatever the access asked for; a character device may.
+TEST_F(HostPathTest, OnlyAFileOrACharacterDeviceOpensAsAHostPath) {
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  writeFile("plain.rom", "x");
+  const struct {
+    std::string path;
+    bool opens;
+  } cases[] = {{"folder", false}, {"pipe", false}, {"plain.rom", true}, {"/dev/null", true}};
+  for (const auto& c : cases) {
+    for (const auto access : {platform::AccessCode::ReadOnly, platform::AccessCode::WriteOnly,
+                              platform::AccessCode::ReadWrite}) {
+      const auto opened = files.open(hostName(c.path), access);
+      EXPECT_EQ(!opened.failure, c.opens) << c.path << " " << static_cast<int>(access);
+      if (!opened.failure) files.close(opened.value);
+    }
+  }
 }
 
 TEST_F(HostPathTest, CreateNewNeverTakesAnExistingFile) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/forwarding_file_system.h"
 #include "files/file_channel.h"
 #include "scratch_directory.h"
 
@@ -157,50 +158,43 @@ TEST_F(HostNamesTest, CharacterDevicesAreMarkedAndTransferWhereTheyStand) {
   ::close(master);
 }
 
-// The real file system, with a list of the requests made of it.
-class RecordingFileSystem : public platform::FileSystem {
+// A file system with a list of the requests made of it.
+class RecordingFileSystem : public cli::ForwardingFileSystem {
  public:
-  char currentDrive() const override { return real.currentDrive(); }
-  std::optional<std::string> currentDirectory(char drive) const override {
-    return real.currentDirectory(drive);
-  }
+  using ForwardingFileSystem::ForwardingFileSystem;
+
   FileResult<platform::FileHandle> open(const FileName& name,
                                         platform::AccessCode access) override {
     requests.push_back("open");
-    return real.open(name, access);
+    return inner_.open(name, access);
   }
   FileResult<platform::FileHandle> create(const FileName& name) override {
     requests.push_back("create");
-    return real.create(name);
+    return inner_.create(name);
   }
   std::optional<platform::FileFailure> close(platform::FileHandle handle) override {
     requests.push_back("close");
-    return real.close(handle);
+    return inner_.close(handle);
   }
-  bool isCharacterDevice(platform::FileHandle handle) override {
-    return real.isCharacterDevice(handle);
-  }
-  bool setRawMode(platform::FileHandle handle) override { return real.setRawMode(handle); }
   Transfer readAt(platform::FileHandle handle, std::uint32_t offset,
                   std::span<char> bytes) override {
     requests.push_back("readAt " + std::to_string(offset) + " " + std::to_string(bytes.size()));
-    return real.readAt(handle, offset, bytes);
+    return inner_.readAt(handle, offset, bytes);
   }
   Transfer writeAt(platform::FileHandle handle, std::uint32_t offset,
                    std::span<const char> bytes) override {
     requests.push_back("writeAt " + std::to_string(offset) + " " + std::to_string(bytes.size()));
-    return real.writeAt(handle, offset, bytes);
+    return inner_.writeAt(handle, offset, bytes);
   }
   Transfer read(platform::FileHandle handle, std::span<char> bytes) override {
     requests.push_back("read " + std::to_string(bytes.size()));
-    return real.read(handle, bytes);
+    return inner_.read(handle, bytes);
   }
   Transfer write(platform::FileHandle handle, std::span<const char> bytes) override {
     requests.push_back("write " + std::to_string(bytes.size()));
-    return real.write(handle, bytes);
+    return inner_.write(handle, bytes);
   }
 
-  platform::posix::PosixFileSystem real;
   std::vector<std::string> requests;
 };
 
@@ -208,7 +202,8 @@ using Requests = std::vector<std::string>;
 
 TEST_F(HostNamesTest, EachTransferIsOneRequestOfTheWholeText) {
   writeFile("rom.bin", "abcdefgh");
-  RecordingFileSystem recording;
+  platform::posix::PosixFileSystem host;
+  RecordingFileSystem recording{host};
   FileChannel recorded{recording};
   recorded.open("rom.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
   EXPECT_EQ(recording.requests, (Requests{"open"}));

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "cli/forwarding_file_system.h"
 #include "editor/console_end_services.h"
 #include "platform/posix/posix_file_system.h"
 #include "runtime/message_catalogue.h"
@@ -125,42 +126,19 @@ TEST_F(ProgramEndTest, NormalEndClosesTheChannelsAndRestoresWithoutWaiting) {
   EXPECT_EQ(programEnd.currentError(), 0);
 }
 
+// The host's files, a base ahead of the decorator so that they exist before it forwards to them.
+struct HostFiles {
+  platform::posix::PosixFileSystem real;
+};
+
 // The real file system, but every close reports a write fault after closing.
-class ClosingFails : public platform::FileSystem {
+class ClosingFails : private HostFiles, public cli::ForwardingFileSystem {
  public:
-  char currentDrive() const override { return real.currentDrive(); }
-  std::optional<std::string> currentDirectory(char drive) const override {
-    return real.currentDirectory(drive);
-  }
-  platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
-                                                  platform::AccessCode access) override {
-    return real.open(name, access);
-  }
-  platform::FileResult<platform::FileHandle> create(const platform::FileName& name) override {
-    return real.create(name);
-  }
+  ClosingFails() : ForwardingFileSystem(real) {}
   std::optional<platform::FileFailure> close(platform::FileHandle handle) override {
     real.close(handle);
     return platform::FileFailure::WriteFault;
   }
-  bool isCharacterDevice(platform::FileHandle handle) override {
-    return real.isCharacterDevice(handle);
-  }
-  bool setRawMode(platform::FileHandle handle) override { return real.setRawMode(handle); }
-  platform::Transfer readAt(platform::FileHandle h, std::uint32_t at, std::span<char> b) override {
-    return real.readAt(h, at, b);
-  }
-  platform::Transfer writeAt(platform::FileHandle h, std::uint32_t at,
-                             std::span<const char> b) override {
-    return real.writeAt(h, at, b);
-  }
-  platform::Transfer read(platform::FileHandle h, std::span<char> b) override {
-    return real.read(h, b);
-  }
-  platform::Transfer write(platform::FileHandle h, std::span<const char> b) override {
-    return real.write(h, b);
-  }
-  platform::posix::PosixFileSystem real;
 };
 
 TEST_F(ProgramEndTest, AFailedCloseAtTheNormalEndIsReportedNotPassedOverAsSuccess) {

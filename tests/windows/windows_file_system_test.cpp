@@ -345,8 +345,13 @@ TEST_F(WindowsFileSystemTest, TheCommandLinesFilesHostPathsBackupsAndRemoval) {
   CreateDirectoryW((folder_ / "sub").c_str(), nullptr);
   std::ofstream(folder_ / "sub" / "image.rom", std::ios::binary) << "image";
 
-  // A host path is used as it stands, for reading only.
-  const auto image = files.openHostPath("sub/image.rom");
+  // A host path is used as it stands, here for reading only.
+  const auto hostFile = [](const std::string& path) {
+    FileName name;
+    name.hostPath = path;
+    return name;
+  };
+  const auto image = files.open(hostFile("sub/image.rom"), AccessCode::ReadOnly);
   ASSERT_FALSE(image.failure);
   std::string bytes(5, '\0');
   EXPECT_EQ(files.readAt(image.value, 0, bytes).value, 5u);
@@ -354,10 +359,10 @@ TEST_F(WindowsFileSystemTest, TheCommandLinesFilesHostPathsBackupsAndRemoval) {
   EXPECT_TRUE(files.writeAt(image.value, 0, std::string_view("x")).failure)
       << "opened for reading only";
   EXPECT_FALSE(files.close(image.value));
-  EXPECT_EQ(failureName(files.openHostPath("sub/absent.rom").failure),
+  EXPECT_EQ(failureName(files.open(hostFile("sub/absent.rom"), AccessCode::ReadOnly).failure),
             failureName(FileFailure::FileNotFound));
-  EXPECT_TRUE(files.openHostPath("sub").failure) << "a folder holds no image";
-  EXPECT_TRUE(files.openHostPath("").failure);
+  EXPECT_TRUE(files.open(hostFile("sub"), AccessCode::ReadOnly).failure)
+      << "a folder holds no image";
 
   // A backup is made only where nothing is, sent to the medium, and removed when it failed.
   FileName backup;

@@ -16,6 +16,7 @@
 
 #include "platform/component_shaping.h"
 #include "platform/posix/portable_calls.h"
+#include "platform/utf8_text.h"
 #include "platform/vt/code_page_437.h"
 
 namespace tindre::platform::posix {
@@ -44,6 +45,8 @@ struct HostPath {
 
 using EntryResult = FileResult<std::optional<std::string>>;
 
+// A name the command line gave: no lookup.
+FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
 // The lookup, in the order it runs below.
 FileResult<HostPath> hostPathOf(const FileName& name);
 EntryResult findEntry(const std::string& directory, std::string_view shaped,
@@ -52,7 +55,6 @@ EntryResult probeEntry(const std::string& directory, const std::string& shaped,
                        const std::string& typed);
 bool sameLetters(std::string_view a, std::string_view b);
 std::optional<std::string> shortFormOf(std::string_view hostName);
-std::optional<char32_t> takeUtf8(std::string_view& text);
 std::string hostSpelling(std::string_view component);
 // What the host's answers mean to the file channel.
 FileResult<FileHandle> openedOrFailure(int fd, const HostPath& host);
@@ -95,6 +97,7 @@ bool PosixFileSystem::currentDirectoryCounts() const {
 }
 
 FileResult<FileHandle> PosixFileSystem::open(const FileName& name, AccessCode access) {
+  if (!name.hostPath.empty()) return openHostFile(name.hostPath, access);
   const FileResult<HostPath> host = hostPathOf(name);
   if (host.failure) return {-1, host.failure};
   const int fd = retryInterrupted(
@@ -177,17 +180,6 @@ Transfer PosixFileSystem::write(FileHandle handle, std::span<const char> bytes) 
   }
 }
 
-FileResult<FileHandle> PosixFileSystem::openHostPath(const std::string& path) {
-  const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | openFlags); });
-  if (fd < 0) return {-1, failureOfOpen(errno)};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
-    ::close(fd);  // a directory, a pipe or a socket holds no image
-    return {-1, FileFailure::Other};
-  }
-  return {fd, {}};
-}
-
 // The owner's alone: what is made here is a copy of an image whose readers are not known.
 constexpr mode_t privateMode = 0600;
 
@@ -224,6 +216,21 @@ void PosixFileSystem::awaitReady(FileHandle handle, bool forWriting) {
 }
 
 namespace {
+
+// A host path the command line gave, opened as it stands; what is missing is missing as the host
+// says it, and only a regular file or a character device can hold an image (a directory, a pipe
+// or a socket cannot).
+FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access) {
+  const int fd =
+      retryInterrupted([&] { return ::open(path.c_str(), flagsOf(access) | openFlags); });
+  if (fd < 0) return {-1, failureOfOpen(errno)};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+    ::close(fd);
+    return {-1, FileFailure::Other};
+  }
+  return {fd, {}};
+}
 
 // The host path a shaped name stands for. A name from the root starts at the host root; any other
 // starts at the working directory, reached as it is (never through its text) and climbed once for
@@ -335,7 +342,7 @@ bool sameLetters(std::string_view a, std::string_view b) {
 std::optional<std::string> shortFormOf(std::string_view hostName) {
   std::string codes;
   while (!hostName.empty()) {
-    const std::optional<char32_t> character = takeUtf8(hostName);
+    const std::optional<char32_t> character = takeUtf8Character(hostName);
     if (!character) return std::nullopt;
     const std::optional<std::uint8_t> code =
         *character < 0x80 ? std::optional(static_cast<std::uint8_t>(*character))
@@ -346,25 +353,6 @@ std::optional<std::string> shortFormOf(std::string_view hostName) {
   const std::optional<ShapedComponent> shaped = shapeComponent(codes);
   if (!shaped) return std::nullopt;
   return shaped->shaped;
-}
-
-// The next character of a UTF-8 host name, or nothing where the bytes are not UTF-8.
-std::optional<char32_t> takeUtf8(std::string_view& text) {
-  const auto lead = static_cast<std::uint8_t>(text.front());
-  const int length = lead < 0x80           ? 1
-                     : (lead >> 5) == 0x6  ? 2
-                     : (lead >> 4) == 0xE  ? 3
-                     : (lead >> 3) == 0x1E ? 4
-                                           : 0;
-  if (length == 0 || text.size() < static_cast<std::size_t>(length)) return std::nullopt;
-  char32_t character = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    character = (character << 6) | (next & 0x3F);
-  }
-  text.remove_prefix(static_cast<std::size_t>(length));
-  return character;
 }
 
 // A typed component as the host spells it: codes 128..255 are code page 437 characters, host
@@ -418,6 +406,7 @@ FileFailure failureOfOpen(int err) {
     case ENOENT:
       return FileFailure::FileNotFound;
     case ENOTDIR:
+    case ENAMETOOLONG:  // a name the host cannot hold cannot be reached
       return FileFailure::PathNotFound;
     case EACCES:
     case EPERM:

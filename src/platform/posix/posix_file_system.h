@@ -20,7 +20,6 @@ class PosixFileSystem final : public FileSystem {
 
   FileResult<FileHandle> open(const FileName& name, AccessCode access) override;
   FileResult<FileHandle> create(const FileName& name) override;
-  FileResult<FileHandle> openHostPath(const std::string& path) override;
   std::optional<FileFailure> close(FileHandle handle) override;
 
   bool isCharacterDevice(FileHandle handle) override;

@@ -203,6 +203,7 @@ void* WindowsFileSystem::nativeOf(FileHandle handle) const {
 }
 
 FileResult<FileHandle> WindowsFileSystem::open(const FileName& name, AccessCode access) {
+  if (!name.hostPath.empty()) return openHostFile(name.hostPath, access);
   // A directory cannot be opened this way: Windows refuses it with access denied.
   return openPath(name, accessOf(access), OPEN_EXISTING);
 }
@@ -280,9 +281,12 @@ Transfer WindowsFileSystem::write(FileHandle handle, std::span<const char> bytes
   return {0, failureOfWin32Error(error)};
 }
 
-FileResult<FileHandle> WindowsFileSystem::openHostPath(const std::string& path) {
+// A host path the command line named, as it stands: only a file or a character device holds an
+// image, and a missing one stays missing.
+FileResult<FileHandle> WindowsFileSystem::openHostFile(const std::string& path, AccessCode access) {
+  if (path.empty()) return {-1, FileFailure::FileNotFound};
   const std::wstring wide = wideOfHostPath(path);
-  HANDLE native = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE native = CreateFileW(wide.c_str(), accessOf(access), FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (native == INVALID_HANDLE_VALUE) return {-1, failureOfWin32Error(GetLastError())};
   const DWORD type = GetFileType(native);

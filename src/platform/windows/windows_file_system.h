@@ -32,7 +32,6 @@ class WindowsFileSystem final : public FileSystem {
   FileResult<FileHandle> open(const FileName& name, AccessCode access) override;
   FileResult<FileHandle> create(const FileName& name) override;
   // A host path is in the process's code page, as the command line gave it.
-  FileResult<FileHandle> openHostPath(const std::string& path) override;
   std::optional<FileFailure> close(FileHandle handle) override;
 
   bool isCharacterDevice(FileHandle handle) override;
@@ -48,6 +47,7 @@ class WindowsFileSystem final : public FileSystem {
   std::optional<FileFailure> remove(const FileName& name) override;
 
  private:
+  FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
   FileResult<FileHandle> openPath(const FileName& name, std::uint32_t access,
                                   std::uint32_t disposition);
   FileResult<FileHandle> adopt(void* native);
