@@ -84,8 +84,9 @@ run: build
 
 bench:
 	$(call ensure_packages,$(BENCH_PACKAGES))
-	cmake -S . -B build-bench $(call GENERATOR,build-bench) -DCMAKE_BUILD_TYPE=Release -DTINDRE_BENCH=ON >/dev/null
-	cmake --build build-bench -j $(JOBS)
+	cmake -S . -B build-bench $(call GENERATOR,build-bench) -DCMAKE_BUILD_TYPE=Release -DTINDRE_TESTS=ON \
+	  -DTINDRE_BENCH=ON >/dev/null
+	cmake --build build-bench --target tindre benchmarks -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
 	@echo "== memcheck"; $(MAKE) --no-print-directory memcheck
