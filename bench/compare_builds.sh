@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Two builds of the tool side by side: the bytes of one scripted session, redirected and on a
-# terminal (tmux), compared byte for byte, and the time from exec to the title on a pseudo-terminal.
+# terminal (tmux), compared byte for byte; redirected start-up and session times taken in turns;
+# the time from exec to the title on a pseudo-terminal.
 #   bash bench/compare_builds.sh OLD_TINDRE NEW_TINDRE [path/to/bench_startup]
 # Exits 1 when the standard output of the two sessions differs.
 set -euo pipefail
@@ -75,6 +76,31 @@ for kind in redirected pty; do
 done
 cmp -s "$work/old-redirected/stdout" "$work/new-redirected/stdout" &&
   cmp -s "$work/old-pty/pty" "$work/new-pty/pty" || differ=1
+
+# Times of the two builds taken in turns, so that a change in the machine's load falls on both:
+# a redirected start-up (the input ends at the file name prompt) and the whole scripted session.
+time_runs() {
+  local tool=$1 kind=$2 start end
+  cd "$work/$kind-time"
+  start=$(date +%s%N)
+  for _ in $(seq 20); do
+    if [ "$kind" = startup ]; then "$tool" </dev/null >/dev/null 2>&1 || true
+    else "$tool" <<<"$script" >/dev/null 2>&1; fi
+  done
+  end=$(date +%s%N)
+  cd "$work"
+  echo $((end - start))
+}
+for kind in startup session; do
+  fresh "$kind-time"
+  old_ns=0 new_ns=0
+  for _ in $(seq 10); do
+    old_ns=$((old_ns + $(time_runs "$old" "$kind")))
+    new_ns=$((new_ns + $(time_runs "$new" "$kind")))
+  done
+  awk -v o=$old_ns -v n=$new_ns -v k="$kind" \
+    'BEGIN { printf "redirected %s, 200 runs in turns: old %.2f ms, new %.2f ms per run\n", k, o / 200e6, n / 200e6 }'
+done
 
 for build in "$old" "$new"; do
   TINDRE_BENCH_BINARY=$build "$startup" --benchmark_repetitions=5 \
