@@ -103,12 +103,13 @@ fuzz:
 	  echo "== $$n"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz/corpus/$$n || exit 1; done
 
 # Valgrind memcheck of the plain (unsanitized) build: a whole scripted session, the batch forms
-# (--set with a backup, --show of every record as text and as JSON) and a file that is not there.
+# (--set with a backup, --show of every record as text and as JSON) and a file that is not there;
+# then sessions on a real terminal (bench/memcheck_terminal.sh).
 # An exit status of 1 is an answer of the tool's own; valgrind's findings end it with 99.
 VALGRIND := valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
             --errors-for-leak-kinds=definite,indirect,possible
 memcheck: build
-	$(call ensure_packages,valgrind)
+	$(call ensure_packages,valgrind tmux python3)
 	@dir=$$(mktemp -d) && head -c 131072 /dev/zero > $$dir/image.rom && \
 	printf 'image.rom\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk' > $$dir/input && \
 	cd $$dir && status=0 && \
@@ -117,7 +118,8 @@ memcheck: build
 	  echo "== tindre $$run"; \
 	  eval $(VALGRIND) -q $(CURDIR)/$(BUILD)/tindre $$run > transcript </dev/null; \
 	  [ $$? -lt 2 ] || status=1; \
-	done; cd / && rm -rf $$dir; exit $$status
+	done; cd / && rm -rf $$dir; [ $$status = 0 ]
+	@bash bench/memcheck_terminal.sh $(BUILD)/tindre
 
 clean:
 	rm -rf $(BUILD) build-ci build-bench build-fuzz $(WINDOWS_BUILD)

@@ -35,7 +35,7 @@ wait_for() {
 }
 on_terminal() {
   fresh "$1"
-  tmux new-session -d -s "$session" -x 80 -y 30 \
+  tmux new-session -d -s "$session" -x "${3:-80}" -y 30 \
     "cd $work/$1 && stty -echo && read -r _ && exec $2 2> stderr"
   tmux pipe-pane -o -t "$session" "cat > $work/$1/pty"
   tmux send-keys -t "$session" Enter
@@ -76,6 +76,13 @@ for kind in redirected pty; do
 done
 cmp -s "$work/old-redirected/stdout" "$work/new-redirected/stdout" &&
   cmp -s "$work/old-pty/pty" "$work/new-pty/pty" || differ=1
+
+# The new build on a terminal wide enough for the colours beside the grid, with them and without.
+on_terminal new-wide "$new" 110
+on_terminal new-wide-plain "$new --no-preview" 110
+echo "pty session at 110 columns (new): $(wc -c < "$work/new-wide/pty") bytes with the colours" \
+  "beside the grid, $(wc -c < "$work/new-wide-plain/pty") bytes with --no-preview;" \
+  "the latter against the 80-column session: $(same new-pty/pty new-wide-plain/pty)"
 
 # Times of the two builds taken in turns, so that a change in the machine's load falls on both:
 # a redirected start-up (the input ends at the file name prompt) and the whole scripted session.
