@@ -11,6 +11,7 @@ startup=$(realpath "${3:-build-bench/bench/bench_startup}")
 work=$(mktemp -d)
 session=tindre-compare-$$
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
+marker=@@tindre-starts@@
 script=$'image.rom\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
 
 # A fresh all-zero image in a folder of its own for each run, so both builds start alike.
@@ -24,7 +25,7 @@ redirected() {
 
 # On a terminal: tmux runs the tool once its output is being recorded, and the keys are sent as a
 # user types them, each after the prompt it answers. Standard error goes to a file, so the pane's
-# bytes are standard output's alone.
+# bytes are standard output's alone (needs python3 to cut them from what came before).
 wait_for() {
   for _ in $(seq 200); do
     tmux capture-pane -p -t "$session" 2>/dev/null | grep -q "$1" && return 0
@@ -36,7 +37,7 @@ wait_for() {
 on_terminal() {
   fresh "$1"
   tmux new-session -d -s "$session" -x "${3:-80}" -y 30 \
-    "cd $work/$1 && stty -echo && read -r _ && exec $2 2> stderr"
+    "cd $work/$1 && stty -echo && read -r _ && printf '%s' '$marker' && exec $2 2> stderr"
   tmux pipe-pane -o -t "$session" "cat > $work/$1/pty"
   tmux send-keys -t "$session" Enter
   wait_for "file name?:"
@@ -54,10 +55,22 @@ on_terminal() {
   tmux send-keys -t "$session" " "
   for _ in $(seq 100); do tmux has-session -t "$session" 2>/dev/null || break; sleep 0.05; done
   sleep 0.2
+  # The tool's bytes are those after the marker: an Enter that came before stty -echo took hold
+  # was echoed ahead of it.
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); m = sys.argv[2].encode()
+assert m in d, "the marker never came"; open(sys.argv[1], "wb").write(d.split(m, 1)[1])' \
+    "$work/$1/pty" "$marker"
 }
 
+# On a difference, the bytes of both around the first one that differs, as C escapes.
 same() {
-  if cmp -s "$work/$1" "$work/$2"; then echo "identical"; else echo "DIFFERENT"; fi
+  if cmp -s "$work/$1" "$work/$2"; then echo "identical"; return; fi
+  local at
+  at=$(cmp "$work/$1" "$work/$2" 2>/dev/null | awk '{print $5 + 0}' | tr -d ,) || true
+  echo "DIFFERENT from byte ${at:-?}"
+  for f in "$1" "$2"; do
+    echo "    $f: $(tail -c +$((${at:-1} > 40 ? ${at:-1} - 40 : 1)) "$work/$f" | head -c 80 | od -An -c | tr -s ' \n' ' ')"
+  done
 }
 differ=0
 redirected old-redirected "$old"
