@@ -94,8 +94,9 @@ run: build
 
 bench:
 	$(call ensure_packages,$(BENCH_PACKAGES))
-	cmake -S . -B build-bench $(call GENERATOR,build-bench) -DCMAKE_BUILD_TYPE=Release -DTINDRE_BENCH=ON >/dev/null
-	cmake --build build-bench -j $(JOBS)
+	cmake -S . -B build-bench $(call GENERATOR,build-bench) -DCMAKE_BUILD_TYPE=Release -DTINDRE_TESTS=ON \
+	  -DTINDRE_BENCH=ON >/dev/null
+	cmake --build build-bench --target tindre benchmarks -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
 	@echo "== memcheck"; $(MAKE) --no-print-directory memcheck
@@ -111,14 +112,24 @@ fuzz:
 	@for f in build-fuzz/fuzz/fuzz_*; do n=$${f##*/fuzz_}; mkdir -p fuzz/corpus/$$n; \
 	  echo "== $$n"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz/corpus/$$n || exit 1; done
 
-# Valgrind memcheck of a whole scripted session of the plain (unsanitized) build.
+# Valgrind memcheck of the plain (unsanitized) build: a whole scripted session, the batch forms
+# (--set with a backup, --show of every record as text and as JSON) and a file that is not there;
+# then sessions on a real terminal (bench/memcheck_terminal.sh).
+# An exit status of 1 is an answer of the tool's own; valgrind's findings end it with 99.
+VALGRIND := valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+            --errors-for-leak-kinds=definite,indirect,possible
 memcheck: build
-	$(call ensure_packages,valgrind)
-	@dir=$$(mktemp -d) && head -c 65536 /dev/zero > $$dir/image.rom && \
+	$(call ensure_packages,valgrind tmux python3)
+	@dir=$$(mktemp -d) && head -c 131072 /dev/zero > $$dir/image.rom && \
 	printf 'image.rom\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk' > $$dir/input && \
-	(cd $$dir && valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
-	  --errors-for-leak-kinds=definite,indirect,possible $(CURDIR)/$(BUILD)/tindre < input > transcript) ; \
-	status=$$?; rm -rf $$dir; exit $$status
+	cd $$dir && status=0 && \
+	for run in "< input" "--set --backup image.rom 10839 = 1 2 3 4 5 6 '&HFF'" \
+	           "--show image.rom 1-10839" "--show --json image.rom 10830-10839" "absent.rom 1"; do \
+	  echo "== tindre $$run"; \
+	  eval $(VALGRIND) -q $(CURDIR)/$(BUILD)/tindre $$run > transcript </dev/null; \
+	  [ $$? -lt 2 ] || status=1; \
+	done; cd / && rm -rf $$dir; [ $$status = 0 ]
+	@bash bench/memcheck_terminal.sh $(BUILD)/tindre
 
 clean:
 	rm -rf $(BUILD) build-ci build-bench build-fuzz $(WINDOWS_BUILD)
