@@ -10,7 +10,7 @@
 namespace tindre::platform::posix {
 
 TerminalDisplay::TerminalDisplay(int outputFd, vt::DisplayColours colours)
-    : fd_(outputFd), encoder_(colours) {}
+    : EncodedDisplay(colours), fd_(outputFd) {}
 
 TerminalDisplay::~TerminalDisplay() {
   restore();
@@ -23,38 +23,6 @@ bool TerminalDisplay::enterGrid() {
   encoder_.enterGrid(*size);
   gridWritten_ = false;
   return true;
-}
-
-void TerminalDisplay::setPalette(const Palette& colours) {
-  encoder_.setPalette(colours);
-}
-
-void TerminalDisplay::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) {
-  encoder_.drawGlyph(row, column, code, colour);
-}
-
-void TerminalDisplay::showCursor(int row, int column, CursorShape shape) {
-  encoder_.showCursor(row, column, shape);
-}
-
-void TerminalDisplay::hideCursor() {
-  encoder_.hideCursor();
-}
-
-void TerminalDisplay::scrollBand() {
-  encoder_.scrollBand();
-}
-
-void TerminalDisplay::blankRows(int first, int last) {
-  encoder_.blankRows(first, last);
-}
-
-void TerminalDisplay::bell() {
-  encoder_.bell();
-}
-
-void TerminalDisplay::showPanel(const PanelPicture& picture) {
-  encoder_.setPanel(picture);
 }
 
 void TerminalDisplay::restore() {

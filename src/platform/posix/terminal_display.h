@@ -5,9 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/side_panel.h"
-#include "platform/vt/screen_encoder.h"
+#include "platform/vt/encoded_display.h"
 
 namespace tindre::platform::posix {
 
@@ -19,7 +17,7 @@ namespace tindre::platform::posix {
 // emergency handlers. While the terminal is smaller than the grid it shows a one-line notice
 // instead, and draws the grid again once the terminal is large enough (handleResize). A terminal
 // wide enough shows the side panel beside the grid.
-class TerminalDisplay : public Display, public SidePanel {
+class TerminalDisplay : public vt::EncodedDisplay {
  public:
   // The colours as the terminal shows them: decided once, before the grid is entered.
   explicit TerminalDisplay(int outputFd, vt::DisplayColours colours = {});
@@ -31,30 +29,16 @@ class TerminalDisplay : public Display, public SidePanel {
   // False only when the descriptor is not a terminal. A terminal that reports no size is taken
   // to be large enough; one that is too small gets the notice until it grows.
   bool enterGrid() override;
-  void setPalette(const Palette& colours) override;
-  void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) override;
-  void showCursor(int row, int column, CursorShape shape) override;
-  void hideCursor() override;
-  void scrollBand() override;
-  void blankRows(int first, int last) override;
-  void bell() override;
   // Leaves the alternate screen and undoes every mode the grid set; written at once.
   void restore() override;
   void flush() override;
-  void showPanel(const PanelPicture& picture) override;
 
   // Learns the terminal's size again (after SIGWINCH); the next flush draws the whole grid from
   // the copy, or the notice while the terminal is too small.
   void handleResize();
 
-  bool tooSmall() const { return encoder_.tooSmall(); }
   // Every byte written to the terminal so far, for measurements.
   std::size_t bytesSent() const { return bytesSent_; }
-
-  // What gives the terminal back; also what the emergency handlers write.
-  std::string_view resetSequence() const { return encoder_.resetSequence(); }
-  // The notice shown while the terminal is smaller than the grid.
-  static std::string_view tooSmallNotice() { return vt::ScreenEncoder::tooSmallNotice(); }
 
  private:
   // The terminal's size; nothing when the descriptor is no terminal.
@@ -65,7 +49,6 @@ class TerminalDisplay : public Display, public SidePanel {
   void writeOut();
 
   const int fd_;
-  vt::ScreenEncoder encoder_;
   bool gridWritten_ = false;  // whether the terminal has been sent into the grid at all
   std::size_t bytesSent_ = 0;
   int retakesSeen_ = 0;  // how often the terminal had been taken again at the last flush

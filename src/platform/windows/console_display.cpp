@@ -12,7 +12,7 @@ constexpr DWORD gridModeBits = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL
 }  // namespace
 
 ConsoleDisplay::ConsoleDisplay(HANDLE output, vt::DisplayColours colours)
-    : output_(output), encoder_(colours) {}
+    : EncodedDisplay(colours), output_(output) {}
 
 ConsoleDisplay::~ConsoleDisplay() {
   restore();
@@ -41,38 +41,6 @@ bool ConsoleDisplay::enterGrid() {
   consoleTaken_ = true;
   encoder_.enterGrid(*size);
   return true;
-}
-
-void ConsoleDisplay::setPalette(const Palette& colours) {
-  encoder_.setPalette(colours);
-}
-
-void ConsoleDisplay::drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) {
-  encoder_.drawGlyph(row, column, code, colour);
-}
-
-void ConsoleDisplay::showCursor(int row, int column, CursorShape shape) {
-  encoder_.showCursor(row, column, shape);
-}
-
-void ConsoleDisplay::hideCursor() {
-  encoder_.hideCursor();
-}
-
-void ConsoleDisplay::scrollBand() {
-  encoder_.scrollBand();
-}
-
-void ConsoleDisplay::blankRows(int first, int last) {
-  encoder_.blankRows(first, last);
-}
-
-void ConsoleDisplay::bell() {
-  encoder_.bell();
-}
-
-void ConsoleDisplay::showPanel(const PanelPicture& picture) {
-  encoder_.setPanel(picture);
 }
 
 void ConsoleDisplay::restore() {

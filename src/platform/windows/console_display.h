@@ -7,9 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/side_panel.h"
-#include "platform/vt/screen_encoder.h"
+#include "platform/vt/encoded_display.h"
 #include "platform/windows/console_restore.h"
 
 namespace tindre::platform::windows {
@@ -23,7 +21,7 @@ namespace tindre::platform::windows {
 // ends, or, through the console's control handler and the crash filter, when the program does not
 // get that far. While the window is smaller than the grid it shows a one-line notice instead; a
 // window wide enough shows the side panel beside the grid.
-class ConsoleDisplay : public Display, public SidePanel {
+class ConsoleDisplay : public vt::EncodedDisplay {
  public:
   // The console output handle, which the caller opens and keeps open.
   explicit ConsoleDisplay(HANDLE output, vt::DisplayColours colours = {});
@@ -34,24 +32,15 @@ class ConsoleDisplay : public Display, public SidePanel {
 
   // False when the handle is no console or the console has no VT mode (before Windows 10 1809).
   bool enterGrid() override;
-  void setPalette(const Palette& colours) override;
-  void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) override;
-  void showCursor(int row, int column, CursorShape shape) override;
-  void hideCursor() override;
-  void scrollBand() override;
-  void blankRows(int first, int last) override;
-  void bell() override;
   // Leaves the alternate screen, undoes every mode the grid set and puts the console's own
   // settings back; written at once.
   void restore() override;
   void flush() override;
-  void showPanel(const PanelPicture& picture) override;
 
   // Learns the window's size again (after a window-size event); the next flush draws the whole
   // grid, or the notice while the window is too small.
   void handleResize();
 
-  bool tooSmall() const { return encoder_.tooSmall(); }
   std::size_t bytesSent() const { return bytesSent_; }
 
  private:
@@ -59,7 +48,6 @@ class ConsoleDisplay : public Display, public SidePanel {
   void writeOut(std::string_view bytes);
 
   const HANDLE output_;
-  vt::ScreenEncoder encoder_;
   FoundOutput found_;
   bool consoleTaken_ = false;  // VT mode and code page set, settings remembered
   std::size_t bytesSent_ = 0;
