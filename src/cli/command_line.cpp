@@ -49,7 +49,7 @@ constexpr auto options = std::to_array<OptionSpec>({
        i.backup = true;
        return std::nullopt;
      }},
-    {'\0', "set", "write the eight values without the grid (the batch form)", false,
+    {'\0', "set", "write the eight values without the grid", false,
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Set, "set"); }},
     {'\0', "show", "print records and their colours without the grid", false,
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Show, "show"); }},
@@ -182,6 +182,8 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv) {
   return parse(arguments);
 }
 
+constexpr std::size_t helpColumn = 23;
+
 std::string CommandLine::helpText() {
   std::string text =
       "Usage: tindre [OPTION]... [FILE [CREATURE]]\n"
@@ -207,16 +209,17 @@ std::string CommandLine::helpText() {
       names += "=" + std::string(help.substr(0, tab));
       help.remove_prefix(tab + 1);
     }
-    names.resize(std::max<std::size_t>(names.size() + 2, 20), ' ');
+    // One column for every description, wide enough for the longest name with its value.
+    names.resize(std::max<std::size_t>(names.size() + 2, helpColumn), ' ');
     text += names + std::string(help) + "\n";
   }
-  text +=
-      "  --                end of options\n"
-      "\n"
-      "Once the terminal is given back, a summary on standard error names the file,\n"
-      "the creature, its offset, the old bytes and the bytes now in the file.\n"
-      "Exit status: 0 normal end or break, 1 after an error, 2 usage error,\n"
-      "255 too little memory to start.\n";
+  text += "  --" + std::string(helpColumn - 4, ' ') +
+          "end of options\n"
+          "\n"
+          "Once the terminal is given back, a summary on standard error names the file,\n"
+          "the creature, its offset, the old bytes and the bytes now in the file.\n"
+          "Exit status: 0 normal end or Ctrl+C, 1 after an error (with --set: a bad\n"
+          "value), 2 usage error, 255 too little memory to start.\n";
   return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,24 @@ TEST(CommandLineTest, HelpShowsTheColoursOptionWithItsValue) {
   const std::string help = CommandLine::helpText();
   EXPECT_NE(help.find("      --colours=DEPTH  draw in 24bit"), std::string::npos) << help;
   EXPECT_EQ(help.find('\t'), std::string::npos);
+}
+
+// The option list reads as a table: every description, "--" included, starts in one column.
+TEST(CommandLineTest, HelpStartsEveryOptionsDescriptionInOneColumn) {
+  const std::string help = CommandLine::helpText();
+  std::set<std::size_t> columns;
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < help.size();) {
+    const std::size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    start = end + 1;
+    const std::size_t name = line.find_first_not_of(' ');
+    if (name == 0 || name == std::string::npos || line[name] != '-') continue;
+    ++lines;
+    columns.insert(line.find_first_not_of(' ', line.find("  ", name)));
+  }
+  EXPECT_GE(lines, 10u) << help;
+  EXPECT_EQ(columns.size(), 1u) << help;
 }
 
 }  // namespace

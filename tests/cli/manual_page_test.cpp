@@ -25,9 +25,13 @@ TEST(ManualPageTest, ListsEveryOptionThatHelpLists) {
   ASSERT_TRUE(in) << "tindre.1 beside the sources";
   const std::string page{std::istreambuf_iterator<char>(in), {}};
   const std::set<std::string> inHelp =
-      longOptionsIn(tindre::cli::CommandLine::helpText(), std::regex(R"(--([a-z]+))"));
-  // The page writes each hyphen of an option as \-.
-  const std::set<std::string> onPage = longOptionsIn(page, std::regex(R"(\\-\\-([a-z]+))"));
+      longOptionsIn(tindre::cli::CommandLine::helpText(), std::regex(R"(--([a-z]+(?:-[a-z]+)*))"));
+  // The page writes each hyphen of an option as \-, so "--no-preview" is one name, not "--no".
+  std::set<std::string> onPage;
+  for (std::string option : longOptionsIn(page, std::regex(R"(\\-\\-([a-z]+(?:\\-[a-z]+)*))"))) {
+    for (std::size_t at; (at = option.find("\\-")) != std::string::npos;) option.erase(at, 1);
+    onPage.insert(option);
+  }
   ASSERT_GE(inHelp.size(), 6u) << "the help lists its options";
   for (const std::string& option : inHelp)
     EXPECT_TRUE(onPage.count(option)) << "--" << option << " is missing from the manual page";
