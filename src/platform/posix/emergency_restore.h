@@ -20,6 +20,11 @@ void forgetTakenSettings();
 // The bytes that give the display back (main screen, cursor shown), written to fd.
 void rememberDisplayReset(int fd, std::string_view resetSequence);
 void forgetDisplayReset();
+// The summary line a signal that ends the process writes on standard error after the terminal is
+// given back: beforeCause, the signal's name, afterCause, a line feed. A line too long for the
+// prepared storage leaves none.
+void rememberFarewell(std::string_view beforeCause, std::string_view afterCause);
+void forgetFarewell();
 
 // Every signal whose default action ends the process: give the terminal back, then end as the
 // signal would. Those ignored at start (nohup, a background job) stay ignored, faults excepted.
