@@ -160,6 +160,8 @@ TEST_F(SignalSummaryTest, ARunWithoutATerminal) {
   ASSERT_EQ(::pipe(feed), 0);
   const std::string typed = valueKeys(2) + "2";
   ASSERT_EQ(::write(feed[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  // Made before the fork: a copy made in the child would outlive the test.
+  const std::string program = toolPath().string();
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(feed[1]);
@@ -169,7 +171,7 @@ TEST_F(SignalSummaryTest, ARunWithoutATerminal) {
     if (err < 0 || out < 0 || ::chdir(work.c_str()) != 0 || ::setsid() < 0) ::_exit(120);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execl(toolPath().c_str(), "tindre", "image.rom", "2", static_cast<char*>(nullptr));
+    ::execl(program.c_str(), "tindre", "image.rom", "2", static_cast<char*>(nullptr));
     ::_exit(121);
   }
   ::close(feed[0]);

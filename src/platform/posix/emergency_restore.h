@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
-// The only process-wide state: what a signal handler needs to give the terminal back, and to take
-// it again after a job-control stop. The handlers use async-signal-safe calls only (write,
-// tcsetattr, tcgetpgrp and the signal calls), on storage prepared beforehand.
+// The only process-wide state: what a signal handler needs to give the terminal back, to say on
+// standard error what the run did, and to take the terminal again after a job-control stop. The
+// handlers use async-signal-safe calls only (write, tcsetattr, tcgetpgrp and the signal calls), on
+// storage prepared beforehand.
 namespace tindre::platform::posix {
 
 // The terminal settings to put back on an emergency exit or a stop (the saved termios of fd).
