@@ -76,6 +76,8 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   cli::CommandLineDecorators fromCommandLine(invocation, host.console(), host.keys(), host.files());
   platform::ConsoleServices& console = fromCommandLine.console();
   console.switchBreakOff();
+  fromCommandLine.onFarewellChange(
+      [&host](const platform::FarewellLine& line) { host.prepareFarewell(line); });
 
   TextScreen screen(host.display(), console);
   Keyboard keyboard(fromCommandLine.keys(), console, screen);
@@ -105,6 +107,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   const int exitStatus = programEnd.run([&editor] { editor.run(); });
   // The terminal is given back by now, so the summary lands on the shell's screen.
   console.flushStandardOutput();
+  host.forgetFarewell();  // the ordinary summary says it, once
   fromCommandLine.writeSummary(programEnd.currentError());
   return exitStatus;
 }

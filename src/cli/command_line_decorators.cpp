@@ -30,6 +30,11 @@ CommandLineDecorators::CommandLineDecorators(const Invocation& invocation,
   }
 }
 
+void CommandLineDecorators::onFarewellChange(
+    std::function<void(const platform::FarewellLine&)> observer) {
+  if (!quiet_) watch_.onFarewellChange(std::move(observer));
+}
+
 void CommandLineDecorators::writeSummary(std::uint16_t endCause) const {
   cli::writeSummary(watch_, quiet_, endCause);
 }

@@ -10,6 +10,7 @@
 #include "cli/image_watch.h"
 #include "cli/typed_ahead.h"
 #include "platform/console_services.h"
+#include "platform/farewell_line.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
 
@@ -31,6 +32,8 @@ class CommandLineDecorators {
   void onRecordChange(std::function<void(const RecordAccount&)> observer) {
     watch_.onRecordChange(std::move(observer));
   }
+  // The summary line as a signal would end the run now, each time it changes; never when quiet.
+  void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer);
   // The summary on standard error, once the end sequence has given the terminal back.
   void writeSummary(std::uint16_t endCause) const;
 

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "cli/summary.h"
 #include "console/entry_scanner.h"
 
 namespace tindre::cli {
@@ -82,7 +83,7 @@ void ImageWatch::noteRead(std::uint32_t offset, std::span<const char> bytes, std
   const auto byte = moved == 1 ? static_cast<std::uint8_t>(bytes[0]) : std::uint8_t{0};
   account_.before[account_.bytesRead] = account_.now[account_.bytesRead] = byte;
   ++account_.bytesRead;
-  if (account_.recordShown() && onRecordChange_) onRecordChange_(account_);
+  if (account_.recordShown()) recordChanged();
 }
 
 void ImageWatch::noteWrite(std::uint32_t offset, std::span<const char> bytes, std::size_t moved) {
@@ -90,6 +91,13 @@ void ImageWatch::noteWrite(std::uint32_t offset, std::span<const char> bytes, st
   if (offset < account_.offset || offset >= account_.offset + 8) return;
   account_.now[offset - account_.offset] = static_cast<std::uint8_t>(bytes[0]);
   ++account_.bytesWritten;
+  recordChanged();
+}
+
+void ImageWatch::recordChanged() {
+  if (onFarewellChange_) {
+    if (const auto farewell = Summary::signalLine(account_)) onFarewellChange_(*farewell);
+  }
   if (onRecordChange_) onRecordChange_(account_);
 }
 

@@ -10,6 +10,7 @@
 
 #include "cli/backup.h"
 #include "cli/forwarding_file_system.h"
+#include "platform/farewell_line.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {
@@ -50,6 +51,11 @@ class ImageWatch final : public ForwardingFileSystem {
   void onRecordChange(std::function<void(const RecordAccount&)> observer) {
     onRecordChange_ = std::move(observer);
   }
+  // Handed the summary line as a signal would end it, at the same moments, so that a run killed
+  // between two writes still says which bytes are in the file.
+  void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer) {
+    onFarewellChange_ = std::move(observer);
+  }
 
   std::optional<platform::FileName> hostFileFor(std::string_view typed) override;
   platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
@@ -66,6 +72,7 @@ class ImageWatch final : public ForwardingFileSystem {
   bool isImage(platform::FileHandle handle) const { return image_ && *image_ == handle; }
   void noteRead(std::uint32_t offset, std::span<const char> bytes, std::size_t moved);
   void noteWrite(std::uint32_t offset, std::span<const char> bytes, std::size_t moved);
+  void recordChanged();
   // False when the backup was asked for and could not be made; then nothing may be written.
   bool backedUp(platform::FileHandle handle);
 
@@ -76,6 +83,7 @@ class ImageWatch final : public ForwardingFileSystem {
   bool imageReadOnly_ = false;
   RecordAccount account_;
   std::function<void(const RecordAccount&)> onRecordChange_;
+  std::function<void(const platform::FarewellLine&)> onFarewellChange_;
 };
 
 }  // namespace tindre::cli

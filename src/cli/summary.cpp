@@ -18,11 +18,8 @@ long creatureAt(std::uint32_t offset) {
   return (static_cast<long>(offset) - firstOffset) / PaletteTable::recordSize + 1;
 }
 
-}  // namespace
-
-std::optional<std::string> Summary::line(const RecordAccount& account,
-                                         std::optional<std::string_view> endError) {
-  if (!account.recordShown()) return std::nullopt;
+// Everything up to the end error: the name, the record, the count and the backup.
+std::string accountText(const RecordAccount& account) {
   std::string text =
       "tindre: " + account.fileName + " creature " + std::to_string(creatureAt(account.offset)) +
       " at " + HexText::number(account.offset) + ": " + HexText::bytes(account.before) + " -> " +
@@ -32,8 +29,22 @@ std::optional<std::string> Summary::line(const RecordAccount& account,
                 ? "; no backup " + account.backup->name + ": " + *account.backup->problem
                 : "; backup " + account.backup->name;
   }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> Summary::line(const RecordAccount& account,
+                                         std::optional<std::string_view> endError) {
+  if (!account.recordShown()) return std::nullopt;
+  std::string text = accountText(account);
   if (endError) text += "; " + std::string(*endError);
   return MessageText::printable(text) + ")\n";
+}
+
+std::optional<platform::FarewellLine> Summary::signalLine(const RecordAccount& account) {
+  if (!account.recordShown()) return std::nullopt;
+  return platform::FarewellLine{MessageText::printable(accountText(account) + "; ended by "), ")"};
 }
 
 std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/image_watch.h"
+#include "platform/farewell_line.h"
 
 namespace tindre::cli {
 
@@ -18,6 +19,9 @@ class Summary {
                                          std::optional<std::string_view> endError);
   // The message of an end code from the program's end (0 for none).
   static std::optional<std::string_view> endMessage(std::uint16_t code);
+  // The line as it would read if a signal ended the run now, the signal's name left for the
+  // platform to put in; nothing when the record was never shown.
+  static std::optional<platform::FarewellLine> signalLine(const RecordAccount& account);
 };
 
 // Writes the summary on standard error once the end sequence has given the terminal back;

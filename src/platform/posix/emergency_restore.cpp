@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/posix/resize_watch.h"
 
@@ -30,7 +31,17 @@ struct TerminalSettings {
   int fd = -1;
 };
 
+// Two of them: the program fills the one the handler does not read, then points the handler at it,
+// so that a signal arriving during the copy still finds the last whole line.
+struct Farewell {
+  std::array<char, 16 * 1024> bytes{};
+  std::size_t causeAt = 0;  // where the signal's name goes
+  std::size_t length = 0;
+};
+
 DisplayReset displayReset;
+std::array<Farewell, 2> farewells;
+volatile sig_atomic_t farewellShown = -1;  // the one a handler writes; -1 for none
 TerminalSettings terminalSettings;
 termios takenSettings{};
 volatile sig_atomic_t displayResetReady = 0;
@@ -75,6 +86,78 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+struct SignalName {
+  int number;
+  std::string_view name;
+};
+constexpr std::array signalNames{
+    SignalName{SIGTERM, "SIGTERM"},     SignalName{SIGHUP, "SIGHUP"},
+    SignalName{SIGINT, "SIGINT"},       SignalName{SIGQUIT, "SIGQUIT"},
+    SignalName{SIGUSR1, "SIGUSR1"},     SignalName{SIGUSR2, "SIGUSR2"},
+    SignalName{SIGALRM, "SIGALRM"},     SignalName{SIGVTALRM, "SIGVTALRM"},
+    SignalName{SIGPROF, "SIGPROF"},     SignalName{SIGXCPU, "SIGXCPU"},
+    SignalName{SIGSEGV, "SIGSEGV"},     SignalName{SIGBUS, "SIGBUS"},
+    SignalName{SIGABRT, "SIGABRT"},     SignalName{SIGFPE, "SIGFPE"},
+    SignalName{SIGILL, "SIGILL"},       SignalName{SIGTRAP, "SIGTRAP"},
+    SignalName{SIGSYS, "SIGSYS"},
+#ifdef SIGIO
+    SignalName{SIGIO, "SIGIO"},
+#endif
+#ifdef SIGPWR
+    SignalName{SIGPWR, "SIGPWR"},
+#endif
+#ifdef SIGSTKFLT
+    SignalName{SIGSTKFLT, "SIGSTKFLT"},
+#endif
+#ifdef SIGEMT
+    SignalName{SIGEMT, "SIGEMT"},
+#endif
+};
+
+// The decimal digits of a small non-negative number, written into `digits`; gives their count.
+std::size_t decimal(int number, std::array<char, 12>& digits) {
+  std::array<char, 12> reversed{};
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0 && count < reversed.size());
+  for (std::size_t k = 0; k < count; ++k) digits[k] = reversed[count - 1 - k];
+  return count;
+}
+
+// The name a shell gives it (SIGRTMIN+3 for a real-time one), else "signal N".
+void writeSignalName(int fd, int signalNumber) {
+  for (const SignalName& known : signalNames) {
+    if (known.number == signalNumber) return writeAll(fd, known.name.data(), known.name.size());
+  }
+  std::array<char, 12> digits{};
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  if (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX) {
+    constexpr std::string_view realTime = "SIGRTMIN";
+    writeAll(fd, realTime.data(), realTime.size());
+    if (signalNumber == SIGRTMIN) return;
+    writeAll(fd, "+", 1);
+    return writeAll(fd, digits.data(), decimal(signalNumber - SIGRTMIN, digits));
+  }
+#endif
+  constexpr std::string_view unnamed = "signal ";
+  writeAll(fd, unnamed.data(), unnamed.size());
+  writeAll(fd, digits.data(), decimal(signalNumber, digits));
+}
+
+// The summary line on standard error, naming the signal; once.
+void sayFarewell(int signalNumber) {
+  const int shown = farewellShown;
+  if (shown < 0) return;
+  farewellShown = -1;
+  const Farewell& farewell = farewells[static_cast<std::size_t>(shown)];
+  writeAll(STDERR_FILENO, farewell.bytes.data(), farewell.causeAt);
+  writeSignalName(STDERR_FILENO, signalNumber);
+  writeAll(STDERR_FILENO, farewell.bytes.data() + farewell.causeAt,
+           farewell.length - farewell.causeAt);
+}
+
 // Nothing when a stop already gave it back: the terminal may belong to the shell by now.
 void giveTerminalBack() {
   if (handedBack) return;
@@ -103,6 +186,7 @@ void endAsSignal(int signalNumber) {
 extern "C" void onFatalSignal(int signalNumber) {
   const int savedErrno = errno;
   giveTerminalBack();
+  sayFarewell(signalNumber);
   endAsSignal(signalNumber);
   errno = savedErrno;
 }
@@ -223,6 +307,26 @@ void forgetDisplayReset() {
   displayResetReady = 0;
 }
 
+void rememberFarewell(std::string_view beforeCause, std::string_view afterCause) {
+  const int shown = farewellShown;
+  Farewell& next = farewells[shown == 0 ? 1 : 0];
+  if (beforeCause.size() + afterCause.size() + 1 > next.bytes.size()) {
+    farewellShown = -1;
+    return;
+  }
+  std::memcpy(next.bytes.data(), beforeCause.data(), beforeCause.size());
+  std::memcpy(next.bytes.data() + beforeCause.size(), afterCause.data(), afterCause.size());
+  next.causeAt = beforeCause.size();
+  next.length = beforeCause.size() + afterCause.size();
+  next.bytes[next.length++] = '\n';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  farewellShown = shown == 0 ? 1 : 0;
+}
+
+void forgetFarewell() {
+  farewellShown = -1;
+}
+
 void installEmergencyHandlers() {
   for (const int signalNumber : terminationSignals)
     if (!ignoredAtStart(signalNumber)) install(signalNumber, onFatalSignal);
@@ -248,6 +352,7 @@ void installEmergencyHandlers() {
 
 void emergencyExit(int signalNumber) {
   giveTerminalBack();
+  sayFarewell(signalNumber);
   endAsSignal(signalNumber);
   ::_exit(128 + signalNumber);  // only if the signal could not end the process
 }

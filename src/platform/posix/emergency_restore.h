@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
-// The only process-wide state: what a signal handler needs to give the terminal back, and to take
-// it again after a job-control stop. The handlers use async-signal-safe calls only (write,
-// tcsetattr, tcgetpgrp and the signal calls), on storage prepared beforehand.
+// The only process-wide state: what a signal handler needs to give the terminal back, to say on
+// standard error what the run did, and to take the terminal again after a job-control stop. The
+// handlers use async-signal-safe calls only (write, tcsetattr, tcgetpgrp and the signal calls), on
+// storage prepared beforehand.
 namespace tindre::platform::posix {
 
 // The terminal settings to put back on an emergency exit or a stop (the saved termios of fd).
@@ -20,6 +21,11 @@ void forgetTakenSettings();
 // The bytes that give the display back (main screen, cursor shown), written to fd.
 void rememberDisplayReset(int fd, std::string_view resetSequence);
 void forgetDisplayReset();
+// The summary line a signal that ends the process writes on standard error after the terminal is
+// given back: beforeCause, the signal's name, afterCause, a line feed. A line too long for the
+// prepared storage leaves none.
+void rememberFarewell(std::string_view beforeCause, std::string_view afterCause);
+void forgetFarewell();
 
 // Every signal whose default action ends the process: give the terminal back, then end as the
 // signal would. Those ignored at start (nohup, a background job) stay ignored, faults excepted.

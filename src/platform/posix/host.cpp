@@ -100,6 +100,14 @@ void Host::installEmergencyHandlers() {
   posix::installEmergencyHandlers();
 }
 
+void Host::prepareFarewell(const FarewellLine& line) {
+  rememberFarewell(line.beforeCause, line.afterCause);
+}
+
+void Host::forgetFarewell() {
+  posix::forgetFarewell();
+}
+
 void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {
   deviceWait_ = std::make_unique<BreakableWait>(keys_ ? STDIN_FILENO : -1, std::move(breakTyped),
                                                 std::move(onBreak));

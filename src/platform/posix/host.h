@@ -7,6 +7,7 @@
 
 #include "platform/console_services.h"
 #include "platform/display.h"
+#include "platform/farewell_line.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
 #include "platform/side_panel.h"
@@ -51,6 +52,10 @@ class Host {
   KeySource* keys();
   FileSystem& files();
   void installEmergencyHandlers();
+  // The summary line a signal that ends the run writes once the terminal is given back, its
+  // name between the two parts; forgotten once the ordinary end writes its own.
+  void prepareFarewell(const FarewellLine& line);
+  void forgetFarewell();
   // A device transfer that has to wait also watches the keyboard: breakTyped takes the keys that
   // came in and says whether the break was among them, onBreak then ends the program.
   void breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak);

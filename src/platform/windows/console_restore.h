@@ -28,9 +28,18 @@ void forgetDisplay();
 // Writes the reset and puts the output's mode, code page and cursor back, when remembered.
 void putBackDisplay(const FoundOutput& found, std::string_view resetSequence);
 
+// The summary line the console's end or a crash writes on standard error once the console is put
+// back: beforeCause, what ended the run, afterCause, CR LF. A line too long for the prepared
+// storage leaves none. Remembering one also watches the console's ends.
+void rememberFarewell(std::string_view beforeCause, std::string_view afterCause);
+void forgetFarewell();
+
 // Puts back whatever is remembered: the picture, the output's settings, the input's mode. For the
 // ways out that skip the ordinary end; each part is put back once.
 void putBackConsoleModes();
+// For a control event that ends the process: the console put back, then the summary line naming
+// the event, once.
+void putBackOnEndEvent(DWORD event);
 // Has an unhandled exception (a crash) put the console back before the process ends.
 void putBackConsoleModesOnCrash();
 

@@ -6,6 +6,7 @@
 #include "platform/null_display.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_key_source.h"
+#include "platform/windows/console_restore.h"
 #include "platform/windows/windows_console_services.h"
 #include "platform/windows/windows_file_system.h"
 
@@ -103,6 +104,14 @@ SidePanel* Host::sidePanel() {
 void Host::installEmergencyHandlers() {
   // The console window closing is seen by the control handlers; a crash by this filter.
   putBackConsoleModesOnCrash();
+}
+
+void Host::prepareFarewell(const FarewellLine& line) {
+  rememberFarewell(line.beforeCause, line.afterCause);
+}
+
+void Host::forgetFarewell() {
+  windows::forgetFarewell();
 }
 
 void Host::breakDeviceWaitsWith(std::function<bool()>, std::function<void()>) {}

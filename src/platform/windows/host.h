@@ -10,6 +10,7 @@
 
 #include "platform/console_services.h"
 #include "platform/display.h"
+#include "platform/farewell_line.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
 #include "platform/side_panel.h"
@@ -55,6 +56,10 @@ class Host {
   // What shows beside the grid: the console's display; null when the display is no console.
   SidePanel* sidePanel();
   void installEmergencyHandlers();
+  // The summary line the console's end or a crash writes once the console is put back, what
+  // ended the run between the two parts; forgotten once the ordinary end writes its own.
+  void prepareFarewell(const FarewellLine& line);
+  void forgetFarewell();
   // Device transfers on Windows block in the transfer itself and are not watched together with
   // the keyboard, so there is no wait for the break to end: this keeps nothing, and the break is
   // read once the transfer returns.

@@ -24,7 +24,7 @@ bool isConsole(HANDLE handle) {
 // console put back first.
 BOOL WINAPI takeBreak(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
-  putBackConsoleModes();
+  putBackOnEndEvent(event);
   return FALSE;
 }
 
