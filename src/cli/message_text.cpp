@@ -6,8 +6,9 @@ namespace {
 
 constexpr char shownInstead = '?';
 
+// The line feed too: each message is one line, and a name must not start a line of its own.
 bool isC0OrDelete(unsigned char byte) {
-  return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+  return byte < 0x20 || byte == 0x7F;
 }
 
 // U+0080 to U+009F, which some terminals take as controls (0x9B opens a command).

@@ -15,13 +15,15 @@ constexpr char unshown = '?';
 constexpr std::uint8_t enterCharacter = 13;
 constexpr std::uint8_t enterScan = 28;
 
+// A control code edits the line, and the keyboard drops the ignored code before the editor.
 bool editsTheLine(std::uint8_t code) {
-  return code < 32 || code == 127;
+  return code < 32 || code == 127 || code == platform::ignoredCharacter;
 }
 
-// Whether the entry takes the line as one text item, as a typed name.
-bool takenWhole(std::string_view line) {
-  return EntryScanner::scanText(line, 0).next == line.size();
+// Whether the entry gives the line back as it stands, as one typed name.
+bool givenBackAsTyped(std::string_view line) {
+  const ScannedText text = EntryScanner::scanText(line, 0);
+  return text.next == line.size() && text.value == line;
 }
 
 }  // namespace
@@ -40,11 +42,9 @@ std::string TypedAhead::shownText(std::string_view hostBytes) {
 std::string TypedAhead::nameLine(std::string_view hostBytes) {
   constexpr char quote = '"';
   const std::string shown = shownText(hostBytes);
-  const bool cut = shown.find(',') != std::string::npos || shown.front() == ' ' ||
-                   shown.back() == ' ' || shown.front() == quote;
-  const bool quoted = shown.find(quote) != std::string::npos;
-  if (!cut || (quoted && takenWhole(shown))) return shown;
-  // A quote cannot stand inside quotes, and a refused line would hand CREATURE to the name prompt.
+  if (givenBackAsTyped(shown)) return shown;
+  // A quote cannot stand inside quotes (a quote first would be taken as opening them), and a
+  // refused line would hand CREATURE to the name prompt.
   std::string inner = shown.substr(0, LineEntry::maxLineLength - 2);
   std::replace(inner.begin(), inner.end(), quote, unshown);
   return quote + inner + quote;

@@ -16,12 +16,13 @@ namespace tindre::cli {
 class TypedAhead {
  public:
   // A host path as the prompt can show it: each UTF-8 character as its code page 437 code, "?"
-  // for what the font lacks, for a control code (it would edit the line) and for a stray byte;
-  // cut to what one line can hold.
+  // for what the font lacks, for a control code (it would edit the line), for the code the
+  // keyboard ignores and for a stray byte; cut to what one line can hold.
   static std::string shownText(std::string_view hostBytes);
   // The line that gives the host path at "file name?:": its shown text, in quotes where the entry
-  // would otherwise cut it (at a comma, or its outer blanks) or refuse it (quoted text with more
-  // after it), a quote inside the quotes then shown as "?".
+  // would otherwise cut it (at a comma, or its outer blanks), take a first quote as opening
+  // quotes, or refuse it (quoted text with more after it), a quote inside the quotes then shown
+  // as "?".
   static std::string nameLine(std::string_view hostBytes);
   // The lines, each ended by a carriage return.
   static std::string lines(std::optional<std::string_view> file,

@@ -205,3 +205,26 @@ TEST(CommandLineTest, HelpStartsEveryOptionsDescriptionInOneColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// An argument quoted in a refusal is host text: a line feed or escape in it must neither start a
+// line of its own on standard error nor act on the terminal.
+TEST(CommandLineTest, ARefusalQuotingAnArgumentStaysOneLine) {
+  const std::vector<std::vector<std::string_view>> lists{
+      {"a.rom", "1", "x\ny"},    // extra argument
+      {"--colours=\n\x1b[2J"},   // a refused value
+      {"--\x1b]0;title\x07\n"},  // an unknown option
+  };
+  for (const auto& arguments : lists) {
+    const auto parsed = CommandLine::parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << arguments.front();
+    const std::string line = CommandLine::usageLine(std::get<UsageError>(parsed));
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
+  }
+  EXPECT_EQ(CommandLine::usageLine(UsageError{"extra argument 'x\ny'"}),
+            "tindre: extra argument 'x?y'; see 'tindre --help'\n");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/line_entry.h"
 #include "support/fake_key_source.h"
 
 namespace {
@@ -39,6 +40,32 @@ TEST(TypedAheadTest, ANameTheEntryWouldCutIsQuoted) {
   EXPECT_EQ(TypedAhead::nameLine("trail.rom "), "\"trail.rom \"");
   EXPECT_EQ(TypedAhead::nameLine(std::string(300, ',')).size(), 255u);
   EXPECT_EQ(TypedAhead::lines("a,b", "1"), "\"a,b\"\r1\r");
+}
+
+// What the name prompt gives back for each typed-ahead line: the shown name, whole.
+TEST(TypedAheadTest, TheNamePromptGivesBackTheShownName) {
+  struct Case {
+    std::string host;
+    std::string line;
+    std::string name;  // as the entry reads the line
+  };
+  const std::vector<Case> cases{
+      // A quote first would open quotes and be lost with its partner.
+      {"\"a,b\"", "\"?a,b?\"", "?a,b?"},
+      {"\"q\".rom", "\"?q?.rom\"", "?q?.rom"},
+      {"in\"side.rom", "in\"side.rom", "in\"side.rom"},
+      // The keyboard drops code 253 before the line sees it.
+      {"x\xC2\xB2.rom", "x?.rom", "x?.rom"},
+      // An empty FILE is an empty line, not a read before the name's start.
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = TypedAhead::nameLine(c.host);
+    EXPECT_EQ(line, c.line) << c.host;
+    const auto values = tindre::LineEntry::valuesOf(line, {tindre::ItemKind::Text});
+    ASSERT_TRUE(values.has_value()) << c.host;
+    EXPECT_EQ(std::get<std::string>(values->front()), c.name) << c.host;
+  }
 }
 
 TEST(TypedAheadTest, ALongNameIsCutToOneLine) {
