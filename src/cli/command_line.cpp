@@ -18,7 +18,7 @@ using Problem = std::optional<std::string>;
 // One option: its short letter (or none), its long name, its line in --help, and what it does.
 // Adding an option is one entry here and, where it needs one, its handler. The help of an option
 // that takes a value starts with the value's name and a tab: "--name=VALUE" in the list.
-struct OptionSpec {
+struct OptionEntry {
   char shortName;
   std::string_view longName;
   std::string_view help;
@@ -34,7 +34,7 @@ Problem selectAction(Invocation& invocation, Action action, std::string_view nam
   return std::nullopt;
 }
 
-constexpr auto options = std::to_array<OptionSpec>({
+constexpr auto options = std::to_array<OptionEntry>({
     {'h', "help", "show this help and exit", false,
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Help, "help"); }},
     {'V', "version", "show the version and exit", false,
@@ -71,16 +71,16 @@ constexpr auto options = std::to_array<OptionSpec>({
      }},
 });
 
-const OptionSpec* findLong(std::string_view name) {
-  for (const OptionSpec& spec : options) {
-    if (spec.longName == name) return &spec;
+const OptionEntry* findLong(std::string_view name) {
+  for (const OptionEntry& option : options) {
+    if (option.longName == name) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* findShort(char letter) {
-  for (const OptionSpec& spec : options) {
-    if (spec.shortName != '\0' && spec.shortName == letter) return &spec;
+const OptionEntry* findShort(char letter) {
+  for (const OptionEntry& option : options) {
+    if (option.shortName != '\0' && option.shortName == letter) return &option;
   }
   return nullptr;
 }
@@ -89,21 +89,21 @@ Problem applyLong(Invocation& invocation, std::string_view argument) {
   const std::string_view body = argument.substr(2);
   const std::size_t equals = body.find('=');
   const std::string_view name = body.substr(0, equals);
-  const OptionSpec* spec = findLong(name);
-  if (!spec) return "unknown option '--" + std::string(name) + "'";
+  const OptionEntry* option = findLong(name);
+  if (!option) return "unknown option '--" + std::string(name) + "'";
   if (equals == std::string_view::npos) {
-    if (spec->takesValue) return "option '--" + std::string(name) + "' needs a value";
-    return spec->apply(invocation, {});
+    if (option->takesValue) return "option '--" + std::string(name) + "' needs a value";
+    return option->apply(invocation, {});
   }
-  if (!spec->takesValue) return "option '--" + std::string(name) + "' takes no value";
-  return spec->apply(invocation, body.substr(equals + 1));
+  if (!option->takesValue) return "option '--" + std::string(name) + "' takes no value";
+  return option->apply(invocation, body.substr(equals + 1));
 }
 
 Problem applyShortGroup(Invocation& invocation, std::string_view argument) {
   for (const char letter : argument.substr(1)) {
-    const OptionSpec* spec = findShort(letter);
-    if (!spec) return "unknown option '-" + std::string(1, letter) + "'";
-    if (Problem problem = spec->apply(invocation, {})) return problem;
+    const OptionEntry* option = findShort(letter);
+    if (!option) return "unknown option '-" + std::string(1, letter) + "'";
+    if (Problem problem = option->apply(invocation, {})) return problem;
   }
   return std::nullopt;
 }
@@ -200,12 +200,13 @@ std::string CommandLine::helpText() {
       "default 1) is printed with its four colours; nothing is written.\n"
       "\n"
       "Options:\n";
-  for (const OptionSpec& spec : options) {
-    std::string names =
-        spec.shortName != '\0' ? std::string("  -") + spec.shortName + ", " : std::string("      ");
-    names += "--" + std::string(spec.longName);
-    std::string_view help = spec.help;
-    if (const std::size_t tab = help.find('\t'); spec.takesValue && tab != std::string_view::npos) {
+  for (const OptionEntry& option : options) {
+    std::string names = option.shortName != '\0' ? std::string("  -") + option.shortName + ", "
+                                                 : std::string("      ");
+    names += "--" + std::string(option.longName);
+    std::string_view help = option.help;
+    if (const std::size_t tab = help.find('\t');
+        option.takesValue && tab != std::string_view::npos) {
       names += "=" + std::string(help.substr(0, tab));
       help.remove_prefix(tab + 1);
     }
