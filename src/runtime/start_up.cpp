@@ -3,7 +3,6 @@
 
 #include <cfenv>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace tindre {
@@ -29,9 +28,10 @@ MemoryReserve* heldReserve = nullptr;
 MemoryReserve::MemoryReserve() {
   // malloc, not the nothrow new: that one throws inside and catches, and a throw with no memory
   // left for the exception ends the process.
+  // Address space is what a limit counts and what freeing gives back: the pages need not be
+  // touched.
   block_ = static_cast<char*>(std::malloc(size));
   if (!block_) return;
-  std::memset(block_, 0, size);  // the pages are really taken, not only promised
   heldReserve = this;
   std::set_new_handler(&MemoryReserve::releaseAndFail);
 }
