@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "platform/screen_encoder_driving.h"
 #include "platform/vt/screen_encoder.h"
 #include "support/vterm_screen.h"
 
@@ -11,23 +12,13 @@ namespace tindre::platform::vt {
 namespace {
 
 using Size = ScreenEncoder::TerminalSize;
-using testing::VtermScreen;
+using testing::frame;
+using testing::print;
+using tindre::testing::VtermScreen;
 
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb swatch{0xDE, 0x29, 0x21};
 constexpr Rgb label{170, 170, 170};
-
-std::string frame(ScreenEncoder& encoder) {
-  encoder.encodeFrame();
-  std::string bytes = encoder.bytes();
-  encoder.clearBytes();
-  return bytes;
-}
-
-void print(ScreenEncoder& encoder, int row, int column, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    encoder.drawGlyph(row, column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), 15);
-}
 
 // A swatch of two cells and a label beside it on the row.
 PanelPicture pictureOn(int row, std::string_view text = "normal 1") {

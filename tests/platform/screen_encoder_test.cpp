@@ -10,25 +10,16 @@
 #include <vector>
 
 #include "console/text_screen.h"
+#include "platform/screen_encoder_driving.h"
 #include "support/vterm_screen.h"
 
 namespace tindre::platform::vt {
 namespace {
 
 using Size = ScreenEncoder::TerminalSize;
-using testing::VtermScreen;
-
-std::string frame(ScreenEncoder& encoder) {
-  encoder.encodeFrame();
-  std::string bytes = encoder.bytes();
-  encoder.clearBytes();
-  return bytes;
-}
-
-void print(ScreenEncoder& encoder, int row, int column, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    encoder.drawGlyph(row, column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), 15);
-}
+using testing::frame;
+using testing::print;
+using tindre::testing::VtermScreen;
 
 TEST(ScreenEncoder, ATerminalThatReportsNoSizeGetsTheGrid) {
   for (const Size size : {Size{0, 0}, Size{0, 40}, Size{20, 0}}) {
