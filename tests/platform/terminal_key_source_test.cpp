@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -185,10 +185,14 @@ TEST(TerminalKeySource, ASequenceSplitAcrossTwoReadsIsOneKey) {
   EXPECT_FALSE(keys.takeKey());
 }
 
-std::chrono::nanoseconds threadCpuTime() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+// The CPU time this thread has used, in user and system mode together.
+std::chrono::microseconds threadCpuTime() {
+  rusage used{};
+  ::getrusage(RUSAGE_THREAD, &used);
+  const auto part = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  return part(used.ru_utime) + part(used.ru_stime);
 }
 
 TEST(TerminalKeySource, AWaitOfHalfASecondCostsAlmostNoCpuTime) {
