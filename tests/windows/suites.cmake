@@ -28,7 +28,7 @@ endfunction()
 tindre_windows_suite(cli ${TESTS}/cli/backup_size_test.cpp ${TESTS}/cli/batch_set_empty_test.cpp
                      ${TESTS}/cli/colour_preview_test.cpp ${TESTS}/cli/command_line_test.cpp
                      ${TESTS}/cli/typed_ahead_test.cpp)
-tindre_windows_suite(colour ${TESTS}/colour/colour_format_test.cpp)
+tindre_windows_suite(palette ${TESTS}/palette/colour_format_test.cpp)
 tindre_windows_suite(console ${TESTS}/console/entry_scanner_test.cpp
                      ${TESTS}/console/keyboard_test.cpp ${TESTS}/console/text_screen_test.cpp)
 tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp ${TESTS}/files/wildcard_mark_test.cpp)
