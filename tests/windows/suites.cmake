@@ -34,6 +34,7 @@ tindre_windows_suite(console ${TESTS}/console/entry_scanner_test.cpp
 tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp ${TESTS}/files/wildcard_mark_test.cpp)
 tindre_windows_suite(platform ${TESTS}/platform/code_page_437_test.cpp
                      ${TESTS}/platform/colour_mapping_test.cpp
+                     ${TESTS}/platform/entry_lookup_test.cpp
                      ${TESTS}/platform/key_decoder_test.cpp ${TESTS}/platform/key_names_test.cpp
                      ${TESTS}/platform/linux_console_palette_test.cpp)
 tindre_windows_suite(runtime ${TESTS}/runtime/start_up_test.cpp
