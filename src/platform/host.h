@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backup_files.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
 #include "platform/farewell_line.h"
@@ -43,8 +44,14 @@ struct HostFileCheck {
 };
 HostFileCheck checkHostFile(const std::string& path);
 
-// The services of a batch command, which sets up no terminal.
-std::unique_ptr<FileSystem> makeFileSystem();
+// The services of a batch command, which sets up no terminal: one host file system, seen as the
+// channels' and as the backup's, and the console services.
+struct BatchFiles {
+  std::shared_ptr<void> owner;
+  FileSystem& files;
+  BackupFiles& backups;
+};
+BatchFiles makeBatchFiles();
 std::unique_ptr<ConsoleServices> makeConsoleServices();
 
 // The real platform, chosen once at start-up: the display, the keys, the files and the console
@@ -64,6 +71,7 @@ class Host {
   // Null when standard input is not the keyboard.
   KeySource* keys();
   FileSystem& files();
+  BackupFiles& backupFiles();
   void installEmergencyHandlers();
   // The summary line a signal (or the console's end, or a crash) that ends the run writes once the
   // terminal is given back, its cause between the two parts; forgotten once the ordinary end

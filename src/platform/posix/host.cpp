@@ -57,8 +57,9 @@ HostFileCheck checkHostFile(const std::string& path) {
   return {"Not a regular file", false};
 }
 
-std::unique_ptr<FileSystem> makeFileSystem() {
-  return std::make_unique<PosixFileSystem>();
+BatchFiles makeBatchFiles() {
+  auto files = std::make_shared<PosixFileSystem>();
+  return {files, *files, *files};
 }
 
 std::unique_ptr<ConsoleServices> makeConsoleServices() {
@@ -165,6 +166,9 @@ KeySource* Host::keys() {
   return parts_->keys.get();
 }
 FileSystem& Host::files() {
+  return *parts_->files;
+}
+BackupFiles& Host::backupFiles() {
   return *parts_->files;
 }
 SidePanel* Host::sidePanel() {

@@ -90,8 +90,9 @@ HostFileCheck checkHostFile(const std::string& path) {
   }
 }
 
-std::unique_ptr<FileSystem> makeFileSystem() {
-  return std::make_unique<WindowsFileSystem>();
+BatchFiles makeBatchFiles() {
+  auto files = std::make_shared<WindowsFileSystem>();
+  return {files, *files, *files};
 }
 
 std::unique_ptr<ConsoleServices> makeConsoleServices() {
@@ -164,6 +165,9 @@ KeySource* Host::keys() {
   return parts_->keys.get();
 }
 FileSystem& Host::files() {
+  return *parts_->files;
+}
+BackupFiles& Host::backupFiles() {
   return *parts_->files;
 }
 SidePanel* Host::sidePanel() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::platform::windows {
@@ -22,7 +23,7 @@ FileFailure failureOfWin32Error(std::uint32_t error);
 // length or the characters of its names. A last component that is a device name (CON, PRN, AUX,
 // NUL, COM1..9, LPT1..9, CONIN$, CONOUT$, with any extension) is that device, in whatever directory
 // it is named. A host path is UTF-8, as the command line's UTF-16 arguments were turned into.
-class WindowsFileSystem final : public FileSystem {
+class WindowsFileSystem final : public FileSystem, public BackupFiles {
  public:
   WindowsFileSystem() = default;
   // Closes what is still open.
@@ -46,6 +47,7 @@ class WindowsFileSystem final : public FileSystem {
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
 
+  // The backup's own.
   FileResult<FileHandle> createNew(const FileName& name) override;
   std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   std::optional<FileFailure> remove(const FileName& name) override;
