@@ -41,6 +41,14 @@ class ForwardingFileSystem : public platform::FileSystem {
                              std::span<const char> bytes) override {
     return inner_.writeAt(handle, offset, bytes);
   }
+  std::optional<platform::FileFailure> flushToMedium(platform::FileHandle handle) override {
+    return inner_.flushToMedium(handle);
+  }
+  std::optional<platform::FileFailure> lockForWriting(platform::FileHandle handle,
+                                                      std::uint32_t offset,
+                                                      std::uint32_t length) override {
+    return inner_.lockForWriting(handle, offset, length);
+  }
   platform::Transfer read(platform::FileHandle handle, std::span<char> bytes) override {
     return inner_.read(handle, bytes);
   }
@@ -53,9 +61,6 @@ class ForwardingFileSystem : public platform::FileSystem {
   }
   platform::FileResult<platform::FileHandle> createNew(const platform::FileName& name) override {
     return inner_.createNew(name);
-  }
-  std::optional<platform::FileFailure> flushToMedium(platform::FileHandle handle) override {
-    return inner_.flushToMedium(handle);
   }
   std::optional<platform::FileFailure> remove(const platform::FileName& name) override {
     return inner_.remove(name);

@@ -15,6 +15,8 @@ std::int32_t PaletteTable::positionOf(std::int16_t creature, int byteIndex) {
 
 PaletteRecord PaletteTable::readRecord(FileChannel& channels, std::int16_t channel,
                                        std::int16_t creature) {
+  // No other writer may change the record between this read and the last write that follows it.
+  channels.lockForWriting(channel, positionOf(creature, 0), recordSize);
   PaletteRecord record;
   for (int k = 0; k < recordSize; ++k) {
     // A read fills as many characters as the text holds: one, a blank until the byte replaces it.

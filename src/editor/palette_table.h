@@ -17,7 +17,8 @@ class PaletteTable {
 
   // The 1-based file position of byte byteIndex (0..7) of the creature's record.
   static std::int32_t positionOf(std::int16_t creature, int byteIndex);
-  // Eight one-byte reads in file order; bytes past the end of the file read as code 0.
+  // Eight one-byte reads in file order; bytes past the end of the file read as code 0. A channel
+  // that may write holds the record's write lock from here until it is closed.
   static PaletteRecord readRecord(FileChannel& channels, std::int16_t channel,
                                   std::int16_t creature);
   // Writes the one-character text as byte byteIndex of the creature's record, and nothing else.

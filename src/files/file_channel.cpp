@@ -108,8 +108,9 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
     RunTimeError::raise(*device == pipeDevice ? error::DeviceUnavailable : error::BadFileMode);
   }
 
-  const platform::FileHandle handle = openFile(shaped->name);
+  const auto [handle, access] = openFile(shaped->name);
   ChannelBlock& block = makeBlock(channel, mode, handle, shaped->name.full);
+  block.access = access;
   if (files_.isCharacterDevice(handle)) {
     block.isDevice = true;
     if (!files_.setRawMode(handle)) {
@@ -142,6 +143,7 @@ void FileChannel::openForReading(const std::string& hostPath, std::int16_t chann
     }
   }
   ChannelBlock& block = makeBlock(channel, byteAddressedMode, opened.value, hostPath);
+  block.access = AccessCode::ReadOnly;
   block.isDevice = files_.isCharacterDevice(opened.value);
 }
 
@@ -163,12 +165,12 @@ ChannelBlock& FileChannel::makeBlock(std::int16_t channel, std::uint16_t mode,
 }
 
 // Opens for reading and writing, else writing only, else reading only; creates a missing file.
-platform::FileHandle FileChannel::openFile(const platform::FileName& name) {
+FileChannel::OpenedFile FileChannel::openFile(const platform::FileName& name) {
   AccessCode access = AccessCode::ReadWrite;
   for (;;) {
     platform::FileResult<platform::FileHandle> opened = files_.open(name, access);
     if (opened.failure == FileFailure::FileNotFound) opened = createAndReopen(name, access);
-    if (!opened.failure) return opened.value;
+    if (!opened.failure) return {opened.value, access};
 
     const FileFailure failure = *opened.failure;
     raiseIfHardware(failure);
@@ -241,12 +243,33 @@ void FileChannel::writeAt(std::int16_t channel, std::int32_t position, std::stri
   if (moved.failure) raiseTransferFailure(*moved.failure, block.isDevice);
   advance(block, moved.value);
   block.endReached = false;
-  if (moved.value < text.size()) {
-    // The medium is full: the bytes written stay, the channel is given up.
-    const bool onDevice = block.isDevice;
-    files_.close(block.handle);
-    open_.erase(channel);
-    RunTimeError::raise(onDevice ? error::DeviceIoError : error::DiskFull);
+  if (moved.value < text.size()) giveUpAfterShortWrite(block);
+  if (block.isDevice) return;  // a device has no medium to send the bytes to
+  // What the write said is only true once the bytes are on the medium: a flush that fails is the
+  // write's failure, and one that finds no room is a full medium like a short write.
+  if (const auto failure = files_.flushToMedium(block.handle)) {
+    if (*failure == FileFailure::NoDirectoryEntry) giveUpAfterShortWrite(block);
+    raiseTransferFailure(*failure, false);
+  }
+}
+
+// The medium is full: the bytes written stay, the channel is given up.
+void FileChannel::giveUpAfterShortWrite(ChannelBlock& block) {
+  const bool onDevice = block.isDevice;
+  const int channel = block.channel;
+  files_.close(block.handle);
+  open_.erase(channel);
+  RunTimeError::raise(onDevice ? error::DeviceIoError : error::DiskFull);
+}
+
+void FileChannel::lockForWriting(std::int16_t channel, std::int32_t position, std::int32_t length) {
+  if (position < 1 || length < 1) RunTimeError::raise(error::BadRecordNumber);
+  const ChannelBlock& block = openBlock(channel);
+  if (block.isDevice || block.access == AccessCode::ReadOnly) return;
+  if (const auto failure =
+          files_.lockForWriting(block.handle, static_cast<std::uint32_t>(position - 1),
+                                static_cast<std::uint32_t>(length))) {
+    raiseTransferFailure(*failure, false);
   }
 }
 

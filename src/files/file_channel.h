@@ -14,6 +14,7 @@ struct ChannelBlock {
   std::uint8_t channel = 0;
   std::uint8_t mode = 0;  // the byte-addressed mode is 0x20, the only one the system opens
   platform::FileHandle handle{};
+  platform::AccessCode access = platform::AccessCode::ReadWrite;  // what the open was granted
   bool isDevice = false;
   std::uint16_t recordLength = 1;
   std::int32_t currentPosition = 0;  // 0-based offset after the last byte transferred
@@ -39,8 +40,15 @@ class FileChannel {
   void openForReading(const std::string& hostPath, std::int16_t channel);
   // Reads text's length in bytes from the 1-based position into text; text keeps its length.
   void readAt(std::int16_t channel, std::int32_t position, std::string& text);
-  // Writes all of text at the 1-based position, in one request, with no buffer of the channel.
+  // Writes all of text at the 1-based position, in one request, with no buffer of the channel,
+  // and returns once the bytes are on the medium. Nothing is written to a file that the name it
+  // was opened under no longer leads to (error 75).
   void writeAt(std::int16_t channel, std::int32_t position, std::string_view text);
+  // Keeps others from writing length bytes from the 1-based position while the channel stays
+  // open: an advisory lock that every writer of this program asks for before it reads what it
+  // will write. One that cannot be had is error 70. Nothing on a device or a channel that may only
+  // read, since nothing is written through it.
+  void lockForWriting(std::int16_t channel, std::int32_t position, std::int32_t length);
   // Closes an open channel; its number is free afterwards even when the close fails.
   void close(std::int16_t channel);
   void closeAll();
@@ -49,11 +57,16 @@ class FileChannel {
   const ChannelBlock* block(std::int16_t channel) const;
 
  private:
-  platform::FileHandle openFile(const platform::FileName& name);
+  struct OpenedFile {
+    platform::FileHandle handle{};
+    platform::AccessCode access{};
+  };
+  OpenedFile openFile(const platform::FileName& name);
   platform::FileResult<platform::FileHandle> createAndReopen(const platform::FileName& name,
                                                              platform::AccessCode access);
   ChannelBlock& makeBlock(std::int16_t channel, std::uint16_t mode, platform::FileHandle handle,
                           const std::string& name);
+  [[noreturn]] void giveUpAfterShortWrite(ChannelBlock& block);
   ChannelBlock& openBlock(std::int16_t channel);
   void advance(ChannelBlock& block, std::size_t moved);
 

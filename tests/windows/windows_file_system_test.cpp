@@ -154,6 +154,40 @@ TEST_F(WindowsFileSystemTest, TransfersArePositionedAndOneRequestEach) {
       << "a write past the end lengthens the file with zeros between";
 }
 
+TEST_F(WindowsFileSystemTest, TheRecordsLockIsHeldAgainstEveryOtherHandleUntilTheClose) {
+  put("image.rom", std::string(64, 'e'));
+  const auto mine = files.open(nameOf("image.rom"), AccessCode::ReadWrite);
+  const auto theirs = files.open(nameOf("image.rom"), AccessCode::ReadWrite);
+  ASSERT_FALSE(mine.failure);
+  ASSERT_FALSE(theirs.failure);
+  EXPECT_FALSE(files.lockForWriting(mine.value, 8, 8));
+  EXPECT_EQ(files.lockForWriting(theirs.value, 12, 8), FileFailure::SharingViolation);
+  EXPECT_FALSE(files.lockForWriting(theirs.value, 16, 8)) << "the bytes after it are free";
+  EXPECT_EQ(files.writeAt(mine.value, 9, std::string_view("m")).value, 1u);
+  EXPECT_FALSE(files.flushToMedium(mine.value));
+  EXPECT_FALSE(files.close(mine.value));
+  EXPECT_FALSE(files.lockForWriting(theirs.value, 8, 8)) << "the close gave the lock back";
+  EXPECT_FALSE(files.close(theirs.value));
+  EXPECT_EQ(contentOf("image.rom"), std::string(9, 'e') + "m" + std::string(54, 'e'));
+}
+
+TEST_F(WindowsFileSystemTest, AWriteToAFileItsNameNoLongerReachesIsRefused) {
+  put("image.rom", "abcd");
+  put("copy.rom", "ABCD");
+  const auto opened = files.open(nameOf("image.rom"), AccessCode::ReadWrite);
+  ASSERT_FALSE(opened.failure);
+  // Windows keeps a file that is open without delete sharing from being renamed over; where it
+  // does not, the write must notice.
+  if (!MoveFileExW((folder_ / "copy.rom").c_str(), (folder_ / "image.rom").c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
+    files.close(opened.value);
+    GTEST_SKIP() << "the open file cannot be replaced here";
+  }
+  EXPECT_EQ(files.writeAt(opened.value, 0, std::string_view("x")).failure, FileFailure::Replaced);
+  files.close(opened.value);
+  EXPECT_EQ(contentOf("image.rom"), "ABCD");
+}
+
 std::string failureName(const std::optional<FileFailure>& failure) {
   if (!failure) return "none";
   return std::to_string(static_cast<int>(*failure));

@@ -184,17 +184,45 @@ FileResult<FileHandle> WindowsFileSystem::openPath(const FileName& name, std::ui
   HANDLE native = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (native == INVALID_HANDLE_VALUE) return {-1, failureOfWin32Error(GetLastError())};
-  return adopt(native);
+  return adopt(native, path);
 }
 
-FileResult<FileHandle> WindowsFileSystem::adopt(void* native) {
+FileResult<FileHandle> WindowsFileSystem::adopt(void* native, std::wstring path) {
   auto slot = std::find(handles_.begin(), handles_.end(), nullptr);
   if (slot == handles_.end()) {
     handles_.push_back(native);
+    paths_.push_back(std::move(path));
     return {static_cast<FileHandle>(handles_.size() - 1), {}};
   }
   *slot = native;
-  return {static_cast<FileHandle>(slot - handles_.begin()), {}};
+  const auto index = static_cast<std::size_t>(slot - handles_.begin());
+  paths_[index] = std::move(path);
+  return {static_cast<FileHandle>(index), {}};
+}
+
+// Whether the path a disk file was opened under still leads to it (the same volume and file id):
+// a file renamed away and another put in its place leaves the handle on a file no name reaches.
+// Where it cannot be told, the write goes on.
+bool WindowsFileSystem::stillNamed(FileHandle handle) const {
+  HANDLE native = nativeOf(handle);
+  if (native == nullptr || GetFileType(native) != FILE_TYPE_DISK) return true;
+  const std::wstring& path = paths_[static_cast<std::size_t>(handle)];
+  BY_HANDLE_FILE_INFORMATION opened{};
+  if (path.empty() || !GetFileInformationByHandle(native, &opened)) return true;
+  // No access asked: only the file's identity is read, whoever holds it open.
+  HANDLE named =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  }
+  BY_HANDLE_FILE_INFORMATION reached{};
+  const bool known = GetFileInformationByHandle(named, &reached) != 0;
+  CloseHandle(named);
+  return !known || (opened.dwVolumeSerialNumber == reached.dwVolumeSerialNumber &&
+                    opened.nFileIndexHigh == reached.nFileIndexHigh &&
+                    opened.nFileIndexLow == reached.nFileIndexLow);
 }
 
 void* WindowsFileSystem::nativeOf(FileHandle handle) const {
@@ -248,6 +276,7 @@ Transfer WindowsFileSystem::writeAt(FileHandle handle, std::uint32_t offset,
                                     std::span<const char> bytes) {
   HANDLE native = nativeOf(handle);
   if (native == nullptr) return {0, FileFailure::AccessDenied};
+  if (!stillNamed(handle)) return {0, FileFailure::Replaced};
   OVERLAPPED position = at(offset);
   DWORD moved = 0;
   if (WriteFile(native, bytes.data(), lengthOf(bytes.size()), &moved, &position)) {
@@ -294,7 +323,7 @@ FileResult<FileHandle> WindowsFileSystem::openHostFile(const std::string& path, 
     CloseHandle(native);  // a pipe holds no image
     return {-1, FileFailure::Other};
   }
-  return adopt(native);
+  return adopt(native, wide);
 }
 
 FileResult<FileHandle> WindowsFileSystem::createNew(const FileName& name) {
@@ -307,6 +336,21 @@ std::optional<FileFailure> WindowsFileSystem::flushToMedium(FileHandle handle) {
   if (FlushFileBuffers(native)) return std::nullopt;
   const DWORD error = GetLastError();
   return isDiskFull(error) ? FileFailure::NoDirectoryEntry : failureOfWin32Error(error);
+}
+
+std::optional<FileFailure> WindowsFileSystem::lockForWriting(FileHandle handle,
+                                                             std::uint32_t offset,
+                                                             std::uint32_t length) {
+  HANDLE native = nativeOf(handle);
+  if (native == nullptr) return FileFailure::AccessDenied;
+  OVERLAPPED range = at(offset);
+  if (LockFileEx(native, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, length, 0,
+                 &range)) {
+    return std::nullopt;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return std::nullopt;
+  return failureOfWin32Error(error);  // a lock another holds is a lock violation
 }
 
 std::optional<FileFailure> WindowsFileSystem::remove(const FileName& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -39,22 +40,27 @@ class WindowsFileSystem final : public FileSystem {
 
   Transfer readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) override;
   Transfer writeAt(FileHandle handle, std::uint32_t offset, std::span<const char> bytes) override;
+  std::optional<FileFailure> flushToMedium(FileHandle handle) override;
+  std::optional<FileFailure> lockForWriting(FileHandle handle, std::uint32_t offset,
+                                            std::uint32_t length) override;
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
 
   FileResult<FileHandle> createNew(const FileName& name) override;
-  std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   std::optional<FileFailure> remove(const FileName& name) override;
 
  private:
   FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
   FileResult<FileHandle> openPath(const FileName& name, std::uint32_t access,
                                   std::uint32_t disposition);
-  FileResult<FileHandle> adopt(void* native);
+  FileResult<FileHandle> adopt(void* native, std::wstring path);
   void* nativeOf(FileHandle handle) const;
+  bool stillNamed(FileHandle handle) const;
 
-  // The Win32 handles, by FileHandle; a closed slot holds null and is used again.
+  // The Win32 handles, by FileHandle; a closed slot holds null and is used again. Beside each, the
+  // path it was opened under, so that a write can tell when that path leads to another file.
   std::vector<void*> handles_;
+  std::vector<std::wstring> paths_;
 };
 
 }  // namespace tindre::platform::windows
