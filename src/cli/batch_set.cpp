@@ -5,6 +5,7 @@
 
 #include "cli/image_watch.h"
 #include "cli/message_text.h"
+#include "cli/record_extent.h"
 #include "cli/summary.h"
 #include "console/entry_scanner.h"
 #include "editor/palette_table.h"
@@ -93,6 +94,11 @@ int BatchSet::run(const Invocation& invocation, platform::FileSystem& hostFiles)
                   FileChannel::byteAddressedMode);
     const std::int16_t n = std::get<std::int16_t>(creature);
     PaletteTable::readRecord(channels, imageChannel, n);
+    const std::optional<RecordExtent> extent = RecordExtent::of(channels, imageChannel, n);
+    if (extent && !extent->whollyInside() && !invocation.grow) {
+      complain(*invocation.file + ": " + extent->refusal());
+      return failureExitCode;
+    }
     for (int k = 0; k < 8; ++k) {
       if (!bytes[k]) continue;
       PaletteTable::writeByte(channels, imageChannel, n, k, std::string(1, char(*bytes[k])));

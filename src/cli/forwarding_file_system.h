@@ -44,6 +44,9 @@ class ForwardingFileSystem : public platform::FileSystem {
   std::optional<platform::FileFailure> flushToMedium(platform::FileHandle handle) override {
     return inner_.flushToMedium(handle);
   }
+  platform::FileResult<std::uint64_t> sizeOf(platform::FileHandle handle) override {
+    return inner_.sizeOf(handle);
+  }
   std::optional<platform::FileFailure> lockForWriting(platform::FileHandle handle,
                                                       std::uint32_t offset,
                                                       std::uint32_t length) override {

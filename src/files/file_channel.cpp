@@ -262,6 +262,14 @@ void FileChannel::giveUpAfterShortWrite(ChannelBlock& block) {
   RunTimeError::raise(onDevice ? error::DeviceIoError : error::DiskFull);
 }
 
+std::optional<std::uint64_t> FileChannel::length(std::int16_t channel) {
+  const ChannelBlock& block = openBlock(channel);
+  if (block.isDevice) return std::nullopt;
+  const platform::FileResult<std::uint64_t> size = files_.sizeOf(block.handle);
+  if (size.failure) raiseTransferFailure(*size.failure, false);
+  return size.value;
+}
+
 void FileChannel::lockForWriting(std::int16_t channel, std::int32_t position, std::int32_t length) {
   if (position < 1 || length < 1) RunTimeError::raise(error::BadRecordNumber);
   const ChannelBlock& block = openBlock(channel);

@@ -44,6 +44,8 @@ class FileChannel {
   // and returns once the bytes are on the medium. Nothing is written to a file that the name it
   // was opened under no longer leads to (error 75).
   void writeAt(std::int16_t channel, std::int32_t position, std::string_view text);
+  // How many bytes the channel's file holds; nothing on a device, which has no length.
+  std::optional<std::uint64_t> length(std::int16_t channel);
   // Keeps others from writing length bytes from the 1-based position while the channel stays
   // open: an advisory lock that every writer of this program asks for before it reads what it
   // will write. One that cannot be had is error 70. Nothing on a device or a channel that may only

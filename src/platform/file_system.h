@@ -122,6 +122,8 @@ class FileSystem {
                            std::span<const char> bytes) = 0;
   // Sends what was written to the handle's file through to the medium.
   virtual std::optional<FileFailure> flushToMedium(FileHandle handle) = 0;
+  // How many bytes the handle's file holds.
+  virtual FileResult<std::uint64_t> sizeOf(FileHandle handle) = 0;
   // An advisory write lock on the bytes from the 0-based offset, held until the handle is closed;
   // SharingViolation when another handle holds a lock on any of them. Where the file system keeps
   // no locks, nothing is locked and nothing fails.

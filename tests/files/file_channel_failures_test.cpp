@@ -52,6 +52,7 @@ class ScriptedFileSystem : public platform::FileSystem {
     ++flushes;
     return flushed;
   }
+  FileResult<std::uint64_t> sizeOf(FileHandle) override { return {size, transferred}; }
   std::optional<FileFailure> lockForWriting(FileHandle, std::uint32_t offset,
                                             std::uint32_t length) override {
     lockedRanges.emplace_back(offset, length);
@@ -66,6 +67,7 @@ class ScriptedFileSystem : public platform::FileSystem {
   Outcome created;
   Outcome closed;
   Outcome transferred;
+  std::uint64_t size = 0;
   Outcome flushed;
   Outcome locked;
   int flushes = 0;

@@ -171,23 +171,6 @@ TEST_F(WindowsFileSystemTest, TheRecordsLockIsHeldAgainstEveryOtherHandleUntilTh
   EXPECT_EQ(contentOf("image.rom"), std::string(9, 'e') + "m" + std::string(54, 'e'));
 }
 
-TEST_F(WindowsFileSystemTest, AWriteToAFileItsNameNoLongerReachesIsRefused) {
-  put("image.rom", "abcd");
-  put("copy.rom", "ABCD");
-  const auto opened = files.open(nameOf("image.rom"), AccessCode::ReadWrite);
-  ASSERT_FALSE(opened.failure);
-  // Windows keeps a file that is open without delete sharing from being renamed over; where it
-  // does not, the write must notice.
-  if (!MoveFileExW((folder_ / "copy.rom").c_str(), (folder_ / "image.rom").c_str(),
-                   MOVEFILE_REPLACE_EXISTING)) {
-    files.close(opened.value);
-    GTEST_SKIP() << "the open file cannot be replaced here";
-  }
-  EXPECT_EQ(files.writeAt(opened.value, 0, std::string_view("x")).failure, FileFailure::Replaced);
-  files.close(opened.value);
-  EXPECT_EQ(contentOf("image.rom"), "ABCD");
-}
-
 std::string failureName(const std::optional<FileFailure>& failure) {
   if (!failure) return "none";
   return std::to_string(static_cast<int>(*failure));

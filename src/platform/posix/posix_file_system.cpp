@@ -223,6 +223,12 @@ std::optional<FileFailure> PosixFileSystem::flushToMedium(FileHandle handle) {
                                             : failureOfTransfer(errno, handle);
 }
 
+FileResult<std::uint64_t> PosixFileSystem::sizeOf(FileHandle handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return {0, failureOfTransfer(errno, handle)};
+  return {static_cast<std::uint64_t>(status.st_size), {}};
+}
+
 std::optional<FileFailure> PosixFileSystem::lockForWriting(FileHandle handle, std::uint32_t offset,
                                                            std::uint32_t length) {
   if (retryInterrupted([&] {

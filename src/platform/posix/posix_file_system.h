@@ -33,6 +33,7 @@ class PosixFileSystem final : public FileSystem {
   Transfer readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) override;
   Transfer writeAt(FileHandle handle, std::uint32_t offset, std::span<const char> bytes) override;
   std::optional<FileFailure> flushToMedium(FileHandle handle) override;
+  FileResult<std::uint64_t> sizeOf(FileHandle handle) override;
   std::optional<FileFailure> lockForWriting(FileHandle handle, std::uint32_t offset,
                                             std::uint32_t length) override;
   Transfer read(FileHandle handle, std::span<char> bytes) override;

@@ -338,6 +338,14 @@ std::optional<FileFailure> WindowsFileSystem::flushToMedium(FileHandle handle) {
   return isDiskFull(error) ? FileFailure::NoDirectoryEntry : failureOfWin32Error(error);
 }
 
+FileResult<std::uint64_t> WindowsFileSystem::sizeOf(FileHandle handle) {
+  HANDLE native = nativeOf(handle);
+  if (native == nullptr) return {0, FileFailure::AccessDenied};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(native, &size)) return {0, failureOfWin32Error(GetLastError())};
+  return {static_cast<std::uint64_t>(size.QuadPart), {}};
+}
+
 std::optional<FileFailure> WindowsFileSystem::lockForWriting(FileHandle handle,
                                                              std::uint32_t offset,
                                                              std::uint32_t length) {
