@@ -2,7 +2,7 @@
 #include "cli/record_extent.h"
 
 #include "cli/hex_text.h"
-#include "editor/palette_table.h"
+#include "palette/palette_table.h"
 
 namespace tindre::cli {
 

@@ -84,7 +84,7 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
                        std::uint16_t mode) {
   if (name.empty()) RunTimeError::raise(error::BadFileNameOrNumber);
   // A name the command line gave as a host path is neither a device nor shaped.
-  std::optional<platform::FileName> given = files_.hostFileFor(name);
+  std::optional<platform::FileName> given = aliasFor(name);
   const std::optional<std::string> device = given ? std::nullopt : deviceOf(name);
   std::optional<ShapedName> shaped;
   if (given) {
@@ -108,9 +108,12 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
     RunTimeError::raise(*device == pipeDevice ? error::DeviceUnavailable : error::BadFileMode);
   }
 
-  const auto [handle, access] = openFile(shaped->name);
-  ChannelBlock& block = makeBlock(channel, mode, handle, shaped->name.full);
-  block.access = access;
+  const Opened opened = openFile(shaped->name);
+  const platform::FileHandle handle = opened.handle;
+  const std::string& hostPath = shaped->name.hostPath;
+  ChannelBlock& block = makeBlock(channel, mode, handle, shaped->name.full,
+                                  hostPath.empty() ? name : std::string_view(hostPath));
+  block.readOnly = opened.access == AccessCode::ReadOnly;
   if (files_.isCharacterDevice(handle)) {
     block.isDevice = true;
     if (!files_.setRawMode(handle)) {
@@ -142,16 +145,18 @@ void FileChannel::openForReading(const std::string& hostPath, std::int16_t chann
         RunTimeError::raise(error::PathFileAccessError);
     }
   }
-  ChannelBlock& block = makeBlock(channel, byteAddressedMode, opened.value, hostPath);
-  block.access = AccessCode::ReadOnly;
+  ChannelBlock& block = makeBlock(channel, byteAddressedMode, opened.value, hostPath, hostPath);
+  block.readOnly = true;
   block.isDevice = files_.isCharacterDevice(opened.value);
 }
 
 ChannelBlock& FileChannel::makeBlock(std::int16_t channel, std::uint16_t mode,
-                                     platform::FileHandle handle, const std::string& name) {
+                                     platform::FileHandle handle, const std::string& name,
+                                     std::string_view givenName) {
   try {
     ChannelBlock& block = open_[channel];
     block.name = name;
+    block.givenName = std::string(givenName);
     block.channel = static_cast<std::uint8_t>(channel);
     block.mode = static_cast<std::uint8_t>(mode & 0xFF);
     block.handle = handle;
@@ -164,8 +169,21 @@ ChannelBlock& FileChannel::makeBlock(std::int16_t channel, std::uint16_t mode,
   }
 }
 
+void FileChannel::setAlias(std::string typedName, std::string hostPath) {
+  alias_ = Alias{std::move(typedName), std::move(hostPath)};
+}
+
+std::optional<platform::FileName> FileChannel::aliasFor(std::string_view name) {
+  if (!alias_ || name != alias_->typedName) return std::nullopt;
+  platform::FileName file;
+  file.full = file.typed = std::string(name);
+  file.hostPath = std::move(alias_->hostPath);
+  alias_.reset();
+  return file;
+}
+
 // Opens for reading and writing, else writing only, else reading only; creates a missing file.
-FileChannel::OpenedFile FileChannel::openFile(const platform::FileName& name) {
+FileChannel::Opened FileChannel::openFile(const platform::FileName& name) {
   AccessCode access = AccessCode::ReadWrite;
   for (;;) {
     platform::FileResult<platform::FileHandle> opened = files_.open(name, access);
@@ -191,6 +209,8 @@ FileChannel::OpenedFile FileChannel::openFile(const platform::FileName& name) {
 // asked; a refusal of that open goes on down the access codes like any other.
 platform::FileResult<platform::FileHandle> FileChannel::createAndReopen(
     const platform::FileName& name, AccessCode access) {
+  // The command line's file was there a moment ago; it is not made again, empty.
+  if (!name.hostPath.empty()) RunTimeError::raise(error::FileNotFound);
   const platform::FileResult<platform::FileHandle> created = files_.create(name);
   if (created.failure) {
     raiseIfHardware(*created.failure);
@@ -240,23 +260,36 @@ void FileChannel::writeAt(std::int16_t channel, std::int32_t position, std::stri
       block.isDevice
           ? files_.write(block.handle, bytes)
           : files_.writeAt(block.handle, static_cast<std::uint32_t>(position - 1), bytes);
-  if (moved.failure) raiseTransferFailure(*moved.failure, block.isDevice);
-  advance(block, moved.value);
-  block.endReached = false;
-  if (moved.value < text.size()) giveUpAfterShortWrite(block);
+  settleWrite(channel, block, moved, text.size());
   if (block.isDevice) return;  // a device has no medium to send the bytes to
   // What the write said is only true once the bytes are on the medium: a flush that fails is the
   // write's failure, and one that finds no room is a full medium like a short write.
   if (const auto failure = files_.flushToMedium(block.handle)) {
-    if (*failure == FileFailure::NoDirectoryEntry) giveUpAfterShortWrite(block);
+    if (*failure == FileFailure::NoDirectoryEntry) giveUpAfterShortWrite(channel, block);
     raiseTransferFailure(*failure, false);
   }
 }
 
+void FileChannel::refuseWrite(std::int16_t channel, std::int32_t position, std::size_t length,
+                              const platform::Transfer& refusal) {
+  if (position < 1) RunTimeError::raise(error::BadRecordNumber);
+  ChannelBlock& block = openBlock(channel);
+  if (length == 0) return;
+  block.currentPosition = position - 1;
+  settleWrite(channel, block, refusal, length);
+}
+
+void FileChannel::settleWrite(std::int16_t channel, ChannelBlock& block,
+                              const platform::Transfer& moved, std::size_t length) {
+  if (moved.failure) raiseTransferFailure(*moved.failure, block.isDevice);
+  advance(block, moved.value);
+  block.endReached = false;
+  if (moved.value < length) giveUpAfterShortWrite(channel, block);
+}
+
 // The medium is full: the bytes written stay, the channel is given up.
-void FileChannel::giveUpAfterShortWrite(ChannelBlock& block) {
+void FileChannel::giveUpAfterShortWrite(std::int16_t channel, ChannelBlock& block) {
   const bool onDevice = block.isDevice;
-  const int channel = block.channel;
   files_.close(block.handle);
   open_.erase(channel);
   RunTimeError::raise(onDevice ? error::DeviceIoError : error::DiskFull);
@@ -273,7 +306,7 @@ std::optional<std::uint64_t> FileChannel::length(std::int16_t channel) {
 void FileChannel::lockForWriting(std::int16_t channel, std::int32_t position, std::int32_t length) {
   if (position < 1 || length < 1) RunTimeError::raise(error::BadRecordNumber);
   const ChannelBlock& block = openBlock(channel);
-  if (block.isDevice || block.access == AccessCode::ReadOnly) return;
+  if (block.isDevice || block.readOnly) return;
   if (const auto failure =
           files_.lockForWriting(block.handle, static_cast<std::uint32_t>(position - 1),
                                 static_cast<std::uint32_t>(length))) {

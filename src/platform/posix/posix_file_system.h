@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::platform::posix {
@@ -14,7 +15,7 @@ namespace tindre::platform::posix {
 // transfer that has to wait waits through the device wait, when one is set. Each handle remembers
 // the host path it was opened under, so that a write can tell when that path has come to lead to
 // another file.
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem final : public FileSystem, public BackupFiles {
  public:
   // Null waits on the device alone.
   void setDeviceWait(DeviceWait* wait);
@@ -39,6 +40,7 @@ class PosixFileSystem final : public FileSystem {
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
 
+  // The backup's own.
   FileResult<FileHandle> createNew(const FileName& name) override;
   std::optional<FileFailure> remove(const FileName& name) override;
 

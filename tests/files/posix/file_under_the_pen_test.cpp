@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/palette_table.h"
+#include "palette/palette_table.h"
 #include "files/file_channel.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/scratch_directory.h"
@@ -97,30 +97,30 @@ TEST_F(FileUnderThePenTest, TheNameGivenAsAHostPathIsCheckedAsATypedOneIs) {
 TEST_F(FileUnderThePenTest, ASecondWriterOfTheRecordIsRefusedAtItsReadAndWritesNothing) {
   writeFile("image.rom", std::string(64 * 1024, '\xEE'));
   openOn(channels, 1, "image.rom");
-  PaletteTable::readRecord(channels, 1, creature);
+  PaletteTable(channels, 1).readRecord(creature);
 
   // Another process: another tindre, or --set.
   const std::string other = inChild(false, [this] {
     platform::posix::PosixFileSystem theirFiles;
     FileChannel theirs{theirFiles};
     openOn(theirs, 1, "image.rom");
-    std::string report = std::to_string(errorOf([&] { PaletteTable::readRecord(theirs, 1, 3); }));
-    report += " " + std::to_string(errorOf([&] { PaletteTable::readRecord(theirs, 1, creature); }));
+    std::string report = std::to_string(errorOf([&] { PaletteTable(theirs, 1).readRecord(3); }));
+    report += " " + std::to_string(errorOf([&] { PaletteTable(theirs, 1).readRecord(creature); }));
     return report;
   });
   EXPECT_EQ(other, "0 70") << "another creature's record is free; this one is held";
 
   // A second channel of this process is refused too: the lock is the handle's, not the process's.
   openOn(channels, 2, "image.rom");
-  EXPECT_EQ(errorOf([&] { PaletteTable::readRecord(channels, 2, creature); }), 70);
+  EXPECT_EQ(errorOf([&] { PaletteTable(channels, 2).readRecord(creature); }), 70);
 
   // A reader only (--show) is not held up.
   FileChannel reader{files};
   reader.openForReading((dir / "image.rom").string(), 1);
-  EXPECT_EQ(errorOf([&] { PaletteTable::readRecord(reader, 1, creature); }), 0);
+  EXPECT_EQ(errorOf([&] { PaletteTable(reader, 1).readRecord(creature); }), 0);
 
   channels.close(1);  // the end: the record is free again
-  EXPECT_EQ(errorOf([&] { PaletteTable::readRecord(channels, 2, creature); }), 0);
+  EXPECT_EQ(errorOf([&] { PaletteTable(channels, 2).readRecord(creature); }), 0);
   EXPECT_EQ(readFile("image.rom"), std::string(64 * 1024, '\xEE'));
 }
 

@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 
-#include "cli/forwarding_file_system.h"
 #include "editor/console_end_services.h"
 #include "platform/posix/posix_file_system.h"
 #include "runtime/message_catalogue.h"
@@ -19,6 +18,7 @@
 #include "support/fake_console.h"
 #include "support/fake_display.h"
 #include "support/fake_key_source.h"
+#include "support/forwarding_file_system.h"
 #include "support/scratch_folder.h"
 
 namespace tindre {
@@ -132,7 +132,7 @@ struct HostFiles {
 };
 
 // The real file system, but every close reports a write fault after closing.
-class ClosingFails : private HostFiles, public cli::ForwardingFileSystem {
+class ClosingFails : private HostFiles, public testing::ForwardingFileSystem {
  public:
   ClosingFails() : ForwardingFileSystem(real) {}
   std::optional<platform::FileFailure> close(platform::FileHandle handle) override {
