@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "palette/palette_table.h"
 #include "files/file_channel.h"
+#include "palette/palette_table.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/scratch_directory.h"
 
