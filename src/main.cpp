@@ -84,6 +84,9 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   Keyboard keyboard(fromCommandLine.keys(), console, screen);
   // The end of a redirected input at a key wait is the program's normal end.
   keyboard.setEndOfInputHandler([] { ProgramStop::raiseEndOfInput(); });
+  // A terminal that went away ends the run as at the end of the input, without a key wait.
+  if (platform::KeySource* keys = host.keys())
+    keys->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   // The screen is brought up to date first: the wait may be long, and the typed line must show.
   host.breakDeviceWaitsWith(
       [&host, &screen] {
