@@ -1,10 +1,10 @@
 // The command line under arbitrary arguments (the input split at each zero byte). A parse gives an
 // Invocation or a refusal whose line for standard error is one printable line; an Invocation
 // spelled back as options and operands, a value attached or as the next word, parses to itself;
-// "--" makes every later argument an operand, whatever option stands before it. Each argument is also read as --show's creatures, against a plain reading of "N" and
-// "A-B" here; as FILE, whose typed-ahead line must give back at "file name?:" the name the prompt
-// shows, each of its keys typed into the line; and as host text for a message, which must come out
-// free of control codes.
+// "--" makes every later argument an operand, whatever option stands before it. Each argument is
+// also read as --show's creatures, against a plain reading of "N" and "A-B" here; as FILE, whose
+// typed-ahead line must give back at "file name?:" the name the prompt shows, each of its keys
+// typed into the line; and as host text for a message, which must come out free of control codes.
 #include "cli/command_line.h"
 
 #include <cstdint>
