@@ -55,7 +55,7 @@ constexpr std::string_view autowrapOn = "\x1b[?7h";
 constexpr std::string_view bracketedPasteOff = "\x1b[?2004l";
 constexpr std::string_view defaultCursorShape = "\x1b[0 q";
 constexpr std::string_view marginsOn = "\x1b[?69h";
-constexpr std::string_view lineFeedAtMargin = "\x1bD";  // IND: scrolls the region at its bottom
+constexpr std::string_view lineFeedAtMargin = "\x1b" "D";  // IND: scrolls the region at its bottom
 constexpr std::string_view deleteLine = "\x1b[M";
 constexpr std::string_view insertLine = "\x1b[L";
 
