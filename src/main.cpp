@@ -18,6 +18,7 @@
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
+#include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
@@ -96,7 +97,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);
   FileChannel channels(host.files());
-  PaletteTable table(channels, PaletteEditor::romChannel);
+  PaletteTable table(channels, PaletteTable::imageChannel);
   fromCommandLine.attach(channels, table, host.files(), host.backupFiles());
   // The colours beside the grid observe the table and the typed line; the script knows nothing
   // of them.
@@ -146,7 +147,7 @@ int failForWantOfMemory() {
   using namespace tindre;
   for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
     host_platform::writeStandardOutputNow(text);
-  return ProgramEnd::failedLowLevel;
+  return exitStatus::lowLevel;
 }
 
 }  // namespace

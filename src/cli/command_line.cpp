@@ -276,9 +276,13 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv) {
   return parse(arguments);
 }
 
-std::span<const OptionEntry> CommandLine::options() { return optionTable; }
+std::span<const OptionEntry> CommandLine::options() {
+  return optionTable;
+}
 
-std::span<const OptionAlias> CommandLine::aliases() { return aliasTable; }
+std::span<const OptionAlias> CommandLine::aliases() {
+  return aliasTable;
+}
 
 namespace {
 

@@ -1,10 +1,9 @@
 // The summary line on standard error: the old bytes, the bytes now in the file, what ended the run.
 #include "cli/summary.h"
 
-#include <cstdio>
-
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
+#include "cli/standard_streams.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
@@ -50,8 +49,7 @@ std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {
 void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause) {
   if (quiet) return;
   if (const auto text = Summary::line(account, Summary::endMessage(endCause))) {
-    std::fputs(text->c_str(), stderr);
-    std::fflush(stderr);
+    writeStandardError(*text);
   }
 }
 
