@@ -1,11 +1,9 @@
 // What is settled before the terminal is touched: --help, --version, usage errors, FILE's checks.
 #include "cli/launch.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "cli/message_text.h"
 #include "cli/standard_streams.h"
+#include "platform/host.h"
 #include "runtime/exit_status.h"
 
 namespace tindre::cli {
@@ -20,14 +18,10 @@ int answer(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> Launch::problemWithImage(const std::string& hostPath) {
-  namespace fs = std::filesystem;
-  std::error_code failure;
-  const fs::file_status status = fs::status(hostPath, failure);
-  if (failure) return failure.message();
-  if (fs::is_regular_file(status) || fs::is_character_file(status)) return std::nullopt;
-  if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory).message();
-  return "Not a regular file";
+std::optional<std::string> Launch::problemWithImage(const std::string& hostPath, bool forBackup) {
+  const platform::HostFileCheck check = platform::checkHostFile(hostPath);
+  if (!check.problem && forBackup && check.isDevice) return "a device has no content to back up";
+  return check.problem;
 }
 
 std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed) {
@@ -47,11 +41,8 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
       break;
   }
   if (invocation.file) {
-    std::optional<std::string> problem = problemWithImage(*invocation.file);
-    if (!problem && invocation.backup && !std::filesystem::is_regular_file(*invocation.file)) {
-      problem = "a device has no content to back up";
-    }
-    if (problem) {
+    if (const std::optional<std::string> problem =
+            problemWithImage(*invocation.file, invocation.backup)) {
       writeStandardError("tindre: " + MessageText::printable(*invocation.file + ": " + *problem) +
                          "\n");
       return exitStatus::failure;
