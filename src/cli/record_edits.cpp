@@ -1,0 +1,215 @@
+// The writing commands' one engine: every record read and checked, then written in place, into a
+// patch, or nowhere; a summary line for each.
+#include "cli/record_edits.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "cli/image_watch.h"
+#include "cli/message_text.h"
+#include "cli/patch_output.h"
+#include "cli/summary.h"
+#include "colour/colour_format.h"
+#include "editor/palette_table.h"
+#include "files/file_channel.h"
+#include "runtime/message_catalogue.h"
+#include "runtime/run_time_error.h"
+
+namespace tindre::cli {
+namespace {
+
+constexpr std::int16_t imageChannel = 1;
+constexpr int failureExitCode = 1;
+constexpr std::size_t readChunk = 32 * 1024;
+
+using Bytes = std::array<std::uint8_t, 8>;
+
+void complain(const std::string& text) {
+  std::fputs(("tindre: " + MessageText::printable(text) + "\n").c_str(), stderr);
+}
+
+std::uint32_t offsetOf(std::int16_t creature) {
+  return static_cast<std::uint32_t>(PaletteTable::positionOf(creature, 0) - 1);
+}
+
+// A record as read before anything is written.
+struct ReadRecord {
+  Bytes before{};
+  bool pastEnd = false;
+};
+
+std::vector<ReadRecord> readAll(FileChannel& channels, std::span<const RecordEdit> edits) {
+  std::vector<ReadRecord> records;
+  for (const RecordEdit& edit : edits) {
+    const Bytes before =
+        ColourFormat::bytesOf(PaletteTable::readRecord(channels, imageChannel, edit.creature));
+    // Byte 7 is read last and lies furthest in: a short read there is a record past the end.
+    records.push_back({before, channels.block(imageChannel)->endReached});
+  }
+  return records;
+}
+
+// The refusal of a record that is not wholly inside FILE, unless --grow.
+std::optional<std::string> pastEndRefusal(std::span<const RecordEdit> edits,
+                                          const std::vector<ReadRecord>& records, bool grow) {
+  if (grow) return std::nullopt;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (records[i].pastEnd) {
+      return "creature " + std::to_string(edits[i].creature) +
+             ": the record is not wholly inside the file (--grow writes it all the same)";
+    }
+  }
+  return std::nullopt;
+}
+
+Bytes edited(const Bytes& before, const RecordEdit& edit) {
+  Bytes now = before;
+  for (std::size_t k = 0; k < now.size(); ++k) now[k] = edit.bytes[k].value_or(before[k]);
+  return now;
+}
+
+int changedCount(const Bytes& before, const Bytes& now) {
+  int count = 0;
+  for (std::size_t k = 0; k < before.size(); ++k) count += before[k] != now[k] ? 1 : 0;
+  return count;
+}
+
+// The summary line for each record and, after a write in place, the line that undoes it. A
+// command of one record always has its line; of several, only the records that changed.
+class Report {
+ public:
+  Report(const EditSettings& settings, std::size_t records)
+      : settings_(settings), every_(records == 1) {}
+
+  void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable) {
+    if (settings_.quiet || (!every_ && account.before == account.now && !tail)) return;
+    account.fileName = settings_.file;
+    account.bytesRead = 8;
+    if (const auto line = Summary::line(account, tail)) std::fputs(line->c_str(), stderr);
+    if (!undoable || account.bytesWritten == 0) return;
+    const long creature = (static_cast<long>(account.offset) - (PaletteTable::firstPosition - 1)) /
+                              PaletteTable::recordSize +
+                          1;
+    if (const auto undo = UndoLine::text(settings_.file, creature, account.before, settings_.shell))
+      std::fputs(undo->c_str(), stderr);
+  }
+
+ private:
+  const EditSettings& settings_;
+  bool every_;
+};
+
+std::vector<std::uint8_t> wholeImage(FileChannel& channels) {
+  std::vector<std::uint8_t> image;
+  std::string text(readChunk, ' ');
+  for (std::int32_t position = 1;; position += static_cast<std::int32_t>(readChunk)) {
+    channels.readAt(imageChannel, position, text);
+    const auto moved =
+        static_cast<std::size_t>(channels.block(imageChannel)->currentPosition - (position - 1));
+    image.insert(image.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(moved));
+    if (moved < readChunk) return image;
+  }
+}
+
+// A dry run or a patch: FILE is only read; the change is made on a copy in memory.
+int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& settings,
+                      platform::FileSystem& files) {
+  std::vector<std::uint8_t> source;
+  std::vector<ReadRecord> records;
+  try {
+    FileChannel channels(files);
+    channels.openForReading(settings.file, imageChannel);
+    records = readAll(channels, edits);
+    if (const auto refusal = pastEndRefusal(edits, records, settings.grow)) {
+      complain(*refusal);
+      return failureExitCode;
+    }
+    source = wholeImage(channels);
+    channels.closeAll();
+  } catch (const RunTimeError& failure) {
+    complain(settings.file + ": " + std::string(MessageCatalogue::messageOfError(failure.code())));
+    return failureExitCode;
+  }
+  std::vector<std::uint8_t> target = source;
+  Report report(settings, edits.size());
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const std::uint32_t offset = offsetOf(edits[i].creature);
+    const Bytes now = edited(records[i].before, edits[i]);
+    if (target.size() < offset + now.size()) target.resize(offset + now.size(), 0);
+    std::copy(now.begin(), now.end(), target.begin() + offset);
+    const int changes = changedCount(records[i].before, now);
+    const std::string tail =
+        settings.dryRun ? "dry run: " + std::to_string(changes) + " would change"
+                        : std::to_string(changes) + " changed in the patch " + *settings.patch;
+    report.record({"", offset, records[i].before, now, 8, 0, std::nullopt}, tail, false);
+  }
+  if (settings.dryRun) return 0;
+  auto patch = PatchOutput::make(*PatchOutput::kindOf(*settings.patch), source, target);
+  if (const auto* refusal = std::get_if<std::string>(&patch)) {
+    complain(*settings.patch + ": " + *refusal);
+    return failureExitCode;
+  }
+  if (const auto problem = PatchOutput::write(*settings.patch, std::get<0>(patch))) {
+    complain(*settings.patch + ": " + *problem);
+    return failureExitCode;
+  }
+  return 0;
+}
+
+int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
+               platform::FileSystem& hostFiles) {
+  // FILE is the name the channel is opened with, and the host path it stands for.
+  ImageWatch files(hostFiles, {settings.file, settings.file, settings.backup});
+  FileChannel channels(files);
+  std::vector<ReadRecord> records;
+  try {
+    channels.open(settings.file, imageChannel, FileChannel::noRecordLength,
+                  FileChannel::byteAddressedMode);
+    records = readAll(channels, edits);
+  } catch (const RunTimeError& failure) {
+    complain(std::string(MessageCatalogue::messageOfError(failure.code())));
+    return failureExitCode;
+  }
+  if (const auto refusal = pastEndRefusal(edits, records, settings.grow)) {
+    complain(*refusal);
+    return failureExitCode;
+  }
+  Report report(settings, edits.size());
+  std::optional<std::uint16_t> failure;
+  bool backupTold = false;
+  for (std::size_t i = 0; i < edits.size() && !failure; ++i) {
+    RecordAccount account{
+        "", offsetOf(edits[i].creature), records[i].before, records[i].before, 8, 0, std::nullopt};
+    try {
+      for (int k = 0; k < 8; ++k) {
+        if (!edits[i].bytes[k]) continue;
+        const char byte = static_cast<char>(*edits[i].bytes[k]);
+        PaletteTable::writeByte(channels, imageChannel, edits[i].creature, k, std::string(1, byte));
+        account.now[k] = *edits[i].bytes[k];
+        ++account.bytesWritten;
+      }
+      if (i + 1 == edits.size()) channels.closeAll();
+    } catch (const RunTimeError& refusal) {
+      failure = refusal.code();
+    }
+    // The backup is made before the first write, and told once, on that record's line.
+    if (files.account().backup && !std::exchange(backupTold, true)) {
+      account.backup = files.account().backup;
+    }
+    if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
+    report.record(
+        account, failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, true);
+  }
+  return failure ? failureExitCode : 0;
+}
+
+}  // namespace
+
+int RecordEdits::run(std::span<const RecordEdit> edits, const EditSettings& settings,
+                     platform::FileSystem& files) {
+  if (settings.dryRun || settings.patch) return runWithoutWriting(edits, settings, files);
+  return runInPlace(edits, settings, files);
+}
+
+}  // namespace tindre::cli
