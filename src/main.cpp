@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/batch_set.h"
+#include "cli/colour_commands.h"
 #include "cli/colour_preview.h"
 #include "cli/command_line.h"
 #include "cli/command_line_decorators.h"
@@ -30,6 +31,8 @@
 namespace host_platform = tindre::platform::windows;
 using HostConsoleServices = host_platform::WindowsConsoleServices;
 using HostFileSystem = host_platform::WindowsFileSystem;
+// The shell an undo line is pasted into.
+constexpr auto undoShell = tindre::cli::CommandShell::Cmd;
 #else
 #include "platform/posix/host.h"
 #include "platform/posix/posix_console_services.h"
@@ -37,6 +40,7 @@ using HostFileSystem = host_platform::WindowsFileSystem;
 namespace host_platform = tindre::platform::posix;
 using HostConsoleServices = host_platform::PosixConsoleServices;
 using HostFileSystem = host_platform::PosixFileSystem;
+constexpr auto undoShell = tindre::cli::CommandShell::Posix;
 #endif
 
 namespace {
@@ -46,7 +50,7 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   tindre::cli::ShowArguments arguments;
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
-  arguments.json = invocation.json;
+  arguments.format = invocation.format.value_or(tindre::cli::ShowFormat::Text);
   HostFileSystem files;
   const HostConsoleServices console;
   return tindre::cli::ShowCommand::run(
@@ -119,7 +123,9 @@ int runProgram(int argc, char** argv) {
   if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
   const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
   switch (invocation.action) {
-    case cli::Action::Set: {
+    case cli::Action::Set:
+    case cli::Action::Rgb:
+    case cli::Action::Load: {
       setFloatingPointEnvironment();
       // A write past a file-size limit then fails instead of killing the process, so a half
       // backup is removed and the full disk reported, as in the editor.
@@ -127,7 +133,11 @@ int runProgram(int argc, char** argv) {
       std::signal(SIGXFSZ, SIG_IGN);
 #endif
       HostFileSystem files;
-      return cli::BatchSet::run(invocation, files);
+      if (invocation.action == cli::Action::Rgb)
+        return cli::ColourCommands::runRgb(invocation, files, undoShell);
+      if (invocation.action == cli::Action::Load)
+        return cli::ColourCommands::runLoad(invocation, files, undoShell);
+      return cli::BatchSet::run(invocation, files, undoShell);
     }
     case cli::Action::Show:
       return showRecords(invocation);

@@ -3,12 +3,10 @@
 
 #include <cstdio>
 
-#include "cli/image_watch.h"
 #include "cli/message_text.h"
-#include "cli/summary.h"
+#include "cli/record_edits.h"
 #include "console/entry_scanner.h"
-#include "editor/palette_table.h"
-#include "files/file_channel.h"
+#include "palette/hex_forms.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 #include "runtime/value_conversions.h"
@@ -44,10 +42,25 @@ std::variant<T, std::string> wholeNumber(std::string_view typed, ItemKind kind,
   }
 }
 
+// "0xBB" or "$BB", blanks around it as for a number; nothing when the text is not hex at all.
+std::optional<std::variant<BatchByte, std::string>> hexByteOf(std::string_view typed) {
+  const std::size_t first = typed.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string_view text = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+  if (!HexForms::looksLikeHex(text)) return std::nullopt;
+  const auto value = HexForms::valueOf(text);
+  // Refused in the words a decimal value would be: malformed, or no byte.
+  if (!value) return std::string(*MessageCatalogue::textOf(message::RedoFromStart));
+  if (*value > 0xFF)
+    return std::string(MessageCatalogue::messageOfError(error::IllegalFunctionCall));
+  return BatchByte{static_cast<std::uint8_t>(*value)};
+}
+
 }  // namespace
 
 std::variant<BatchByte, std::string> BatchSet::byteOf(std::string_view typed) {
   if (typed == keepByte) return BatchByte{};
+  if (auto hex = hexByteOf(typed)) return std::move(*hex);
   auto number =
       wholeNumber<float>(typed, ItemKind::Single, "0 is written as 0, and = keeps the byte");
   if (auto* refusal = std::get_if<std::string>(&number)) return std::move(*refusal);
@@ -68,46 +81,25 @@ std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view ty
   return number;
 }
 
-int BatchSet::run(const Invocation& invocation, platform::FileSystem& hostFiles) {
+int BatchSet::run(const Invocation& invocation, platform::FileSystem& files, CommandShell shell) {
   const auto creature = creatureOf(*invocation.creature);
   if (const auto* refusal = std::get_if<std::string>(&creature)) {
     complain("creature '" + *invocation.creature + "': " + *refusal);
     return failureExitCode;
   }
-  std::array<BatchByte, 8> bytes{};
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
+  RecordEdit edit{std::get<std::int16_t>(creature), {}};
+  for (std::size_t k = 0; k < edit.bytes.size(); ++k) {
     auto byte = byteOf(invocation.values[k]);
     if (const auto* refusal = std::get_if<std::string>(&byte)) {
       complain("value " + std::to_string(k) + " '" + invocation.values[k] + "': " + *refusal);
       return failureExitCode;
     }
-    bytes[k] = std::get<BatchByte>(byte);
+    edit.bytes[k] = std::get<BatchByte>(byte);
   }
-
-  // FILE is the name the channel is opened with, and the host path it stands for.
-  ImageWatch files(hostFiles, {invocation.file, *invocation.file, invocation.backup});
-  std::optional<std::uint16_t> failure;
-  FileChannel channels(files);
-  try {
-    channels.open(*invocation.file, imageChannel, FileChannel::noRecordLength,
-                  FileChannel::byteAddressedMode);
-    const std::int16_t n = std::get<std::int16_t>(creature);
-    PaletteTable::readRecord(channels, imageChannel, n);
-    for (int k = 0; k < 8; ++k) {
-      if (!bytes[k]) continue;
-      PaletteTable::writeByte(channels, imageChannel, n, k, std::string(1, char(*bytes[k])));
-    }
-    channels.closeAll();
-  } catch (const RunTimeError& refusal) {
-    failure = refusal.code();
-  }
-  if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
-  if (!invocation.quiet) {
-    const auto message = failure ? Summary::endMessage(*failure) : std::nullopt;
-    if (const auto text = Summary::line(files.account(), message))
-      std::fputs(text->c_str(), stderr);
-  }
-  return failure ? failureExitCode : 0;
+  EditSettings settings = RecordEdits::settingsOf(invocation, shell);
+  // --set has always written a record past the end of the file, growing it.
+  settings.grow = true;
+  return RecordEdits::run({&edit, 1}, settings, files);
 }
 
 }  // namespace tindre::cli

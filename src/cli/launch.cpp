@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/message_text.h"
+#include "cli/patch_output.h"
 
 namespace tindre::cli {
 namespace {
@@ -49,7 +50,15 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
     case Action::Edit:
     case Action::Set:
     case Action::Show:
+    case Action::Rgb:
+    case Action::Load:
       break;
+  }
+  if (invocation.patch && invocation.file) {
+    if (const auto problem = PatchOutput::problemWith(*invocation.patch, *invocation.file)) {
+      writeTo(stderr, CommandLine::usageLine({"option '--patch': " + *problem}));
+      return CommandLine::usageExitCode;
+    }
   }
   if (invocation.file) {
     std::optional<std::string> problem = problemWithImage(*invocation.file);

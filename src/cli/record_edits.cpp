@@ -206,6 +206,16 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
 
 }  // namespace
 
+EditSettings RecordEdits::settingsOf(const Invocation& invocation, CommandShell shell) {
+  return {invocation.file.value_or(""),
+          invocation.backup,
+          invocation.grow,
+          invocation.quiet,
+          invocation.dryRun,
+          invocation.patch,
+          shell};
+}
+
 int RecordEdits::run(std::span<const RecordEdit> edits, const EditSettings& settings,
                      platform::FileSystem& files) {
   if (settings.dryRun || settings.patch) return runWithoutWriting(edits, settings, files);

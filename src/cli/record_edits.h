@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/undo_line.h"
 #include "platform/file_system.h"
 
@@ -34,6 +35,7 @@ struct EditSettings {
 // error. The result is the exit code.
 class RecordEdits {
  public:
+  static EditSettings settingsOf(const Invocation& invocation, CommandShell shell);
   static int run(std::span<const RecordEdit> edits, const EditSettings& settings,
                  platform::FileSystem& files);
 };

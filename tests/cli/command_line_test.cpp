@@ -293,7 +293,8 @@ TEST(CommandLineTest, ARefusalQuotingAnArgumentStaysOneLine) {
 namespace {
 
 // The choices an option names (what completion offers) are each taken, attached and as the next
-// word; and an alias is listed in --help right under its option.
+// word (beside --show, which every option with choices goes with); and an alias is listed in
+// --help right under its option.
 TEST(CommandLineTest, EveryChoiceOfAnOptionIsTakenInBothValueForms) {
   std::size_t choices = 0;
   for (const tindre::cli::OptionEntry& option : CommandLine::options()) {
@@ -304,8 +305,8 @@ TEST(CommandLineTest, EveryChoiceOfAnOptionIsTakenInBothValueForms) {
       ++choices;
       const std::string attached = "--" + std::string(option.longName) + "=" + choice;
       const std::string name = "--" + std::string(option.longName);
-      const std::vector<std::string_view> one{attached};
-      const std::vector<std::string_view> two{name, choice};
+      const std::vector<std::string_view> one{attached, "--show", "image.rom"};
+      const std::vector<std::string_view> two{name, choice, "--show", "image.rom"};
       EXPECT_TRUE(std::holds_alternative<Invocation>(CommandLine::parse(one))) << attached;
       EXPECT_EQ(CommandLine::parse(one), CommandLine::parse(two)) << attached;
     }
