@@ -18,6 +18,7 @@
 #include "editor/console_end_services.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
+#include "palette/palette_table.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
@@ -77,7 +78,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
-  cli::CommandLineDecorators fromCommandLine(invocation, host.console(), host.keys(), host.files());
+  cli::CommandLineDecorators fromCommandLine(invocation, host.console(), host.keys());
   platform::ConsoleServices& console = fromCommandLine.console();
   console.switchBreakOff();
   fromCommandLine.onFarewellChange(
@@ -95,24 +96,25 @@ int runEditor(const tindre::cli::Invocation& invocation) {
       },
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);
-  // The colours beside the grid watch the image and the typed line; the script knows nothing of
-  // them.
+  FileChannel channels(host.files());
+  PaletteTable table(channels, PaletteEditor::romChannel);
+  fromCommandLine.attach(channels, table, host.files(), host.backupFiles());
+  // The colours beside the grid observe the table and the typed line; the script knows nothing
+  // of them.
   std::optional<cli::ColourPreview> preview;
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
     preview.emplace(*panel);
-    fromCommandLine.onRecordChange(
-        [&preview](const cli::RecordAccount& account) { preview->recordChanged(account); });
+    table.addObserver(*preview);
     entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
   }
-  FileChannel channels(fromCommandLine.files());
-  PaletteEditor editor(screen, keyboard, entry, channels);
+  PaletteEditor editor(screen, keyboard, entry, channels, table);
   ConsoleEndServices endServices(screen, keyboard, channels, console);
   ProgramEnd programEnd(endServices);
   const int exitStatus = programEnd.run([&editor] { editor.run(); });
   // The terminal is given back by now, so the summary lands on the shell's screen.
   console.flushStandardOutput();
   host.forgetFarewell();  // the ordinary summary says it, once
-  fromCommandLine.writeSummary(programEnd.currentError());
+  fromCommandLine.writeSummary(programEnd.currentError(), undoShell);
   return exitStatus;
 }
 
@@ -134,10 +136,10 @@ int runProgram(int argc, char** argv) {
 #endif
       HostFileSystem files;
       if (invocation.action == cli::Action::Rgb)
-        return cli::ColourCommands::runRgb(invocation, files, undoShell);
+        return cli::ColourCommands::runRgb(invocation, files, files, undoShell);
       if (invocation.action == cli::Action::Load)
-        return cli::ColourCommands::runLoad(invocation, files, undoShell);
-      return cli::BatchSet::run(invocation, files, undoShell);
+        return cli::ColourCommands::runLoad(invocation, files, files, undoShell);
+      return cli::BatchSet::run(invocation, files, files, undoShell);
     }
     case cli::Action::Show:
       return showRecords(invocation);

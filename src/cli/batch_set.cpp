@@ -6,15 +6,13 @@
 #include "cli/message_text.h"
 #include "cli/record_edits.h"
 #include "console/entry_scanner.h"
-#include "palette/hex_forms.h"
+#include "palette/typed_value.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
-#include "runtime/value_conversions.h"
 
 namespace tindre::cli {
 namespace {
 
-constexpr std::int16_t imageChannel = 1;
 constexpr int failureExitCode = 1;
 constexpr std::string_view keepByte = "=";
 constexpr std::string_view creaturesFromOne = "creatures are numbered from 1";
@@ -42,35 +40,22 @@ std::variant<T, std::string> wholeNumber(std::string_view typed, ItemKind kind,
   }
 }
 
-// "0xBB" or "$BB", blanks around it as for a number; nothing when the text is not hex at all.
-std::optional<std::variant<BatchByte, std::string>> hexByteOf(std::string_view typed) {
-  const std::size_t first = typed.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  const std::string_view text = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-  if (!HexForms::looksLikeHex(text)) return std::nullopt;
-  const auto value = HexForms::valueOf(text);
-  // Refused in the words a decimal value would be: malformed, or no byte.
-  if (!value) return std::string(*MessageCatalogue::textOf(message::RedoFromStart));
-  if (*value > 0xFF)
-    return std::string(MessageCatalogue::messageOfError(error::IllegalFunctionCall));
-  return BatchByte{static_cast<std::uint8_t>(*value)};
-}
-
 }  // namespace
 
 std::variant<BatchByte, std::string> BatchSet::byteOf(std::string_view typed) {
   if (typed == keepByte) return BatchByte{};
-  if (auto hex = hexByteOf(typed)) return std::move(*hex);
-  auto number =
-      wholeNumber<float>(typed, ItemKind::Single, "0 is written as 0, and = keeps the byte");
-  if (auto* refusal = std::get_if<std::string>(&number)) return std::move(*refusal);
-  try {
-    const std::int16_t code = ValueConversions::roundToInteger(std::get<float>(number));
-    const std::string text = ValueConversions::charFromCode(code);
-    return BatchByte{static_cast<std::uint8_t>(text[0])};
-  } catch (const RunTimeError& refusal) {
-    return std::string(MessageCatalogue::messageOfError(refusal.code()));
+  const TypedByte byte = TypedValue::byteOf(typed, ValueSource::CommandLine);
+  if (const auto* value = std::get_if<std::uint8_t>(&byte)) return BatchByte{*value};
+  const ValueRefusal refusal = std::get<ValueRefusal>(byte);
+  switch (refusal.kind) {
+    case ValueRefusal::Kind::Empty:
+      return "empty (0 is written as 0, and = keeps the byte)";
+    case ValueRefusal::Kind::RedoFromStart:
+      return std::string(*MessageCatalogue::textOf(message::RedoFromStart));
+    case ValueRefusal::Kind::Error:
+      break;
   }
+  return std::string(MessageCatalogue::messageOfError(refusal.code));
 }
 
 std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view typed) {
@@ -81,7 +66,8 @@ std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view ty
   return number;
 }
 
-int BatchSet::run(const Invocation& invocation, platform::FileSystem& files, CommandShell shell) {
+int BatchSet::run(const Invocation& invocation, platform::FileSystem& files,
+                  platform::BackupFiles& made, CommandShell shell) {
   const auto creature = creatureOf(*invocation.creature);
   if (const auto* refusal = std::get_if<std::string>(&creature)) {
     complain("creature '" + *invocation.creature + "': " + *refusal);
@@ -99,7 +85,7 @@ int BatchSet::run(const Invocation& invocation, platform::FileSystem& files, Com
   EditSettings settings = RecordEdits::settingsOf(invocation, shell);
   // --set has always written a record past the end of the file, growing it.
   settings.grow = true;
-  return RecordEdits::run({&edit, 1}, settings, files);
+  return RecordEdits::run({&edit, 1}, settings, files, made);
 }
 
 }  // namespace tindre::cli

@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "cli/undo_line.h"
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {
@@ -28,7 +29,8 @@ class BatchSet {
 
   // Runs the whole batch form over the file system and gives the exit code. Refusals and the
   // summary go to standard error.
-  static int run(const Invocation& invocation, platform::FileSystem& files, CommandShell shell);
+  static int run(const Invocation& invocation, platform::FileSystem& files,
+                 platform::BackupFiles& made, CommandShell shell);
 };
 
 }  // namespace tindre::cli

@@ -9,7 +9,7 @@
 #include "cli/batch_set.h"
 #include "cli/message_text.h"
 #include "cli/record_edits.h"
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
 #include "palette/colour_forms.h"
 #include "palette/palette_file.h"
 
@@ -68,7 +68,7 @@ std::variant<std::vector<RecordEdit>, std::string> editsOf(const PaletteContent&
 }  // namespace
 
 int ColourCommands::runRgb(const Invocation& invocation, platform::FileSystem& files,
-                           CommandShell shell) {
+                           platform::BackupFiles& made, CommandShell shell) {
   RecordEdit edit{std::get<std::int16_t>(BatchSet::creatureOf(*invocation.creature)), {}};
   std::vector<std::string> notes;
   for (std::size_t c = 0; c < ColourFormat::colourCount; ++c) {
@@ -84,11 +84,11 @@ int ColourCommands::runRgb(const Invocation& invocation, platform::FileSystem& f
     if (colour.note) notes.push_back(std::string(ColourFormat::names[c]) + ": " + *colour.note);
   }
   for (const std::string& note : notes) complain(note);
-  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, shell), files);
+  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, shell), files, made);
 }
 
 int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& files,
-                            CommandShell shell) {
+                            platform::BackupFiles& made, CommandShell shell) {
   const std::string& palette = *invocation.palette;
   const std::string shown = palette == "-" ? "standard input" : palette;
   const auto text = readAll(palette);
@@ -112,7 +112,7 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
   }
   for (const std::string& note : content.notes) complain(shown + ": " + note);
   return RecordEdits::run(std::get<std::vector<RecordEdit>>(edits),
-                          RecordEdits::settingsOf(invocation, shell), files);
+                          RecordEdits::settingsOf(invocation, shell), files, made);
 }
 
 }  // namespace tindre::cli

@@ -2,6 +2,8 @@
 
 #include "cli/command_line.h"
 #include "cli/undo_line.h"
+#include "platform/backup_files.h"
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {
@@ -11,9 +13,11 @@ namespace tindre::cli {
 // of rounded colours and the summary go to standard error; the result is the exit code.
 class ColourCommands {
  public:
-  static int runRgb(const Invocation& invocation, platform::FileSystem& files, CommandShell shell);
+  static int runRgb(const Invocation& invocation, platform::FileSystem& files,
+                    platform::BackupFiles& made, CommandShell shell);
   // The palette comes from the path, or from standard input for "-".
-  static int runLoad(const Invocation& invocation, platform::FileSystem& files, CommandShell shell);
+  static int runLoad(const Invocation& invocation, platform::FileSystem& files,
+                     platform::BackupFiles& made, CommandShell shell);
 };
 
 }  // namespace tindre::cli

@@ -98,8 +98,7 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
      [](Invocation& i, std::string_view) { return setFormat(i, "json"); }},
     {'\0', "format", "FORMAT", "text json gpl pal",
      "with --show: text, json, or one creature as gpl or pal", setFormat},
-    {'\0', "patch", "OUT", "",
-     "write the change to OUT.ips or OUT.bps instead of FILE", setPatch},
+    {'\0', "patch", "OUT", "", "write the change to OUT.ips or OUT.bps instead of FILE", setPatch},
     {'\0', "dry-run", "", "", "say what would change and write nothing",
      [](Invocation& i, std::string_view) -> Problem {
        i.dryRun = true;

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/image_watch.h"
+#include "cli/backup.h"
 #include "cli/message_text.h"
 #include "cli/patch_output.h"
 #include "cli/summary.h"
-#include "colour/colour_format.h"
-#include "editor/palette_table.h"
 #include "files/file_channel.h"
+#include "palette/colour_format.h"
+#include "palette/palette_table.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
@@ -39,14 +39,16 @@ struct ReadRecord {
   bool pastEnd = false;
 };
 
-std::vector<ReadRecord> readAll(FileChannel& channels, std::span<const RecordEdit> edits) {
+ReadRecord readOne(PaletteTable& table, FileChannel& channels, std::int16_t creature) {
+  const Bytes before = ColourFormat::bytesOf(table.readRecord(creature));
+  // Byte 7 is read last and lies furthest in: a short read there is a record past the end.
+  return {before, channels.block(table.channel())->endReached};
+}
+
+std::vector<ReadRecord> readAll(PaletteTable& table, FileChannel& channels,
+                                std::span<const RecordEdit> edits) {
   std::vector<ReadRecord> records;
-  for (const RecordEdit& edit : edits) {
-    const Bytes before =
-        ColourFormat::bytesOf(PaletteTable::readRecord(channels, imageChannel, edit.creature));
-    // Byte 7 is read last and lies furthest in: a short read there is a record past the end.
-    records.push_back({before, channels.block(imageChannel)->endReached});
-  }
+  for (const RecordEdit& edit : edits) records.push_back(readOne(table, channels, edit.creature));
   return records;
 }
 
@@ -85,14 +87,12 @@ class Report {
   void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable) {
     if (settings_.quiet || (!every_ && account.before == account.now && !tail)) return;
     account.fileName = settings_.file;
-    account.bytesRead = 8;
+    account.recordShown = true;
     if (const auto line = Summary::line(account, tail)) std::fputs(line->c_str(), stderr);
     if (!undoable || account.bytesWritten == 0) return;
-    const long creature = (static_cast<long>(account.offset) - (PaletteTable::firstPosition - 1)) /
-                              PaletteTable::recordSize +
-                          1;
-    if (const auto undo = UndoLine::text(settings_.file, creature, account.before, settings_.shell))
-      std::fputs(undo->c_str(), stderr);
+    const auto undo =
+        UndoLine::text(settings_.file, account.creature, account.before, settings_.shell);
+    if (undo) std::fputs(undo->c_str(), stderr);
   }
 
  private:
@@ -119,8 +119,9 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
   std::vector<ReadRecord> records;
   try {
     FileChannel channels(files);
+    PaletteTable table(channels, imageChannel);
     channels.openForReading(settings.file, imageChannel);
-    records = readAll(channels, edits);
+    records = readAll(table, channels, edits);
     if (const auto refusal = pastEndRefusal(edits, records, settings.grow)) {
       complain(*refusal);
       return failureExitCode;
@@ -142,7 +143,8 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
     const std::string tail =
         settings.dryRun ? "dry run: " + std::to_string(changes) + " would change"
                         : std::to_string(changes) + " changed in the patch " + *settings.patch;
-    report.record({"", offset, records[i].before, now, 8, 0, std::nullopt}, tail, false);
+    report.record({"", offset, edits[i].creature, records[i].before, now, true, 0, std::nullopt},
+                  tail, false);
   }
   if (settings.dryRun) return 0;
   auto patch = PatchOutput::make(*PatchOutput::kindOf(*settings.patch), source, target);
@@ -158,15 +160,21 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
 }
 
 int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
-               platform::FileSystem& hostFiles) {
+               platform::FileSystem& files, platform::BackupFiles& made) {
   // FILE is the name the channel is opened with, and the host path it stands for.
-  ImageWatch files(hostFiles, {settings.file, settings.file, settings.backup});
   FileChannel channels(files);
+  channels.setAlias(settings.file, settings.file);
+  PaletteTable table(channels, imageChannel);
+  std::optional<BackupBeforeWrite> backup;
+  if (settings.backup) {
+    backup.emplace(files, made, channels, imageChannel, settings.file);
+    table.addObserver(*backup);
+  }
   std::vector<ReadRecord> records;
   try {
     channels.open(settings.file, imageChannel, FileChannel::noRecordLength,
                   FileChannel::byteAddressedMode);
-    records = readAll(channels, edits);
+    records = readAll(table, channels, edits);
   } catch (const RunTimeError& failure) {
     complain(std::string(MessageCatalogue::messageOfError(failure.code())));
     return failureExitCode;
@@ -179,14 +187,24 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
   std::optional<std::uint16_t> failure;
   bool backupTold = false;
   for (std::size_t i = 0; i < edits.size() && !failure; ++i) {
-    RecordAccount account{
-        "", offsetOf(edits[i].creature), records[i].before, records[i].before, 8, 0, std::nullopt};
+    const RecordEdit& edit = edits[i];
+    RecordAccount account{"",
+                          offsetOf(edit.creature),
+                          edit.creature,
+                          records[i].before,
+                          records[i].before,
+                          true,
+                          0,
+                          std::nullopt};
     try {
+      // The table tells its observers (the backup first) of the writes to the record it read
+      // last, so each record is read again just before its writes.
+      if (edits.size() > 1)
+        account.before = account.now = readOne(table, channels, edit.creature).before;
       for (int k = 0; k < 8; ++k) {
-        if (!edits[i].bytes[k]) continue;
-        const char byte = static_cast<char>(*edits[i].bytes[k]);
-        PaletteTable::writeByte(channels, imageChannel, edits[i].creature, k, std::string(1, byte));
-        account.now[k] = *edits[i].bytes[k];
+        if (!edit.bytes[k]) continue;
+        table.writeByte(edit.creature, k, std::string(1, static_cast<char>(*edit.bytes[k])));
+        account.now[k] = *edit.bytes[k];
         ++account.bytesWritten;
       }
       if (i + 1 == edits.size()) channels.closeAll();
@@ -194,8 +212,8 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       failure = refusal.code();
     }
     // The backup is made before the first write, and told once, on that record's line.
-    if (files.account().backup && !std::exchange(backupTold, true)) {
-      account.backup = files.account().backup;
+    if (backup && backup->outcome() && !std::exchange(backupTold, true)) {
+      account.backup = backup->outcome();
     }
     if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
     report.record(
@@ -217,9 +235,9 @@ EditSettings RecordEdits::settingsOf(const Invocation& invocation, CommandShell 
 }
 
 int RecordEdits::run(std::span<const RecordEdit> edits, const EditSettings& settings,
-                     platform::FileSystem& files) {
+                     platform::FileSystem& files, platform::BackupFiles& made) {
   if (settings.dryRun || settings.patch) return runWithoutWriting(edits, settings, files);
-  return runInPlace(edits, settings, files);
+  return runInPlace(edits, settings, files, made);
 }
 
 }  // namespace tindre::cli

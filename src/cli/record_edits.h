@@ -8,6 +8,7 @@
 
 #include "cli/command_line.h"
 #include "cli/undo_line.h"
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {
@@ -37,7 +38,7 @@ class RecordEdits {
  public:
   static EditSettings settingsOf(const Invocation& invocation, CommandShell shell);
   static int run(std::span<const RecordEdit> edits, const EditSettings& settings,
-                 platform::FileSystem& files);
+                 platform::FileSystem& files, platform::BackupFiles& made);
 };
 
 }  // namespace tindre::cli

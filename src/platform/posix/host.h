@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/backup_files.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
 #include "platform/farewell_line.h"
@@ -51,6 +52,7 @@ class Host {
   // Null when standard input is not a terminal.
   KeySource* keys();
   FileSystem& files();
+  BackupFiles& backupFiles();
   void installEmergencyHandlers();
   // The summary line a signal that ends the run writes once the terminal is given back, its
   // name between the two parts; forgotten once the ordinary end writes its own.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/backup_files.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
 #include "platform/farewell_line.h"
@@ -53,6 +54,7 @@ class Host {
   // Null when standard input is not the console.
   KeySource* keys();
   FileSystem& files();
+  BackupFiles& backupFiles();
   // What shows beside the grid: the console's display; null when the display is no console.
   SidePanel* sidePanel();
   void installEmergencyHandlers();
