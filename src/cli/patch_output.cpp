@@ -31,7 +31,7 @@ std::optional<fs::path> freeTemporaryBeside(const fs::path& out) {
     fs::path candidate = out;
     candidate += ".tmp" + (n == 0 ? std::string() : std::to_string(n));
     std::error_code failure;
-    if (!fs::exists(fs::symlink_status(candidate, failure)) && !failure) return candidate;
+    if (fs::symlink_status(candidate, failure).type() == fs::file_type::not_found) return candidate;
   }
   return std::nullopt;
 }

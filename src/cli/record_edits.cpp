@@ -137,8 +137,12 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const std::uint32_t offset = offsetOf(edits[i].creature);
     const Bytes now = edited(records[i].before, edits[i]);
-    if (target.size() < offset + now.size()) target.resize(offset + now.size(), 0);
-    std::copy(now.begin(), now.end(), target.begin() + offset);
+    // Only the bytes given are written, as in place: a kept byte past the end stays missing.
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      if (!edits[i].bytes[k]) continue;
+      if (target.size() <= offset + k) target.resize(offset + k + 1, 0);
+      target[offset + k] = now[k];
+    }
     const int changes = changedCount(records[i].before, now);
     const std::string tail =
         settings.dryRun ? "dry run: " + std::to_string(changes) + " would change"
