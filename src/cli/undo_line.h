@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_shell.h"
+
 namespace tindre::cli {
 
-// The shell a pasted command line meets: a POSIX shell, or cmd.exe on Windows.
-enum class CommandShell { Posix, Cmd };
+using platform::CommandShell;
 
 // The line after the summary that puts the old bytes back when pasted:
 //   undo: tindre --set 'my image.rom' 25 0xBB 0x10 0x31 0x2A 0xD3 0x7C 0x31 0x38
