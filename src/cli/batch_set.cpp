@@ -82,10 +82,7 @@ int BatchSet::run(const Invocation& invocation, platform::FileSystem& files,
     }
     edit.bytes[k] = std::get<BatchByte>(byte);
   }
-  EditSettings settings = RecordEdits::settingsOf(invocation, shell);
-  // --set has always written a record past the end of the file, growing it.
-  settings.grow = true;
-  return RecordEdits::run({&edit, 1}, settings, files, made);
+  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, shell), files, made);
 }
 
 }  // namespace tindre::cli

@@ -3,7 +3,6 @@
 #include "cli/command_line.h"
 #include "cli/undo_line.h"
 #include "platform/backup_files.h"
-#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {

@@ -81,6 +81,11 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
        i.backup = true;
        return std::nullopt;
      }},
+    {'\0', "grow", "", "", "a record past FILE's end lengthens it",
+     [](Invocation& i, std::string_view) -> Problem {
+       i.grow = true;
+       return std::nullopt;
+     }},
     {'\0', "set", "", "", "write the eight values without the grid",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Set, "set"); }},
     {'\0', "show", "", "", "print records and their colours without the grid",
@@ -102,11 +107,6 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
     {'\0', "dry-run", "", "", "say what would change and write nothing",
      [](Invocation& i, std::string_view) -> Problem {
        i.dryRun = true;
-       return std::nullopt;
-     }},
-    {'\0', "grow", "", "", "write a record that is not wholly inside FILE",
-     [](Invocation& i, std::string_view) -> Problem {
-       i.grow = true;
        return std::nullopt;
      }},
     {'\0', "colours", "DEPTH", "24bit 256 16 none",
@@ -284,8 +284,8 @@ Problem checkCombinations(const Invocation& invocation) {
   if (onlyReads && invocation.backup) {
     return "option '--backup' does not go with --patch or --dry-run: FILE is only read";
   }
-  if (invocation.grow && (invocation.action == Action::Show)) {
-    return "option '--grow' does not go with --show";
+  if (invocation.grow && !writes(invocation.action)) {
+    return std::string("option '--grow' goes with --set, --rgb or --load");
   }
   const bool onePalette =
       invocation.format == ShowFormat::Gpl || invocation.format == ShowFormat::Pal;
@@ -385,12 +385,9 @@ std::string helpRow(char shortName, std::string_view longName, std::string_view 
 std::string CommandLine::helpText() {
   std::string text =
       "Usage: tindre [OPTION]... [FILE [CREATURE]]\n"
-      "       tindre --set [--backup] [--patch OUT] [--dry-run] [-q]\n"
-      "                FILE CREATURE V0 V1 V2 V3 V4 V5 V6 V7\n"
-      "       tindre --rgb [--backup] [--patch OUT] [--dry-run] [--grow] [-q]\n"
-      "                FILE CREATURE C1 C2 C3 C4\n"
-      "       tindre --load [--backup] [--patch OUT] [--dry-run] [--grow] [-q]\n"
-      "                FILE PALETTE [CREATURE]\n"
+      "       tindre --set [OPTION]... FILE CREATURE V0 V1 V2 V3 V4 V5 V6 V7\n"
+      "       tindre --rgb [OPTION]... FILE CREATURE C1 C2 C3 C4\n"
+      "       tindre --load [OPTION]... FILE PALETTE [CREATURE]\n"
       "       tindre --show [--format=text|json|gpl|pal] FILE [CREATURES]\n"
       "Edit the 8-byte palette record of one creature in a ROM image.\n"
       "\n"
@@ -424,9 +421,8 @@ std::string CommandLine::helpText() {
   text += "  --" + std::string(helpColumn - 4, ' ') +
           "end of options\n"
           "\n"
-          "Once the terminal is given back, a summary on standard error names the file,\n"
-          "the creature, its offset, the old bytes and the bytes now in the file, and\n"
-          "after a write the line that undoes it (undo: tindre --set ...).\n"
+          "A summary on standard error names the file, the record and its bytes, and after\n"
+          "a write the line that puts the old bytes back (undo: tindre --set ...).\n"
           "Exit status: 0 normal end or Ctrl+C, 1 after an error (with --set: a bad\n"
           "value), 2 usage error, 255 too little memory to start.\n";
   return text;

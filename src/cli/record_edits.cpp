@@ -9,6 +9,7 @@
 #include "cli/backup.h"
 #include "cli/message_text.h"
 #include "cli/patch_output.h"
+#include "cli/record_extent.h"
 #include "cli/summary.h"
 #include "files/file_channel.h"
 #include "palette/colour_format.h"
@@ -36,31 +37,25 @@ std::uint32_t offsetOf(std::int16_t creature) {
 // A record as read before anything is written.
 struct ReadRecord {
   Bytes before{};
-  bool pastEnd = false;
 };
 
-ReadRecord readOne(PaletteTable& table, FileChannel& channels, std::int16_t creature) {
-  const Bytes before = ColourFormat::bytesOf(table.readRecord(creature));
-  // Byte 7 is read last and lies furthest in: a short read there is a record past the end.
-  return {before, channels.block(table.channel())->endReached};
+ReadRecord readOne(PaletteTable& table, std::int16_t creature) {
+  return {ColourFormat::bytesOf(table.readRecord(creature))};
 }
 
-std::vector<ReadRecord> readAll(PaletteTable& table, FileChannel& channels,
-                                std::span<const RecordEdit> edits) {
+std::vector<ReadRecord> readAll(PaletteTable& table, std::span<const RecordEdit> edits) {
   std::vector<ReadRecord> records;
-  for (const RecordEdit& edit : edits) records.push_back(readOne(table, channels, edit.creature));
+  for (const RecordEdit& edit : edits) records.push_back(readOne(table, edit.creature));
   return records;
 }
 
 // The refusal of a record that is not wholly inside FILE, unless --grow.
-std::optional<std::string> pastEndRefusal(std::span<const RecordEdit> edits,
-                                          const std::vector<ReadRecord>& records, bool grow) {
-  if (grow) return std::nullopt;
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    if (records[i].pastEnd) {
-      return "creature " + std::to_string(edits[i].creature) +
-             ": the record is not wholly inside the file (--grow writes it all the same)";
-    }
+std::optional<std::string> pastEndRefusal(FileChannel& channels, std::span<const RecordEdit> edits,
+                                          const EditSettings& settings) {
+  if (settings.grow) return std::nullopt;
+  for (const RecordEdit& edit : edits) {
+    const auto extent = RecordExtent::of(channels, imageChannel, edit.creature);
+    if (extent && !extent->whollyInside()) return settings.file + ": " + extent->refusal();
   }
   return std::nullopt;
 }
@@ -121,8 +116,8 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
     FileChannel channels(files);
     PaletteTable table(channels, imageChannel);
     channels.openForReading(settings.file, imageChannel);
-    records = readAll(table, channels, edits);
-    if (const auto refusal = pastEndRefusal(edits, records, settings.grow)) {
+    records = readAll(table, edits);
+    if (const auto refusal = pastEndRefusal(channels, edits, settings)) {
       complain(*refusal);
       return failureExitCode;
     }
@@ -178,13 +173,13 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
   try {
     channels.open(settings.file, imageChannel, FileChannel::noRecordLength,
                   FileChannel::byteAddressedMode);
-    records = readAll(table, channels, edits);
+    records = readAll(table, edits);
+    if (const auto refusal = pastEndRefusal(channels, edits, settings)) {
+      complain(*refusal);
+      return failureExitCode;
+    }
   } catch (const RunTimeError& failure) {
     complain(std::string(MessageCatalogue::messageOfError(failure.code())));
-    return failureExitCode;
-  }
-  if (const auto refusal = pastEndRefusal(edits, records, settings.grow)) {
-    complain(*refusal);
     return failureExitCode;
   }
   Report report(settings, edits.size());
@@ -203,8 +198,7 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
     try {
       // The table tells its observers (the backup first) of the writes to the record it read
       // last, so each record is read again just before its writes.
-      if (edits.size() > 1)
-        account.before = account.now = readOne(table, channels, edit.creature).before;
+      if (edits.size() > 1) account.before = account.now = readOne(table, edit.creature).before;
       for (int k = 0; k < 8; ++k) {
         if (!edit.bytes[k]) continue;
         table.writeByte(edit.creature, k, std::string(1, static_cast<char>(*edit.bytes[k])));

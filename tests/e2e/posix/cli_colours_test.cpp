@@ -160,7 +160,8 @@ TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) 
       // The image ends long before creature 9000's record: FILE's refusal, not the palette's.
       {"[{\"creature\": 1, " + bytes + "}, {\"creature\": 9000, " + bytes + "}]",
        {},
-       "creature 9000: the record is not wholly inside the file (--grow writes it all the same)"},
+       "image.rom: the record of creature 9000 at 0x1C67D ends past the end of the file (65536 "
+       "bytes); nothing written (--grow lengthens the file)"},
       {"GIMP Palette\n1 2 3\n4 5 6\n7 8 9\n10 11 12\n",
        {},
        "palette: a GIMP or JASC-PAL palette names no creature: give CREATURE"},
