@@ -66,8 +66,8 @@ TEST_F(CliSetTest, ARefusedCreatureWritesNothing) {
     arguments.insert(arguments.end(), values.begin(), values.end());
     const CliOutcome outcome = run(arguments);
     EXPECT_TRUE(outcome.exitedWith(2)) << creature;
-    EXPECT_EQ(outcome.err, "tindre: creature '" + creature +
-                               "': not a number 1-32767; see 'tindre --help'\n");
+    EXPECT_EQ(outcome.err,
+              "tindre: creature '" + creature + "': not a number 1-32767; see 'tindre --help'\n");
     EXPECT_EQ(image(), sampleImage());
   }
 }
