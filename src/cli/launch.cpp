@@ -2,6 +2,7 @@
 #include "cli/launch.h"
 
 #include "cli/message_text.h"
+#include "cli/patch_output.h"
 #include "cli/standard_streams.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
@@ -38,7 +39,15 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
     case Action::Edit:
     case Action::Set:
     case Action::Show:
+    case Action::Rgb:
+    case Action::Load:
       break;
+  }
+  if (invocation.patch && invocation.file) {
+    if (const auto problem = PatchOutput::problemWith(*invocation.patch, *invocation.file)) {
+      writeStandardError(CommandLine::usageLine({"option '--patch': " + *problem}));
+      return exitStatus::usage;
+    }
   }
   if (invocation.file) {
     if (const std::optional<std::string> problem =
