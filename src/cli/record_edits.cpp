@@ -207,7 +207,7 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       // The table tells its observers (the backup first) of the writes to the record it read
       // last, so each record is read again just before its writes.
       if (edits.size() > 1) account.before = account.now = readOne(table, edit.creature).before;
-      const auto extent = RecordExtent::of(channels, imageChannel, edit.creature);
+      const auto extent = RecordExtent::of(channels, PaletteTable::imageChannel, edit.creature);
       for (int k = 0; k < 8; ++k) {
         if (!edit.bytes[k]) continue;
         // A byte past the end reads as 0 but is not there: it is written, lengthening the file.
