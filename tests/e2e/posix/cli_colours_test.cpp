@@ -183,6 +183,20 @@ TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) 
   }
 }
 
+// A folder once ended the run in an uncaught exception of the stream that read it.
+TEST_F(CliColoursTest, APaletteThatCannotBeReadIsNamedWithWhy) {
+  writeImage(sampleImage());
+  fs::create_directory(work / "folder");
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"missing.gpl", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const auto& [palette, why] : cases) {
+    const CliOutcome outcome = run({"--load", "image.rom", palette, "2"});
+    EXPECT_TRUE(outcome.exitedWith(1)) << palette;
+    EXPECT_EQ(outcome.err, "tindre: " + palette + ": " + why + "\n");
+    EXPECT_EQ(image(), sampleImage());
+  }
+}
+
 TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {
   // Bit 15 of each colour clear: an 8-bit palette has no room for it.
   const std::string record("\xBB\x10\x31\x2A\xD3\x7C\x31\x38", 8);
