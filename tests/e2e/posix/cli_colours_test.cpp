@@ -303,6 +303,15 @@ TEST_F(CliColoursTest, ADryRunSaysWhatWouldChangeAndWritesNothing) {
   EXPECT_EQ(image(), sampleImage());
 }
 
+// A device never ends: a patch, made against the whole image, is refused rather than read forever.
+TEST_F(CliColoursTest, ADeviceGetsNoPatch) {
+  const CliOutcome outcome =
+      run({"--rgb", "--patch=x.bps", "/dev/zero", "1", "#FFF", "=", "=", "="});
+  EXPECT_TRUE(outcome.exitedWith(1));
+  EXPECT_EQ(outcome.err, "tindre: /dev/zero: a device has no content to make a patch of\n");
+  EXPECT_TRUE(workEntries().empty());
+}
+
 TEST_F(CliColoursTest, ARecordPastTheEndNeedsGrow) {
   writeImage(sampleImage());
   const std::vector<std::string> colours{"#FFF", "=", "=", "="};
