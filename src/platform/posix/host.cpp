@@ -103,7 +103,7 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
         if (keys) keys->typedWhileCooked(cooked);
       })),
       files(std::make_unique<PosixFileSystem>()) {
-  if (isatty(STDOUT_FILENO)) {
+  if (console->standardOutputIsConsole()) {
     displayFd = STDOUT_FILENO;
   } else {
     displayFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
