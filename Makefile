@@ -10,8 +10,8 @@ GENERATOR = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja 
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages each goal needs; `make test` installs the missing ones when run as root. Without
-# dpkg nothing is checked here: CMake says what it cannot find.
-BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev
+# dpkg nothing is checked here: CMake says what it cannot find. CXX=clang++ adds clang.
+BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev $(if $(findstring clang,$(CXX)),clang)
 TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev tmux screen
 BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
