@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace tindre::platform {
 
@@ -83,6 +86,19 @@ class KeySource {
   virtual void waitForKey() = 0;
   // Drops every key typed ahead.
   virtual void discardTypedAhead() = 0;
+
+  // What a source whose terminal went away (a hang-up) calls from any of the three: it leaves by
+  // an exception, to the program's one end. Set before the first key is asked for.
+  void setHangUpHandler(std::function<void()> handler) { hangUp_ = std::move(handler); }
+
+ protected:
+  [[noreturn]] void hangUp() const {
+    if (hangUp_) hangUp_();
+    std::terminate();  // no handler, or one that came back: nothing can go on without keys
+  }
+
+ private:
+  std::function<void()> hangUp_;
 };
 
 }  // namespace tindre::platform

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -136,10 +135,6 @@ void TerminalKeySource::resolveQuiet() {
   if (!decoder_.pendingDeadline()) return;
   decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - lastByte_));
-}
-
-void TerminalKeySource::hangUp() {
-  emergencyExit(SIGHUP);
 }
 
 }  // namespace tindre::platform::posix

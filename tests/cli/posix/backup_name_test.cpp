@@ -7,16 +7,16 @@
 #include <string>
 
 #include "cli/backup.h"
-#include "cli/forwarding_file_system.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/scratch_directory.h"
 
 namespace tindre::cli {
 namespace {
 
-class CountingOpens final : public ForwardingFileSystem {
+class CountingOpens final : public testing::ForwardingFileSystem {
  public:
-  using ForwardingFileSystem::ForwardingFileSystem;
+  using testing::ForwardingFileSystem::ForwardingFileSystem;
   platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
                                                   platform::AccessCode access) override {
     ++opens;
@@ -31,7 +31,7 @@ class BackupNameTest : public testing::ScratchDirectory {
     writeFile(image, "image bytes");
     const auto opened = files.open(hostName(image), platform::AccessCode::ReadOnly);
     EXPECT_FALSE(opened.failure);
-    BackupOutcome outcome = Backup::make(files, opened.value, image);
+    BackupOutcome outcome = Backup::make(files, host, opened.value, image);
     files.close(opened.value);
     return outcome;
   }

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/palette_table.h"
+#include "palette/palette_table.h"
 #include "support/pty_runner.h"
 #include "support/scratch_folder.h"
 

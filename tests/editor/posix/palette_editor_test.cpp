@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/forwarding_file_system.h"
 #include "editor/console_end_services.h"
-#include "editor/palette_table.h"
+#include "palette/palette_table.h"
 #include "platform/posix/posix_file_system.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
 #include "support/fake_console.h"
 #include "support/fake_display.h"
 #include "support/fake_key_source.h"
+#include "support/forwarding_file_system.h"
 #include "support/scratch_directory.h"
 
 namespace tindre {
@@ -122,8 +122,9 @@ class PaletteEditorTest : public testing::ScratchDirectory {
   TextScreen screen{display, console};
   Keyboard keyboard{&keys, console, screen};
   FileChannel channels{files};
+  PaletteTable table{channels, PaletteEditor::romChannel};
   LineEntry entry{screen, keyboard};
-  PaletteEditor editor{screen, keyboard, entry, channels};
+  PaletteEditor editor{screen, keyboard, entry, channels, table};
   ConsoleEndServices endServices{screen, keyboard, channels, console};
   ProgramEnd programEnd{endServices};
   std::vector<Snapshot> snapshots;
@@ -235,7 +236,7 @@ struct HostFiles {
 };
 
 // The real file system, with the positioned reads or writes made to fail as the hardware can.
-class FailingTransfers : private HostFiles, public cli::ForwardingFileSystem {
+class FailingTransfers : private HostFiles, public testing::ForwardingFileSystem {
  public:
   FailingTransfers() : ForwardingFileSystem(real) {}
   platform::Transfer readAt(platform::FileHandle h, std::uint32_t at, std::span<char> b) override {
@@ -290,8 +291,9 @@ TEST_F(PaletteEditorTest, EveryFailingCallOfTheScriptReportsAnAddressOfItsOwn) {
     Keyboard redirectedKeys{nullptr, redirected, textScreen};
     redirectedKeys.setEndOfInputHandler([] { ProgramStop::raiseEndOfInput(); });
     FileChannel fileChannels{failing};
+    PaletteTable fileTable{fileChannels, PaletteEditor::romChannel};
     LineEntry lineEntry{textScreen, redirectedKeys};
-    PaletteEditor script{textScreen, redirectedKeys, lineEntry, fileChannels};
+    PaletteEditor script{textScreen, redirectedKeys, lineEntry, fileChannels, fileTable};
     ConsoleEndServices services{textScreen, redirectedKeys, fileChannels, redirected};
     ProgramEnd ending{services};
 
@@ -315,7 +317,8 @@ TEST_F(PaletteEditorTest, MemoryThatRunsOutInAFacilityIsError7AtThatCall) {
     }
   } exhausted;
   FileChannel fileChannels{exhausted};
-  PaletteEditor script{screen, keyboard, entry, fileChannels};
+  PaletteTable fileTable{fileChannels, PaletteEditor::romChannel};
+  PaletteEditor script{screen, keyboard, entry, fileChannels, fileTable};
   ConsoleEndServices services{screen, keyboard, fileChannels, console};
   ProgramEnd ending{services};
   keys.onStarved = [&] {

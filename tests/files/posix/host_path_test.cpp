@@ -1,5 +1,6 @@
-// Names the command line gives as host paths: used as they stand, never shaped or looked up; and
-// the file system's part in a backup: a create that never takes an existing file, and removal.
+// Names the command line gives as host paths: used as they stand, never shaped or looked up, and
+// reached through the channel's alias; and the host's part in a backup: a create that never takes
+// an existing file, and removal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -88,19 +89,52 @@ TEST_F(HostPathTest, CreateNewNeverTakesAnExistingFile) {
   EXPECT_EQ(files.remove(hostName("new.bak")), FileFailure::FileNotFound);
 }
 
-// The channel asks the file system first whether a name stands for a host path; a file system
-// that gives none (the default) leaves the name to the shaping.
-TEST_F(HostPathTest, WithoutAHostPathTheChannelShapesTheName) {
-  writeFile("IMAGE.BIN", "shaped");
-  FileChannel channels(files);
+// What a channel opened by a name holds, its first 6 bytes; or the error the open raised.
+std::string openedThrough(FileChannel& channels, const std::string& name) {
   std::string text(6, ' ');
-  EXPECT_EQ(testing::errorOf([&] {
-              channels.open("image.binx", 1, FileChannel::noRecordLength,
-                            FileChannel::byteAddressedMode);
-              channels.readAt(1, 1, text);
-            }),
-            0);
-  EXPECT_EQ(text, "shaped");
+  const std::uint16_t raised = testing::errorOf([&] {
+    channels.open(name, 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+    channels.readAt(1, 1, text);
+  });
+  if (raised != 0) return "error " + std::to_string(raised);
+  channels.close(1);
+  return text;
+}
+
+// The command line's FILE reaches the channel as an alias: the typed name equal to it opens the
+// host path as it stands, once; any other name, and the same name again, is shaped as before.
+TEST_F(HostPathTest, TheAliasReachesItsHostPathOnceAndOtherNamesAreShaped) {
+  writeFile("My Long Image.rom", "long..");
+  writeFile("IMAGE.BIN", "shaped");
+  writeFile("OTHER.BIN", "other.");
+  FileChannel channels(files);
+  EXPECT_EQ(openedThrough(channels, "image.bin"), "shaped") << "no alias yet";
+  channels.setAlias("image.bin", "My Long Image.rom");
+  EXPECT_EQ(openedThrough(channels, "other.bin"), "other.") << "another name";
+  EXPECT_EQ(openedThrough(channels, "Image.bin"), "shaped") << "only the name exactly as typed";
+  EXPECT_EQ(openedThrough(channels, "image.bin"), "long..");
+  EXPECT_EQ(openedThrough(channels, "image.bin"), "shaped") << "shaped the second time";
+}
+
+// The summary names the file as the user named it: the typed name, or FILE for its alias.
+TEST_F(HostPathTest, TheBlockKeepsTheNameAsTheUserGaveIt) {
+  writeFile("IMAGE.BIN", "shaped");
+  writeFile("image one.rom", "host..");
+  FileChannel channels(files);
+  channels.setAlias("\"quoted\"", "image one.rom");
+  channels.open("image.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  channels.open("\"quoted\"", 2, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  EXPECT_EQ(channels.block(1)->givenName, "image.bin");
+  EXPECT_EQ(channels.block(2)->givenName, "image one.rom");
+}
+
+// FILE was there when the command line was read; gone by the open, it is not made again, empty.
+TEST_F(HostPathTest, TheAliasNeverCreatesItsFile) {
+  FileChannel channels(files);
+  channels.setAlias("gone.rom", "gone.rom");
+  EXPECT_EQ(openedThrough(channels, "gone.rom"), "error " + std::to_string(error::FileNotFound));
+  EXPECT_FALSE(std::filesystem::exists(dir / "gone.rom"));
+  EXPECT_EQ(openedThrough(channels, "gone.rom"), std::string(6, '\0')) << "a typed name is created";
 }
 
 }  // namespace

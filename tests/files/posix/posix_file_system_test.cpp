@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/forwarding_file_system.h"
 #include "files/file_channel.h"
+#include "support/forwarding_file_system.h"
 #include "support/scratch_directory.h"
 
 namespace tindre {
@@ -159,7 +159,7 @@ TEST_F(HostNamesTest, CharacterDevicesAreMarkedAndTransferWhereTheyStand) {
 }
 
 // A file system with a list of the requests made of it.
-class RecordingFileSystem : public cli::ForwardingFileSystem {
+class RecordingFileSystem : public testing::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
 

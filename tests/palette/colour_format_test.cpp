@@ -1,5 +1,5 @@
 // The 15-bit colour format against a table of byte pairs worked out by hand.
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
 
 #include <gtest/gtest.h>
 

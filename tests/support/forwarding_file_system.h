@@ -2,11 +2,9 @@
 
 #include "platform/file_system.h"
 
-namespace tindre::cli {
+namespace tindre::testing {
 
-// A file system that passes every call on; a decorator overrides what it adds to. Several calls
-// of the seam have defaults that refuse, so a decorator written from scratch that missed one
-// would quietly refuse what the file system under it does.
+// A file system that passes every call on; a test's decorator overrides what it changes.
 class ForwardingFileSystem : public platform::FileSystem {
  public:
   explicit ForwardingFileSystem(platform::FileSystem& inner) : inner_(inner) {}
@@ -48,21 +46,8 @@ class ForwardingFileSystem : public platform::FileSystem {
     return inner_.write(handle, bytes);
   }
 
-  std::optional<platform::FileName> hostFileFor(std::string_view typed) override {
-    return inner_.hostFileFor(typed);
-  }
-  platform::FileResult<platform::FileHandle> createNew(const platform::FileName& name) override {
-    return inner_.createNew(name);
-  }
-  std::optional<platform::FileFailure> flushToMedium(platform::FileHandle handle) override {
-    return inner_.flushToMedium(handle);
-  }
-  std::optional<platform::FileFailure> remove(const platform::FileName& name) override {
-    return inner_.remove(name);
-  }
-
  protected:
   platform::FileSystem& inner_;
 };
 
-}  // namespace tindre::cli
+}  // namespace tindre::testing

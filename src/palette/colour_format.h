@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/palette_record.h"
+#include "palette/palette_record.h"
 #include "platform/display.h"
 
 namespace tindre {
@@ -45,9 +45,9 @@ class ColourFormat {
 
   // The four colours of a record from its eight bytes in file order: pairs (0,1), (2,3), (4,5),
   // (6,7) are normal 1, normal 2, shiny 1 and shiny 2.
-  static std::array<RecordColour, colourCount> coloursOf(const std::array<std::uint8_t, 8>& bytes);
+  static std::array<RecordColour, colourCount> coloursOf(const RecordBytes& bytes);
   // The same from the record as the palette table reads it.
-  static std::array<std::uint8_t, 8> bytesOf(const PaletteRecord& record);
+  static RecordBytes bytesOf(const PaletteRecord& record);
 };
 
 }  // namespace tindre

@@ -1,5 +1,5 @@
 // The record's 15-bit colours decoded to 8-bit channels and #RRGGBB text.
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
 
 namespace tindre {
 
