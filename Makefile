@@ -73,7 +73,7 @@ test:
 	$(call ensure_packages,$(TEST_PACKAGES))
 	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) -DTINDRE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(if $(filter 1,$(QUICK)),-LE plain_build)
 
 windows:
 	$(call ensure_packages,$(WINDOWS_PACKAGES))

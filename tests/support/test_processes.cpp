@@ -1,14 +1,14 @@
 // Marked test processes, found through /proc.
 #include "support/test_processes.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -25,10 +25,20 @@ std::string markValue() {
   return std::to_string(::getpid()) + " " + TINDRE_SCRATCH_REGISTRY;
 }
 
-std::string readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+}  // namespace
+
+std::string readProcFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
 }
+
+namespace {
 
 // The state letter and the session of a process from /proc/<pid>/stat ('\0' when gone).
 struct Status {
@@ -36,7 +46,7 @@ struct Status {
   pid_t session = -1;
 };
 Status statusOf(pid_t pid) {
-  const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = readProcFile("/proc/" + std::to_string(pid) + "/stat");
   const auto afterName = stat.rfind(") ");
   if (afterName == std::string::npos) return {};
   // After the name: state, parent, process group, session.
@@ -52,16 +62,21 @@ bool alive(pid_t pid) {
   return state != '\0' && state != 'Z' && state != 'X';
 }
 
+// Read with readdir, which throws nothing: processes come and go while the list is read, and the
+// callers include destructors.
 template <typename Keep>
 std::vector<pid_t> processesWhere(Keep keep) {
   std::vector<pid_t> found;
-  std::error_code failed;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = std::stoi(name);
-    if (pid != ::getpid() && keep(pid) && alive(pid)) found.push_back(pid);
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return found;
+  while (const dirent* entry = ::readdir(processes)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || pid <= 0) continue;
+    const auto process = static_cast<pid_t>(pid);
+    if (process != ::getpid() && keep(process) && alive(process)) found.push_back(process);
   }
+  ::closedir(processes);
   return found;
 }
 
@@ -78,7 +93,7 @@ std::string processMark() {
 std::vector<pid_t> markedProcesses() {
   const std::string mark = processMark();
   return processesWhere([&](pid_t pid) {
-    const std::string environment = readWhole("/proc/" + std::to_string(pid) + "/environ");
+    const std::string environment = readProcFile("/proc/" + std::to_string(pid) + "/environ");
     for (std::string_view rest = environment; !rest.empty();) {
       const auto end = rest.find('\0');
       if (rest.substr(0, end) == mark) return true;

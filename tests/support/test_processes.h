@@ -21,6 +21,10 @@ std::vector<pid_t> markedProcesses();
 // Waits until no marked process is left, up to timeout; true when none is.
 bool waitUntilNoMarkedProcess(std::chrono::milliseconds timeout);
 
+// The whole of a file under /proc, or as much of it as could be read (a process that ends while
+// its files are read leaves them unreadable); never throws, as a stream reading it would.
+std::string readProcFile(const std::string& path);
+
 // The live processes of a session (the session leader's id).
 std::vector<pid_t> sessionMembers(pid_t session);
 // Kills every process of the session and waits until they are gone; the leader, a child of this

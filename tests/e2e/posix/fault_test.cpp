@@ -204,7 +204,8 @@ TEST_F(FaultTest, SignalAtEachWaitLeavesTheConfirmedBytesAndGivesTheTerminalBack
       SCOPED_TRACE(signalName(signal) + " at " + all[at].where);
       writeImage(sampleImage());
       auto tool = startInTerminal();
-      if (!driveTo(*tool, all, at)) continue;
+      // A stop missed is missed at every later stop too: one wait's timeout is enough to say so.
+      if (!driveTo(*tool, all, at)) return;
       ASSERT_EQ(::kill(tool->pid(), signal), 0);
       const int status = tool->waitExit();
       ASSERT_NE(status, -1) << "still running";
@@ -242,7 +243,7 @@ TEST_F(FaultTest, TerminalThatGoesAwayEndsTheToolWithoutSpinning) {
     ASSERT_NE(stop, all.end());
     writeImage(sampleImage());
     auto tool = startInTerminal();
-    if (!driveTo(*tool, all, static_cast<std::size_t>(stop - all.begin()))) continue;
+    if (!driveTo(*tool, all, static_cast<std::size_t>(stop - all.begin()))) return;
     // A pidfd tells when the tool has ended without waiting for it, so its figures stay in /proc.
     const int ended = static_cast<int>(::syscall(SYS_pidfd_open, tool->pid(), 0));
     tool->closeMaster();
