@@ -9,22 +9,17 @@
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
 #include "files/file_channel.h"
+#include "palette/gimp_palette.h"
+#include "palette/jasc_palette.h"
+#include "palette/palette_json.h"
 #include "palette/palette_table.h"
 #include "platform/vt/colour_mapping.h"
+#include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::cli {
 namespace {
-
-constexpr std::int16_t imageChannel = 1;
-
-struct ShownRecord {
-  std::int16_t creature = 0;
-  std::int32_t offset = 0;  // 0-based, of the record's first byte
-  std::array<std::uint8_t, 8> bytes{};
-  bool pastEnd = false;  // some of its bytes lie at or past the end of the file
-};
 
 std::optional<std::int16_t> creatureNumber(std::string_view text) {
   int value = 0;
@@ -56,7 +51,7 @@ std::string reasonOf(const RunTimeError& failure) {
 }
 
 std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range) {
-  PaletteTable table(channels, imageChannel);
+  PaletteTable table(channels, PaletteTable::imageChannel);
   std::vector<ShownRecord> records;
   for (int n = range.first; n <= range.last; ++n) {
     const auto creature = static_cast<std::int16_t>(n);
@@ -66,7 +61,7 @@ std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range)
     shown.bytes = ColourFormat::bytesOf(table.readRecord(creature));
     // Byte 7 is read last and lies furthest in: a short read there means the record runs past
     // the end.
-    shown.pastEnd = channels.block(imageChannel)->endReached;
+    shown.pastEnd = channels.block(PaletteTable::imageChannel)->endReached;
     records.push_back(shown);
   }
   return records;
@@ -94,25 +89,23 @@ void printLines(const std::vector<ShownRecord>& records, ShowOutput& output) {
   }
 }
 
-void printJson(const std::vector<ShownRecord>& records, ShowOutput& output) {
-  output.out << "[";
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const ShownRecord& record = records[i];
-    output.out << (i == 0 ? "\n" : ",\n") << "  {\"creature\": " << record.creature
-               << ", \"offset\": " << record.offset << ", \"bytes\": [";
-    for (std::size_t k = 0; k < record.bytes.size(); ++k) {
-      output.out << (k == 0 ? "" : ", ") << int{record.bytes[k]};
-    }
-    output.out << "], \"colours\": [";
-    const auto colours = ColourFormat::coloursOf(record.bytes);
-    for (int c = 0; c < ColourFormat::colourCount; ++c) {
-      output.out << (c == 0 ? "" : ", ") << "{\"name\": \"" << colours[c].name
-                 << "\", \"value\": " << colours[c].value << ", \"rgb\": \""
-                 << ColourFormat::hexText(colours[c].rgb) << "\"}";
-    }
-    output.out << "], \"pastEnd\": " << (record.pastEnd ? "true" : "false") << "}";
+void printPalette(const std::vector<ShownRecord>& records, const ShowArguments& arguments,
+                  ShowOutput& output) {
+  switch (arguments.format) {
+    case ShowFormat::Text:
+      printLines(records, output);
+      return;
+    case ShowFormat::Json:
+      output.out << PaletteJson::write(records, arguments.file);
+      return;
+    case ShowFormat::Gpl:
+      output.out << GimpPalette::write(records.front().bytes,
+                                       "creature " + std::to_string(records.front().creature));
+      return;
+    case ShowFormat::Pal:
+      output.out << JascPalette::write(records.front().bytes);
+      return;
   }
-  output.out << "\n]\n";
 }
 
 }  // namespace
@@ -166,30 +159,26 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   if (!range) {
     output.err << "tindre: --show: not a creature number or range: '"
                << MessageText::printable(arguments.creatures) << "' (try 'tindre --help')\n";
-    return usageError;
+    return exitStatus::usage;
   }
   std::vector<ShownRecord> records;
   try {
     FileChannel channels(files);
-    channels.openForReading(arguments.file, imageChannel);
+    channels.openForReading(arguments.file, PaletteTable::imageChannel);
     records = readRecords(channels, *range);
-    channels.close(imageChannel);
+    channels.close(PaletteTable::imageChannel);
   } catch (const RunTimeError& failure) {
     output.err << "tindre: " << MessageText::printable(arguments.file) << ": " << reasonOf(failure)
                << '\n';
-    return ShowCommand::failure;
+    return exitStatus::failure;
   }
-  if (arguments.json) {
-    printJson(records, output);
-  } else {
-    printLines(records, output);
-  }
+  printPalette(records, arguments, output);
   output.out.flush();
   if (!output.out) {
     output.err << "tindre: standard output: write error\n";
-    return ShowCommand::failure;
+    return exitStatus::failure;
   }
-  return success;
+  return exitStatus::success;
 }
 
 }  // namespace tindre::cli

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
 #include "palette/colour_format.h"
 #include "platform/console_services.h"
 #include "platform/file_system.h"
@@ -21,9 +22,9 @@ struct CreatureRange {
 };
 
 struct ShowArguments {
-  std::string file;             // a host path, used as it stands
-  std::string creatures = "1";  // as given: "25" or "1-251"
-  bool json = false;
+  std::string file;                      // a host path, used as it stands
+  std::string creatures = "1";           // as given: "25" or "1-251"
+  ShowFormat format = ShowFormat::Text;  // gpl and pal print the first creature only
 };
 
 struct ShowOutput {
@@ -38,10 +39,6 @@ struct ShowOutput {
 // editor, opens the file for reading only, and never writes or creates anything.
 class ShowCommand {
  public:
-  static constexpr int success = 0;
-  static constexpr int failure = 1;  // the file could not be opened or read
-  static constexpr int usageError = 2;
-
   static int run(const ShowArguments& arguments, platform::FileSystem& files, ShowOutput output);
 
   // "7" or "1-251", creatures 1..32767 with first <= last; nothing for any other text.

@@ -1,10 +1,9 @@
 // The summary line on standard error: the old bytes, the bytes now in the file, what ended the run.
 #include "cli/summary.h"
 
-#include <cstdio>
-
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
+#include "cli/standard_streams.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
@@ -47,11 +46,16 @@ std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {
   return MessageCatalogue::messageOfError(code);
 }
 
-void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause) {
+void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause,
+                  std::optional<CommandShell> undoShell) {
   if (quiet) return;
   if (const auto text = Summary::line(account, Summary::endMessage(endCause))) {
-    std::fputs(text->c_str(), stderr);
-    std::fflush(stderr);
+    writeStandardError(*text);
+    if (undoShell && account.bytesWritten > 0) {
+      const auto undo =
+          UndoLine::text(account.fileName, account.creature, account.before, *undoShell);
+      if (undo) writeStandardError(*undo);
+    }
   }
 }
 

@@ -46,6 +46,8 @@ class PaletteTable {
  public:
   static constexpr std::int32_t firstPosition = 44358;  // 1-based: offset 0xAD45
   static constexpr int recordSize = 8;
+  // The channel every action opens the image on.
+  static constexpr std::int16_t imageChannel = 1;
 
   // The 1-based file position of byte byteIndex (0..7) of the creature's record.
   static std::int32_t positionOf(std::int16_t creature, int byteIndex);
@@ -56,7 +58,8 @@ class PaletteTable {
   // Told of everything from now on, after the observers added before it.
   void addObserver(PaletteObserver& observer) { observers_.push_back(&observer); }
 
-  // Eight one-byte reads in file order; bytes past the end of the file read as code 0.
+  // Eight one-byte reads in file order; bytes past the end of the file read as code 0. A channel
+  // that may write holds the record's write lock from here until it is closed.
   PaletteRecord readRecord(std::int16_t creature);
   // The value prompt for byte byteIndex of the record read is about to ask.
   void promptFor(int byteIndex);

@@ -114,6 +114,8 @@ const std::vector<Case> cases{
      std::nullopt,
      "extra argument '9'"},
     {{"--set", "--help"}, std::nullopt, "option '--help' cannot be combined with another action"},
+    {{"--grow", "f", "2"}, std::nullopt, "option '--grow' goes with --set, --rgb or --load"},
+    {{"--grow", "--show", "f"}, std::nullopt, "option '--grow' goes with --set, --rgb or --load"},
 };
 
 TEST(CommandLineTest, ArgumentListsGiveTheirActionOrUsageError) {
@@ -143,6 +145,11 @@ TEST(CommandLineTest, TheBatchFormKeepsItsValuesInOrder) {
   const auto parsed = CommandLine::parse(arguments);
   const auto& invocation = std::get<Invocation>(parsed);
   EXPECT_TRUE(invocation.backup);
+  EXPECT_FALSE(invocation.grow);
+  EXPECT_TRUE(std::get<Invocation>(
+                  CommandLine::parse(std::vector<std::string_view>{
+                      "--set", "--grow", "f", "7", "1", "2", "3", "4", "5", "6", "7", "8"}))
+                  .grow);
   const std::array<std::string, 8> values{"&HFF", "=", "1e2", "-0.4", "0", "12", "=", "255"};
   EXPECT_EQ(invocation.values, values);
 }
@@ -296,7 +303,8 @@ TEST(CommandLineTest, ARefusalQuotingAnArgumentStaysOneLine) {
 namespace {
 
 // The choices an option names (what completion offers) are each taken, attached and as the next
-// word; and an alias is listed in --help right under its option.
+// word (beside --show, which every option with choices goes with); and an alias is listed in
+// --help right under its option.
 TEST(CommandLineTest, EveryChoiceOfAnOptionIsTakenInBothValueForms) {
   std::size_t choices = 0;
   for (const tindre::cli::OptionEntry& option : CommandLine::options()) {
@@ -307,8 +315,8 @@ TEST(CommandLineTest, EveryChoiceOfAnOptionIsTakenInBothValueForms) {
       ++choices;
       const std::string attached = "--" + std::string(option.longName) + "=" + choice;
       const std::string name = "--" + std::string(option.longName);
-      const std::vector<std::string_view> one{attached};
-      const std::vector<std::string_view> two{name, choice};
+      const std::vector<std::string_view> one{attached, "--show", "image.rom"};
+      const std::vector<std::string_view> two{name, choice, "--show", "image.rom"};
       EXPECT_TRUE(std::holds_alternative<Invocation>(CommandLine::parse(one))) << attached;
       EXPECT_EQ(CommandLine::parse(one), CommandLine::parse(two)) << attached;
     }
