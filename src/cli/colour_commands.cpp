@@ -110,8 +110,9 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
     return exitStatus::failure;
   }
   for (const std::string& note : content.notes) complain(shown + ": " + note);
-  return RecordEdits::run(std::get<std::vector<RecordEdit>>(edits),
-                          RecordEdits::settingsOf(invocation, shell), files, made);
+  EditSettings settings = RecordEdits::settingsOf(invocation, shell);
+  settings.onlyChanges = true;
+  return RecordEdits::run(std::get<std::vector<RecordEdit>>(edits), settings, files, made);
 }
 
 }  // namespace tindre::cli

@@ -59,6 +59,11 @@ std::optional<std::string> pastEndRefusal(FileChannel& channels, std::span<const
   return std::nullopt;
 }
 
+// The source has this byte at the offset (and so needs no record to make it).
+bool holds(const std::vector<std::uint8_t>& source, std::size_t offset, std::uint8_t byte) {
+  return offset < source.size() && source[offset] == byte;
+}
+
 Bytes edited(const Bytes& before, const RecordEdit& edit) {
   Bytes now = before;
   for (std::size_t k = 0; k < now.size(); ++k) now[k] = edit.bytes[k].value_or(before[k]);
@@ -72,14 +77,16 @@ int changedCount(const Bytes& before, const Bytes& now) {
 }
 
 // The summary line for each record and, after a write in place, the line that undoes it. A
-// command of one record always has its line; of several, only the records that changed.
+// command of one record always has its line (but --load); of several, only the records that
+// changed, and the one a failure stopped at.
 class Report {
  public:
   Report(const EditSettings& settings, std::size_t records)
-      : settings_(settings), every_(records == 1) {}
+      : settings_(settings), every_(records == 1 && !settings.onlyChanges) {}
 
-  void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable) {
-    if (settings_.quiet || (!every_ && account.before == account.now && !tail)) return;
+  void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable,
+              bool failed = false) {
+    if (settings_.quiet || (!every_ && account.before == account.now && !failed)) return;
     account.fileName = settings_.file;
     account.recordShown = true;
     if (const auto line = Summary::line(account, tail)) writeStandardError(*line);
@@ -133,7 +140,9 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
     const Bytes now = edited(records[i].before, edits[i]);
     // Only the bytes given are written, as in place: a kept byte past the end stays missing.
     for (std::size_t k = 0; k < now.size(); ++k) {
-      if (!edits[i].bytes[k]) continue;
+      if (!edits[i].bytes[k] || (settings.onlyChanges && holds(source, offset + k, now[k]))) {
+        continue;
+      }
       if (target.size() <= offset + k) target.resize(offset + k + 1, 0);
       target[offset + k] = now[k];
     }
@@ -198,8 +207,12 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       // The table tells its observers (the backup first) of the writes to the record it read
       // last, so each record is read again just before its writes.
       if (edits.size() > 1) account.before = account.now = readOne(table, edit.creature).before;
+      const auto extent = RecordExtent::of(channels, PaletteTable::imageChannel, edit.creature);
       for (int k = 0; k < 8; ++k) {
         if (!edit.bytes[k]) continue;
+        // A byte past the end reads as 0 but is not there: it is written, lengthening the file.
+        const bool inside = extent && extent->offset + k < extent->fileSize;
+        if (settings.onlyChanges && inside && account.now[k] == *edit.bytes[k]) continue;
         table.writeByte(edit.creature, k, std::string(1, static_cast<char>(*edit.bytes[k])));
         account.now[k] = *edit.bytes[k];
         ++account.bytesWritten;
@@ -213,8 +226,9 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       account.backup = backup->outcome();
     }
     if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
-    report.record(
-        account, failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, true);
+    report.record(account,
+                  failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, true,
+                  failure.has_value());
   }
   return failure ? exitStatus::failure : 0;
 }
