@@ -31,7 +31,8 @@ class EncodedDisplay : public Display, public SidePanel {
   static std::string tooSmallNotice() { return ScreenEncoder::tooSmallNotice(); }
 
  protected:
-  explicit EncodedDisplay(DisplayColours colours) : encoder_(colours) {}
+  explicit EncodedDisplay(DisplayColours colours, TerminalTraits traits = {})
+      : encoder_(colours, {}, traits) {}
 
   ScreenEncoder encoder_;
 };
