@@ -477,6 +477,10 @@ std::optional<FileFailure> WindowsFileSystem::flushToMedium(FileHandle handle) {
   return isDiskFull(error) ? FileFailure::NoDirectoryEntry : failureOfWin32Error(error);
 }
 
+std::string WindowsFileSystem::reachedPath(FileHandle) const {
+  return {};  // the name Windows reached is Windows's own business: it is looked up there
+}
+
 FileResult<std::uint64_t> WindowsFileSystem::sizeOf(FileHandle handle) {
   HANDLE native = nativeOf(handle);
   if (native == nullptr) return {0, FileFailure::AccessDenied};

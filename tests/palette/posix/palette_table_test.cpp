@@ -106,7 +106,13 @@ struct RecordingObserver : PaletteObserver {
   void recordRead(const RecordRead& read) override {
     events.push_back("read " + std::string(read.fileName) + " " + std::to_string(read.creature) +
                      " " + std::to_string(read.offset) + " " + std::to_string(read.bytes[0]) + "," +
-                     std::to_string(read.bytes[7]));
+                     std::to_string(read.bytes[7]) +
+                     (read.onDevice ? " device" : " size " + std::to_string(read.fileSize)));
+  }
+  void recordAtEnd(const RecordAtEnd& end) override {
+    events.push_back("end " + std::to_string(end.bytes[0]) + "," + std::to_string(end.bytes[1]) +
+                     " size " + std::to_string(end.fileSize) +
+                     (end.stillNamed ? "" : " replaced"));
   }
   void promptFor(int byteIndex) override {
     events.push_back("prompt " + std::to_string(byteIndex));
@@ -193,15 +199,42 @@ TEST_F(PaletteTableFileTest, AFailedOrRefusedWriteTellsNothingAndWritesNothing) 
   EXPECT_EQ(observer.events.back().rfind("before 0", 0), 0u) << observer.events.back();
 }
 
-// A device has no offset to hold a record at: its reads are made, and told to nobody.
-TEST_F(PaletteTableFileTest, ADevicesRecordIsReadAndToldToNobody) {
+// A device has no offset to hold a record at, and a read would take its bytes: its record is told
+// as read from a device, and it is never read back at the close.
+TEST_F(PaletteTableFileTest, ADevicesRecordIsToldAsADevicesAndNeverReadBack) {
   channels.setAlias("zeros", "/dev/zero");
   channels.open("zeros", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
   RecordingObserver observer;
   table.addObserver(observer);
   EXPECT_EQ(table.readRecord(1).bytes[7], std::string(1, '\0'));
   table.promptFor(0);
-  EXPECT_TRUE(observer.events.empty());
+  table.writeByte(1, 0, "\x05");
+  channels.closeAll();
+  const std::vector<std::string> expected{"read /dev/zero 1 44357 0,0 device", "prompt 0",
+                                          "before 0", "written 0 5"};
+  EXPECT_EQ(observer.events, expected);
+}
+
+// At the close the record is read back from the file, with the file's length and whether its
+// name still reaches it: another program may have written it, or replaced the file.
+TEST_F(PaletteTableFileTest, AtTheCloseTheRecordIsToldAsTheFileHoldsIt) {
+  openImage(countingImage(44360));  // the record of creature 1 runs 5 bytes past the end
+  RecordingObserver observer;
+  table.addObserver(observer);
+  table.readRecord(1);
+  table.writeByte(1, 1, "\x07");
+  {
+    std::fstream other(dir / "image.rom", std::ios::binary | std::ios::in | std::ios::out);
+    other.seekp(44357);
+    other.put('\x09');  // a program that takes no lock
+  }
+  fs::rename(dir / "image.rom", dir / "moved.rom");
+  channels.closeAll();
+  ASSERT_FALSE(observer.events.empty());
+  EXPECT_EQ(observer.events.front(), "read image.rom 1 44357 " +
+                                         std::to_string(std::uint8_t(countingImage(44360)[44357])) +
+                                         ",0 size 44360");
+  EXPECT_EQ(observer.events.back(), "end 9,7 size 44360 replaced");
 }
 
 }  // namespace
