@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backup_files.h"
+#include "platform/command_shell.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
 #include "platform/farewell_line.h"
@@ -43,6 +44,7 @@ struct HostFileCheck {
   bool isDevice = false;  // a character device, which has no content to back up
 };
 HostFileCheck checkHostFile(const std::string& path);
+
 
 // The services of a batch command, which sets up no terminal: one host file system, seen as the
 // channels' and as the backup's, and the console services.
