@@ -15,11 +15,11 @@ namespace tindre {
 struct RecordRead {
   std::string_view fileName;  // the file as the user named it
   std::int16_t creature = 0;
-  std::uint32_t offset = 0;  // 0-based, of the record's byte 0
-  RecordBytes bytes{};       // bytes the file lacks read as code 0
-  bool nameTyped = false;    // fileName was typed (code page 437 codes), not a host path
-  std::string_view hostPath;  // the host's own path of the file reached; empty where unknown
-  bool onDevice = false;      // a device: no offset holds the record, and it has no length
+  std::uint32_t offset = 0;    // 0-based, of the record's byte 0
+  RecordBytes bytes{};         // bytes the file lacks read as code 0
+  bool nameTyped = false;      // fileName was typed (code page 437 codes), not a host path
+  std::string_view hostPath;   // the host's own path of the file reached; empty where unknown
+  bool onDevice = false;       // a device: no offset holds the record, and it has no length
   std::uint64_t fileSize = 0;  // when the record was read
 };
 

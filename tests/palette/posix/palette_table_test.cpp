@@ -111,8 +111,7 @@ struct RecordingObserver : PaletteObserver {
   }
   void recordAtEnd(const RecordAtEnd& end) override {
     events.push_back("end " + std::to_string(end.bytes[0]) + "," + std::to_string(end.bytes[1]) +
-                     " size " + std::to_string(end.fileSize) +
-                     (end.stillNamed ? "" : " replaced"));
+                     " size " + std::to_string(end.fileSize) + (end.stillNamed ? "" : " replaced"));
   }
   void promptFor(int byteIndex) override {
     events.push_back("prompt " + std::to_string(byteIndex));
@@ -128,6 +127,15 @@ struct RecordingObserver : PaletteObserver {
   std::optional<platform::Transfer> refusal;
 };
 
+// The last event before the record as the file holds it at the close (a full medium closes the
+// channel at once).
+std::string lastBeforeTheEnd(const std::vector<std::string>& events) {
+  for (auto event = events.rbegin(); event != events.rend(); ++event) {
+    if (!event->starts_with("end ")) return *event;
+  }
+  return "";
+}
+
 TEST_F(PaletteTableFileTest, ObserversAreToldTheReadEachPromptAndEachWriteInOrder) {
   openImage(countingImage(80000));
   RecordingObserver first;
@@ -140,7 +148,7 @@ TEST_F(PaletteTableFileTest, ObserversAreToldTheReadEachPromptAndEachWriteInOrde
   table.writeByte(2, 0, "\x07");
   table.promptFor(5);
   table.writeByte(2, 5, "\xFE");
-  const std::vector<std::string> expected{"read image.rom 2 44365 189,196",
+  const std::vector<std::string> expected{"read image.rom 2 44365 189,196 size 80000",
                                           "prompt 0",
                                           "before 0",
                                           "written 0 7",
@@ -191,12 +199,12 @@ TEST_F(PaletteTableFileTest, AFailedOrRefusedWriteTellsNothingAndWritesNothing) 
     refusingTable.addObserver(after);
     refusingTable.readRecord(1);
     EXPECT_EQ(testing::errorOf([&] { refusingTable.writeByte(1, 0, "\x01"); }), c.raised);
-    EXPECT_EQ(refusing.events.back(), "before 0");
-    EXPECT_EQ(after.events.back().rfind("read ", 0), 0u) << after.events.back();
+    EXPECT_EQ(lastBeforeTheEnd(refusing.events), "before 0");
+    EXPECT_EQ(lastBeforeTheEnd(after.events).rfind("read ", 0), 0u) << after.events.back();
     EXPECT_EQ(image(), content);
     channels.closeAll();
   }
-  EXPECT_EQ(observer.events.back().rfind("before 0", 0), 0u) << observer.events.back();
+  EXPECT_EQ(lastBeforeTheEnd(observer.events), "before 0");
 }
 
 // A device has no offset to hold a record at, and a read would take its bytes: its record is told
