@@ -15,6 +15,7 @@
 #include "cli/command_line_decorators.h"
 #include "cli/launch.h"
 #include "cli/show_command.h"
+#include "cli/standard_streams.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "console/line_entry.h"
@@ -24,6 +25,7 @@
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
 #include "platform/host.h"
+#include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
@@ -85,7 +87,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);
   FileChannel channels(host.files());
-  PaletteTable table(channels, PaletteEditor::romChannel);
+  PaletteTable table(channels, PaletteTable::imageChannel);
   fromCommandLine.attach(channels, table, host.files(), host.backupFiles());
   // The colours beside the grid observe the table and the typed line; the script knows nothing
   // of them.
@@ -111,8 +113,8 @@ int runProgram(int argc, char** argv) {
   // The command line is settled before the terminal is touched. A name is never taken for another.
   const auto arguments = platform::commandLineArguments(argc, argv);
   if (!arguments) {
-    std::fputs("tindre: an argument is not valid Unicode\n", stderr);
-    return cli::Launch::failureExitCode;
+    cli::writeStandardError("tindre: an argument is not valid Unicode\n");
+    return exitStatus::failure;
   }
   // The program's name stays out.
   const std::vector<std::string_view> views(arguments->begin() + (arguments->empty() ? 0 : 1),
@@ -150,7 +152,7 @@ int failForWantOfMemory() {
   using namespace tindre;
   for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
     platform::writeStandardOutputNow(text);
-  return ProgramEnd::failedLowLevel;
+  return exitStatus::lowLevel;
 }
 
 }  // namespace

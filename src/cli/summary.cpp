@@ -2,10 +2,10 @@
 #include "cli/summary.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
+#include "cli/standard_streams.h"
 #include "platform/vt/code_page_437.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
@@ -98,13 +98,12 @@ void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCau
                   std::optional<CommandShell> undoShell) {
   if (quiet) return;
   if (const auto text = Summary::line(account, Summary::endMessage(endCause))) {
-    std::fputs(text->c_str(), stderr);
+    writeStandardError(*text);
     if (undoShell && account.bytesWritten > 0) {
       const auto undo =
           UndoLine::text(account.fileName, account.creature, account.before, *undoShell);
-      if (undo) std::fputs(undo->c_str(), stderr);
+      if (undo) writeStandardError(*undo);
     }
-    std::fflush(stderr);
   }
 }
 
