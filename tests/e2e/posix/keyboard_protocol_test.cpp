@@ -105,6 +105,7 @@ TEST_F(KeyboardProtocolTest, UnansweredTheKeysAreReadAsToday) {
   sendAndWait(*tool, "12", valueLineRow, "12");
   sendAndWait(*tool, "\x1b", valueLineRow, "");  // once the input has been quiet
   sendAndWait(*tool, "7\r", 10, "done.");
+  sendAndWait(*tool, " ", 11, valuePrompts[1]);
   tool->send("\x03");
   ASSERT_TRUE(tool->waitForText("Hit any key to return to system"));
   EXPECT_NE(pressKeyUntilExit(*tool), -1);
