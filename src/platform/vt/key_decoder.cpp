@@ -3,6 +3,7 @@
 #include "platform/vt/key_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,8 @@ struct Unit {
   std::size_t length = 0;
   std::optional<Key> key;
   PasteChange paste = PasteChange::None;
+  bool shift = false;  // the sequence's modifier held Shift
+  std::optional<platform::PointerReport> pointer;
 };
 
 // Up to two numeric parameters; an empty one counts as 1.
@@ -51,10 +54,18 @@ constexpr Unit incomplete() {
 }
 constexpr Unit done(std::size_t length, std::optional<Key> key = std::nullopt,
                     PasteChange paste = PasteChange::None) {
-  return {Status::Done, length, key, paste};
+  Unit unit;
+  unit.status = Status::Done;
+  unit.length = length;
+  unit.key = key;
+  unit.paste = paste;
+  return unit;
 }
 constexpr Unit broken(std::size_t length) {
-  return {Status::Broken, length, std::nullopt};
+  Unit unit;
+  unit.status = Status::Broken;
+  unit.length = length;
+  return unit;
 }
 
 constexpr bool isParameter(std::uint8_t b) {
@@ -82,6 +93,8 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra);
 Unit linuxFunctionKey(Bytes b, std::size_t start, unsigned extra);
 Unit ss3Key(Bytes b, std::size_t start, unsigned extra);
 Unit scanToFinal(Bytes b, std::size_t start);
+Unit mouseReport(Bytes b, std::size_t start, std::size_t length);
+Unit withShift(Unit unit, unsigned modifiers);
 std::optional<Parameters> parseParameters(Bytes text);
 std::optional<unsigned> modifierBits(unsigned parameter);
 std::optional<Key> pairOf(SequenceForm form, std::uint8_t id, unsigned modifiers);
@@ -125,10 +138,19 @@ void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
 }
 
 std::optional<platform::Key> KeyDecoder::next() {
+  while (!keys_.empty()) {
+    const platform::KeyInput input = keys_.front();
+    keys_.pop_front();
+    if (const auto* stroke = std::get_if<platform::KeyStroke>(&input)) return stroke->key;
+  }
+  return std::nullopt;
+}
+
+std::optional<platform::KeyInput> KeyDecoder::nextInput() {
   if (keys_.empty()) return std::nullopt;
-  const platform::Key key = keys_.front();
+  const platform::KeyInput input = keys_.front();
   keys_.pop_front();
-  return key;
+  return input;
 }
 
 std::optional<std::chrono::milliseconds> KeyDecoder::pendingDeadline() const {
@@ -159,7 +181,8 @@ void KeyDecoder::settle(bool quiet) {
       if (!quiet || inPaste_ || bytes[0] != escape) return;
       unit = quietEscapeUnit(bytes);
     }
-    if (unit.key) keys_.push_back(*unit.key);
+    if (unit.key) keys_.push_back(platform::KeyStroke{*unit.key, unit.shift});
+    if (unit.pointer) keys_.push_back(*unit.pointer);
     // Enter or Alt+Enter typed, not pasted: a pasted line end keeps every byte it has.
     afterEnter_ = unit.key && !inPaste_ && bytes[unit.length - 1] == carriageReturn;
     if (unit.paste == PasteChange::Begin) inPaste_ = true;
@@ -193,7 +216,10 @@ Unit escapeUnit(Bytes b) {
 Unit altCharacterUnit(Bytes b) {
   const Unit c = character(b.subspan(1));
   if (c.status == Status::Incomplete) return incomplete();
-  return {c.status, 1 + c.length, std::nullopt};
+  Unit unit;
+  unit.status = c.status;
+  unit.length = 1 + c.length;
+  return unit;
 }
 
 // ESC and a control byte: Alt with Enter, Backspace or Tab by the table, Alt with the letter for
@@ -268,6 +294,7 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra) {
   if (scanned.status != Status::Done) return scanned;
   const std::size_t length = scanned.length;
   const std::uint8_t final = b[length - 1];
+  if (start < length && b[start] == '<' && extra == 0) return mouseReport(b, start + 1, length);
   const std::optional<Parameters> p = parseParameters(b.subspan(start, length - 1 - start));
   if (!p) return done(length);
 
@@ -283,13 +310,17 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra) {
       bits = final == '^' ? ctrlBit : final == '$' ? shiftBit : ctrlBit | shiftBit;
     }
     if (!bits) return done(length);
-    return done(length,
-                pairOf(SequenceForm::CsiNumber, static_cast<std::uint8_t>(number), *bits | extra));
+    return withShift(done(length, pairOf(SequenceForm::CsiNumber, static_cast<std::uint8_t>(number),
+                                         *bits | extra)),
+                     *bits);
   }
   if (p->count >= 1 && p->values[0] != 1) return done(length);
   const std::optional<unsigned> bits = modifierBits(p->count == 2 ? p->values[1] : 1);
   if (!bits) return done(length);
-  return done(length, pairOf(SequenceForm::CsiLetter, final, *bits | extra));
+  // rxvt's Shift with the cursor keys: ESC [ a..d.
+  const bool rxvtShift = final >= 'a' && final <= 'd';
+  return withShift(done(length, pairOf(SequenceForm::CsiLetter, final, *bits | extra)),
+                   *bits | (rxvtShift ? shiftBit : 0));
 }
 
 Unit linuxFunctionKey(Bytes b, std::size_t start, unsigned extra) {
@@ -308,7 +339,47 @@ Unit ss3Key(Bytes b, std::size_t start, unsigned extra) {
   if (!p || final == '$' || (p->count == 2 && p->values[0] != 1)) return done(length);
   const std::optional<unsigned> bits = modifierBits(p->count == 0 ? 1 : p->values[p->count - 1]);
   if (!bits) return done(length);
-  return done(length, pairOf(SequenceForm::Ss3Letter, final, *bits | extra));
+  return withShift(done(length, pairOf(SequenceForm::Ss3Letter, final, *bits | extra)), *bits);
+}
+
+Unit withShift(Unit unit, unsigned modifiers) {
+  unit.shift = unit.key && (modifiers & shiftBit);
+  return unit;
+}
+
+// ESC [ < b ; x ; y M or m; start is the index after '<'. b's low bits are the button, 32 adds
+// motion, 64 makes it the wheel; 4, 8 and 16 are modifiers, which nothing here uses.
+Unit mouseReport(Bytes b, std::size_t start, std::size_t length) {
+  const std::uint8_t final = b[length - 1];
+  std::array<unsigned, 3> values{};
+  std::size_t count = 0;
+  bool any = false;
+  for (std::size_t i = start; i + 1 < length; ++i) {
+    const std::uint8_t c = b[i];
+    if (c == ';' && any && count + 1 < values.size()) {
+      ++count;
+      any = false;
+    } else if (c >= '0' && c <= '9' && values[count] < 100000) {
+      values[count] = values[count] * 10 + (c - '0');
+      any = true;
+    } else {
+      return done(length);
+    }
+  }
+  if (count != 2 || !any || (final != 'M' && final != 'm') || values[1] == 0 || values[2] == 0)
+    return done(length);
+  using Action = platform::PointerReport::Action;
+  const unsigned code = values[0];
+  Action action = final == 'm' ? Action::Release : (code & 32) ? Action::Drag : Action::Press;
+  if (code & 64) {
+    // The wheel has no release; 66 and 67 are a wheel turned sideways.
+    if (final == 'm' || (code & 2)) return done(length);
+    action = (code & 1) ? Action::WheelDown : Action::WheelUp;
+  }
+  Unit unit = done(length);
+  unit.pointer = platform::PointerReport{action, static_cast<int>(code & 3),
+                                         static_cast<int>(values[2]), static_cast<int>(values[1])};
+  return unit;
 }
 
 // From `start` to the final byte; a byte that cannot stand in a sequence breaks it there.

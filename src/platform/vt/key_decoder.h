@@ -35,6 +35,10 @@ namespace tindre::platform::vt {
 //   connection) ends after pasteTimeout of quiet, so that later keys are keys again; what was
 //   held of its end is dropped.
 //
+// - Mouse reports in the SGR form (ESC [ < b ; x ; y M, or m for a release) come out of
+//   nextInput only; next() passes over them. A terminal sends them only once a view has asked.
+// - nextInput also tells whether Shift was held, where the sequence's modifier says so.
+//
 // The caller reports quiet with timeout() whenever it has waited: both when a deadline runs out
 // and before it feeds the bytes that end a pause.
 class KeyDecoder {
@@ -50,7 +54,10 @@ class KeyDecoder {
   // escapeTimeout, and ends a paste once it reaches pasteTimeout.
   void timeout(std::chrono::milliseconds sinceLastByte);
 
+  // The next key, passing over mouse reports.
   std::optional<platform::Key> next();
+  // The next key with its Shift, or mouse report.
+  std::optional<platform::KeyInput> nextInput();
   bool hasKey() const { return !keys_.empty(); }
 
   // How much longer the caller may wait for more bytes before calling timeout; nothing when no
@@ -68,7 +75,7 @@ class KeyDecoder {
   void settle(bool quiet);
   bool waitsOnClock() const;
 
-  std::deque<platform::Key> keys_;
+  std::deque<platform::KeyInput> keys_;
   std::array<std::uint8_t, maxPending> pending_{};
   std::size_t pendingLength_ = 0;
   bool inPaste_ = false;

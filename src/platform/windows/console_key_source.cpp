@@ -1,5 +1,6 @@
 #include "platform/windows/console_key_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -159,6 +160,11 @@ std::optional<Key> ConsoleKeySource::takeKey() {
 void ConsoleKeySource::waitForKey() {
   if (!keys_.empty()) return;
   WaitForSingleObject(input_, INFINITE);
+}
+
+void ConsoleKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {
+  if (!keys_.empty()) return;
+  WaitForSingleObject(input_, static_cast<DWORD>(std::max<long long>(limit.count(), 0)));
 }
 
 void ConsoleKeySource::discardTypedAhead() {

@@ -26,6 +26,7 @@ class ConsoleKeySource final : public KeySource {
   std::optional<Key> takeKey() override;
   // Blocks in WaitForSingleObject on the input handle until an event of any kind is waiting.
   void waitForKey() override;
+  void waitForKeyAtMost(std::chrono::milliseconds limit) override;
   void discardTypedAhead() override;
 
  private:
