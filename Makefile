@@ -11,11 +11,11 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages each goal needs; `make test` installs the missing ones when run as root. Without
 # dpkg nothing is checked here: CMake says what it cannot find.
-BUILD_PACKAGES := cmake g++ make
+BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev
 TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev tmux screen
 BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
-WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix
+WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev
 TEST_WINDOWS_PACKAGES := $(WINDOWS_PACKAGES) googletest wine64 wine bsdutils
 
 # Windows: cross-compiled with mingw-w64 into one static .exe; its tests run under wine, in a wine

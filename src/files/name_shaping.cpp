@@ -32,11 +32,18 @@ class FullNameBuilder {
   }
   bool endsWithSeparator() const { return !full_.empty() && isSeparator(full_.back()); }
 
+  // One component the user typed, as typed before its shortening.
+  void spell(std::string_view component) {
+    if (!component.empty()) spelled_.emplace_back(component);
+  }
+
   // Removes the component before the trailing separator; at the root there is none.
   void dropLastComponent() {
     if (full_.size() <= rootLength) RunTimeError::raise(error::BadFileName);
     std::size_t end = full_.size() - 1;
     while (end > rootLength && !isSeparator(full_[end - 1])) --end;
+    // A typed component goes with its spelling; the inserted directory's have none.
+    if (end < full_.size() - 1 && end >= fromDirectory_ && !spelled_.empty()) spelled_.pop_back();
     full_.resize(end);
     typed_.resize(end);
     if (end < fromDirectory_) {
@@ -52,7 +59,8 @@ class FullNameBuilder {
   void beginDirectory() { directoryStart_ = full_.size(); }
 
   platform::FileName take() && {
-    return {std::move(full_), std::move(typed_), fromDirectory_, levelsUp_, {}};
+    return {std::move(full_), std::move(typed_), fromDirectory_, levelsUp_, {},
+            std::move(spelled_)};
   }
 
  private:
@@ -72,6 +80,7 @@ class FullNameBuilder {
   std::string typed_;
   std::size_t fromDirectory_ = 0;
   std::size_t levelsUp_ = 0;
+  std::vector<std::string> spelled_;
 };
 
 // Copies one component that is not a dot component; returns whether it holds a wildcard.
@@ -80,6 +89,7 @@ bool copyComponent(std::string_view component, FullNameBuilder& out) {
   if (!shaped) RunTimeError::raise(error::BadFileName);
   for (std::size_t i = 0; i < shaped->shaped.size(); ++i)
     out.store(shaped->shaped[i], shaped->typed[i]);
+  out.spell(component);
   return shaped->wildcard;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tindre::platform {
 
@@ -64,6 +65,9 @@ struct FileName {
   // When not empty, the host file itself as the command line named it: used as it stands, with no
   // shaping, no lookup and no case folding.
   std::string hostPath;
+  // The components after the inserted directory (or the root) as typed, before the shortening:
+  // one for each component of `full` there that is not empty. Empty when not known.
+  std::vector<std::string> spelled;
 };
 
 template <typename T>

@@ -271,13 +271,22 @@ TEST_F(HostFilesTest, ATypedNameReachesTheStoredNameItStandsFor) {
       {{"image.binx"}, "IMAGE.BIN", "image.binx"},
       {{"palettefile"}, "palettefile", "palettefile"},
       {{"caf\xC3\xA9teria"}, "caf\x82teria", "caf\xC3\xA9teria"},
-      // The order of preference: as typed, upper case, any case, then the short form.
-      {{"image.bin", "image.binx", "IMAGE.BIN"}, "image.binx", "image.bin"},
-      {{"IMAGE.BIN", "image.binx"}, "image.binx", "IMAGE.BIN"},
-      {{"Image.Bin", "image.binx"}, "image.binx", "Image.Bin"},
+      // The order of preference: as typed before the shortening, as typed after it, upper case,
+      // any case, then the short form.
+      {{"image.bin", "image.binx", "IMAGE.BIN"}, "image.binx", "image.binx"},
+      {{"palettefile", "PaletteFile"}, "palettefile", "palettefile"},
+      {{"palettefile", "PaletteFile"}, "PaletteFile", "PaletteFile"},
+      {{"image.bin", "image.binx", "IMAGE.BIN"}, "image.binxy", "image.bin"},
+      {{"IMAGE.BIN", "image.binx"}, "image.binxy", "IMAGE.BIN"},
+      {{"Image.Bin", "image.binx"}, "image.binxy", "Image.Bin"},
+      // A trailing dot is no part of the short form.
+      {{"abc"}, "abc.", "abc"},
+      {{"abc."}, "abc", "abc."},
       // Two stored names with one short form: refused, nothing made.
       {{"image.binx", "image.biny"}, "image.bin", "", 75},
-      {{"Downloads_2024/a.rom", "Downloads_2025/a.rom"}, "Downloads_2024\\a.rom", "", 75},
+      {{"Downloads_2024/a.rom", "Downloads_2025/a.rom"}, "downloads_2024\\a.rom", "", 75},
+      {{"Downloads_2024/a.rom", "Downloads_2025/a.rom"}, "Downloads_2024\\a.rom",
+       "Downloads_2024/a.rom"},
       // A stored name the shaping refuses is never a candidate; a name nothing fits is made.
       {{"image.binx.y"}, "image.bin", "", 0, "image.bin"},
       {{"a+b.rom"}, "a.rom", "", 0, "a.rom"},

@@ -29,6 +29,8 @@ tindre_windows_suite(cli ${TESTS}/cli/backup_size_test.cpp ${TESTS}/cli/batch_se
                      ${TESTS}/cli/colour_preview_test.cpp ${TESTS}/cli/command_line_test.cpp
                      ${TESTS}/cli/typed_ahead_test.cpp)
 tindre_windows_suite(colour ${TESTS}/colour/colour_format_test.cpp)
+tindre_windows_suite(palette ${TESTS}/palette/colour_forms_test.cpp
+                     ${TESTS}/palette/palette_files_test.cpp ${TESTS}/palette/patches_test.cpp)
 tindre_windows_suite(console ${TESTS}/console/entry_scanner_test.cpp
                      ${TESTS}/console/keyboard_test.cpp ${TESTS}/console/text_screen_test.cpp)
 tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp ${TESTS}/files/wildcard_mark_test.cpp)
@@ -78,3 +80,8 @@ if(TINDRE_WINE_TERMINAL_TESTS)
   set_tests_properties(terminal_session PROPERTIES TIMEOUT 300
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR};TINDRE_WINDOWS_EXE=$<TARGET_FILE:tindre>")
 endif()
+
+# The .exe ships without debug information; it is kept beside it.
+add_test(NAME release_exe_stripped
+         COMMAND bash -c "test -s '$<TARGET_FILE:tindre>.debug' && \
+! '${CMAKE_OBJDUMP}' -h '$<TARGET_FILE:tindre>' | grep -q '[.]debug_'")

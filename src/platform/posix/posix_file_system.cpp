@@ -14,10 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component_shaping.h"
 #include "platform/posix/portable_calls.h"
-#include "platform/utf8_text.h"
-#include "platform/vt/code_page_437.h"
+#include "platform/vt/entry_lookup.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -49,13 +47,8 @@ using EntryResult = FileResult<std::optional<std::string>>;
 FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
 // The lookup, in the order it runs below.
 FileResult<HostPath> hostPathOf(const FileName& name);
-EntryResult findEntry(const std::string& directory, std::string_view shaped,
-                      std::string_view typed);
-EntryResult probeEntry(const std::string& directory, const std::string& shaped,
-                       const std::string& typed);
-bool sameLetters(std::string_view a, std::string_view b);
-std::optional<std::string> shortFormOf(std::string_view hostName);
-std::string hostSpelling(std::string_view component);
+vt::EntryLookup findEntry(const std::string& directory, const vt::NameComponent& component);
+vt::EntryLookup probeEntry(const std::string& directory, vt::EntryLookup lookup);
 // What the host's answers mean to the file channel.
 FileResult<FileHandle> openedOrFailure(int fd, const HostPath& host);
 FileFailure failureOfOpen(int err);
@@ -245,129 +238,62 @@ FileResult<HostPath> hostPathOf(const FileName& name) {
   if (name.full.size() < 2 || name.full[0] != onlyDrive || name.full[1] != ':') {
     return {{}, FileFailure::UnrecognisedUnit};
   }
-  const std::string_view full(name.full);
-  const std::string_view typed(name.typed);
+  const vt::ComponentWalk walk = vt::walkOf(name);
   std::string directory = "/";
-  if (name.fromDirectory > 2) {
+  if (!walk.fromRoot) {
     directory = "./";
     for (std::size_t level = 0; level < name.levelsUp; ++level) directory += "../";
   }
-
-  std::size_t start = name.fromDirectory;
-  for (;;) {
-    const std::size_t end = static_cast<std::size_t>(
-        std::find_if(full.begin() + static_cast<std::ptrdiff_t>(start), full.end(), isSeparator) -
-        full.begin());
-    const std::string_view shapedPart = full.substr(start, end - start);
-    const std::string_view typedPart = typed.substr(start, end - start);
-    const bool last = end == full.size();
-    if (last && shapedPart.empty()) return {{directory, directory}, {}};  // the directory itself
-    if (!shapedPart.empty()) {  // an empty component is the directory it stands in, as on the host
-      const EntryResult entry = findEntry(directory, shapedPart, typedPart);
-      if (entry.failure) return {{}, entry.failure};
-      // A missing file is made under the spelling the user typed, shortened as shaped.
-      if (last) return {{directory + entry.value.value_or(hostSpelling(typedPart)), directory}, {}};
-      if (!entry.value) return {{}, FileFailure::PathNotFound};
-      directory += *entry.value + '/';
-    }
-    start = end + 1;
+  for (std::size_t k = 0; k < walk.components.size(); ++k) {
+    const vt::EntryLookup lookup = findEntry(directory, walk.components[k]);
+    const EntryResult entry = lookup.result();
+    if (entry.failure) return {{}, entry.failure};
+    const bool last = k + 1 == walk.components.size() && !walk.namesDirectory;
+    // A missing file is made under the spelling the user typed, shortened as shaped.
+    if (last) return {{directory + entry.value.value_or(lookup.spellingToCreate()), directory}, {}};
+    if (!entry.value) return {{}, FileFailure::PathNotFound};
+    directory += *entry.value + '/';
   }
+  return {{directory, directory}, {}};  // the directory itself
 }
 
 struct DirectoryCloser {
   void operator()(DIR* listing) const { ::closedir(listing); }
 };
 
-// The stored name a component reaches, in this order: the one spelled as typed, the one spelled
-// in upper case, the first in byte order that differs only in the case of its letters, and last
-// the one whose own short form is the component's, when exactly one has it (two or more are a
-// guess the lookup does not make). Nothing when none matches.
-EntryResult findEntry(const std::string& directory, std::string_view shaped,
-                      std::string_view typed) {
-  const std::string typedSpelling = hostSpelling(typed);
-  const std::string shapedSpelling = hostSpelling(shaped);
+// The directory's entries offered to the lookup of one component.
+vt::EntryLookup findEntry(const std::string& directory, const vt::NameComponent& component) {
+  vt::EntryLookup lookup(component);
   const int fd = retryInterrupted(
       [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   std::unique_ptr<DIR, DirectoryCloser> listing(fd >= 0 ? ::fdopendir(fd) : nullptr);
   if (!listing) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
-    if (err == ENOENT || err == ENOTDIR) return {{}, FileFailure::PathNotFound};
-    if (err == EACCES) return probeEntry(directory, shapedSpelling, typedSpelling);
-    return {{}, failureOfOpen(err)};
+    if (err == EACCES) return probeEntry(directory, std::move(lookup));
+    lookup.refuse(err == ENOENT || err == ENOTDIR ? FileFailure::PathNotFound : failureOfOpen(err));
+    return lookup;
   }
-  bool shapedSeen = false;
-  std::optional<std::string> caseMatch;
-  std::optional<std::string> shortMatch;
-  int shortMatches = 0;
   while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view entryName = entry->d_name;
-    if (entryName == typedSpelling) return {typedSpelling, {}};
-    if (entryName == shapedSpelling) {
-      shapedSeen = true;
-    } else if (sameLetters(entryName, shapedSpelling)) {
-      if (!caseMatch || entryName < *caseMatch) caseMatch = std::string(entryName);
-    } else if (shortFormOf(entryName) == shaped) {
-      ++shortMatches;
-      shortMatch = std::string(entryName);
-    }
+    if (lookup.offer(entry->d_name)) break;
   }
-  if (shapedSeen) return {shapedSpelling, {}};
-  if (caseMatch) return {caseMatch, {}};
-  if (shortMatches > 1) return {{}, FileFailure::Ambiguous};
-  return {shortMatch, {}};
+  return lookup;
 }
 
 // A directory that may be searched but not listed: only the exact spellings can be tried.
-EntryResult probeEntry(const std::string& directory, const std::string& shaped,
-                       const std::string& typed) {
-  for (const std::string* spelling : {&typed, &shaped}) {
+vt::EntryLookup probeEntry(const std::string& directory, vt::EntryLookup lookup) {
+  for (const std::string& spelling : lookup.spellingsToProbe()) {
     struct stat status {};
-    if (::lstat((directory + *spelling).c_str(), &status) == 0) return {*spelling, {}};
-    if (errno == EACCES) return {{}, FileFailure::AccessDenied};
-  }
-  return {};
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperCaseLetter(a[i]) != upperCaseLetter(b[i])) return false;
-  }
-  return true;
-}
-
-// A stored name's own short form, shaped as a typed component is; nothing when the shaping
-// refuses it or a character of it has no code page 437 code.
-std::optional<std::string> shortFormOf(std::string_view hostName) {
-  std::string codes;
-  while (!hostName.empty()) {
-    const std::optional<char32_t> character = takeUtf8Character(hostName);
-    if (!character) return std::nullopt;
-    const std::optional<std::uint8_t> code =
-        *character < 0x80 ? std::optional(static_cast<std::uint8_t>(*character))
-                          : vt::codeOfGlyph(*character);
-    if (!code) return std::nullopt;
-    codes += static_cast<char>(*code);
-  }
-  const std::optional<ShapedComponent> shaped = shapeComponent(codes);
-  if (!shaped) return std::nullopt;
-  return shaped->shaped;
-}
-
-// A typed component as the host spells it: codes 128..255 are code page 437 characters, host
-// names are UTF-8; codes below 128 are themselves.
-std::string hostSpelling(std::string_view component) {
-  std::string out;
-  for (char c : component) {
-    const auto code = static_cast<std::uint8_t>(c);
-    if (code < 0x80) {
-      out.push_back(c);
-    } else {
-      vt::appendUtf8(out, vt::glyphOf(code));
+    if (::lstat((directory + spelling).c_str(), &status) == 0) {
+      lookup.offer(spelling);
+      break;
+    }
+    if (errno == EACCES) {
+      lookup.refuse(FileFailure::AccessDenied);
+      break;
     }
   }
-  return out;
+  return lookup;
 }
 
 int flagsOf(AccessCode access) {

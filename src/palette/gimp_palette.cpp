@@ -1,0 +1,44 @@
+// The GIMP palette: header lines, comments, then "R G B<tab>name" lines.
+#include "palette/gimp_palette.h"
+
+#include <cstdio>
+
+#include "palette/palette_lines.h"
+
+namespace tindre {
+
+std::string GimpPalette::write(const std::array<std::uint8_t, 8>& bytes, std::string_view name) {
+  std::string text = std::string(magic) + "\nName: " + std::string(name) +
+                     "\nColumns: " + std::to_string(ColourFormat::colourCount) + "\n#\n";
+  const auto colours = PaletteLines::coloursOf(bytes);
+  for (std::size_t c = 0; c < colours.size(); ++c) {
+    // The channels right-aligned in three columns, as GIMP writes them.
+    char channels[16];
+    std::snprintf(channels, sizeof channels, "%3u %3u %3u", unsigned{colours[c].red},
+                  unsigned{colours[c].green}, unsigned{colours[c].blue});
+    text += std::string(channels) + "\t" + std::string(ColourFormat::names[c]) + "\n";
+  }
+  return text;
+}
+
+PaletteReading GimpPalette::read(std::string_view text) {
+  const auto lines = PaletteLines::split(text);
+  std::vector<LineColour> colours;
+  for (const PaletteLine& line : lines) {
+    const std::string_view content = line.text.substr(0, line.text.find_last_not_of(" \t") + 1);
+    if (line.number == 1) {
+      if (content != magic) return PaletteLines::place(1) + ": not a GIMP palette";
+      continue;
+    }
+    if (content.empty() || content.starts_with('#') || content.starts_with("Name:") ||
+        content.starts_with("Columns:")) {
+      continue;
+    }
+    auto colour = PaletteLines::colourOn(line);
+    if (auto* refusal = std::get_if<std::string>(&colour)) return std::move(*refusal);
+    colours.push_back(std::get<LineColour>(colour));
+  }
+  return PaletteLines::recordOf(PaletteFormat::Gimp, colours, lines.size() + 1);
+}
+
+}  // namespace tindre

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tindre {
+
+enum class PaletteFormat { Json, Gimp, Jasc };
+
+// One record a palette file gives: its eight bytes in file order, and the creature where the
+// file names one (the JSON does; a GIMP or JASC-PAL palette holds four colours and no creature).
+struct PaletteEntry {
+  std::optional<std::int16_t> creature;
+  std::array<std::uint8_t, 8> bytes{};
+  friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
+};
+
+struct PaletteContent {
+  PaletteFormat format = PaletteFormat::Json;
+  std::vector<PaletteEntry> entries;
+  // Each 8-bit colour that the 15 bits could not hold, with where it stood and what it became.
+  std::vector<std::string> notes;
+};
+
+// A palette file's content or, refused, the place ("line 3, column 5", "creature 25") and why.
+using PaletteReading = std::variant<PaletteContent, std::string>;
+
+// A palette file read whole, its format told by its content.
+class PaletteFile {
+ public:
+  static std::optional<PaletteFormat> formatOf(std::string_view text);
+  static PaletteReading read(std::string_view text);
+};
+
+}  // namespace tindre
