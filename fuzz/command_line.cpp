@@ -1,7 +1,7 @@
 // The command line under arbitrary arguments (the input split at each zero byte). A parse gives an
 // Invocation or a refusal whose line for standard error is one printable line; an Invocation
-// spelled back as options and operands parses to itself; "--" makes every later argument an
-// operand. Each argument is also read as --show's creatures, against a plain reading of "N" and
+// spelled back as options and operands, a value attached or as the next word, parses to itself;
+// "--" makes every later argument an operand, whatever option stands before it. Each argument is also read as --show's creatures, against a plain reading of "N" and
 // "A-B" here; as FILE, whose typed-ahead line must give back at "file name?:" the name the prompt
 // shows, each of its keys typed into the line; and as host text for a message, which must come out
 // free of control codes.
@@ -75,8 +75,9 @@ std::string_view optionOf(Action action) {
   return {};
 }
 
-// The invocation as arguments, every operand behind "--".
-std::vector<std::string> spelled(const Invocation& invocation) {
+// The invocation as arguments, every operand behind "--"; a value attached to its option's name,
+// or as the next word after its other spelling cut to a prefix.
+std::vector<std::string> spelled(const Invocation& invocation, bool valuesApart) {
   std::vector<std::string> arguments;
   if (invocation.action != Action::Edit) arguments.emplace_back(optionOf(invocation.action));
   if (invocation.quiet) arguments.emplace_back("-q");
@@ -84,8 +85,13 @@ std::vector<std::string> spelled(const Invocation& invocation) {
   if (invocation.json) arguments.emplace_back("--json");
   if (!invocation.preview) arguments.emplace_back("--no-preview");
   if (invocation.colours) {
-    arguments.push_back("--colours=" +
-                        std::string(tindre::platform::vt::colourDepthName(*invocation.colours)));
+    const std::string depth(tindre::platform::vt::colourDepthName(*invocation.colours));
+    if (valuesApart) {
+      arguments.emplace_back("--colo");
+      arguments.push_back(depth);
+    } else {
+      arguments.push_back("--colours=" + depth);
+    }
   }
   arguments.emplace_back("--");
   if (invocation.file) arguments.push_back(*invocation.file);
@@ -112,8 +118,10 @@ void checkParse(const std::vector<std::string>& arguments, std::size_t endAt) {
     checkRefusal(*error);
   } else {
     const Invocation& invocation = std::get<Invocation>(parsed);
-    const auto again = parse(spelled(invocation));
-    check(std::holds_alternative<Invocation>(again) && std::get<Invocation>(again) == invocation);
+    for (const bool valuesApart : {false, true}) {
+      const auto again = parse(spelled(invocation, valuesApart));
+      check(std::holds_alternative<Invocation>(again) && std::get<Invocation>(again) == invocation);
+    }
   }
 
   // With "--" put in, whatever follows is an operand, in order, however it looks.

@@ -1,10 +1,20 @@
 // The option table and the one parse of the arguments into an action, or a usage error.
+//
+// The table is parsed here rather than through getopt_long: the parse is a pure function of its
+// arguments (getopt keeps its state in globals and permutes argv), its refusals read the same on
+// every host (glibc and mingw-w64 word theirs differently, and print them themselves), and a
+// negative number stays an operand, as --set's values need ("-0.4"), where getopt would take it
+// for a bundle of short options.
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "cli/batch_set.h"
 #include "cli/message_text.h"
+#include "cli/show_command.h"
 
 #ifndef TINDRE_VERSION
 #error "the build defines TINDRE_VERSION from the project's version"
@@ -15,17 +25,6 @@ namespace {
 
 using Problem = std::optional<std::string>;
 
-// One option: its short letter (or none), its long name, its line in --help, and what it does.
-// Adding an option is one entry here and, where it needs one, its handler. The help of an option
-// that takes a value starts with the value's name and a tab: "--name=VALUE" in the list.
-struct OptionEntry {
-  char shortName;
-  std::string_view longName;
-  std::string_view help;
-  bool takesValue;  // given as --name=value
-  Problem (*apply)(Invocation& invocation, std::string_view value);
-};
-
 Problem selectAction(Invocation& invocation, Action action, std::string_view name) {
   if (invocation.action != Action::Edit && invocation.action != action) {
     return "option '--" + std::string(name) + "' cannot be combined with another action";
@@ -34,106 +33,200 @@ Problem selectAction(Invocation& invocation, Action action, std::string_view nam
   return std::nullopt;
 }
 
-constexpr auto options = std::to_array<OptionEntry>({
-    {'h', "help", "show this help and exit", false,
+Problem setColours(Invocation& invocation, std::string_view value) {
+  invocation.colours = platform::vt::parseColourDepth(value);
+  if (invocation.colours) return std::nullopt;
+  return "option '--colours' takes 24bit, 256, 16 or none, not '" + std::string(value) + "'";
+}
+
+constexpr auto optionTable = std::to_array<OptionEntry>({
+    {'h', "help", "", "", "show this help and exit",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Help, "help"); }},
-    {'V', "version", "show the version and exit", false,
+    {'V', "version", "", "", "show the version and exit",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Version, "version"); }},
-    {'q', "quiet", "leave out the summary on standard error", false,
+    {'q', "quiet", "", "", "leave out the summary on standard error",
      [](Invocation& i, std::string_view) -> Problem {
        i.quiet = true;
        return std::nullopt;
      }},
-    {'\0', "backup", "copy FILE to FILE.bak (or the next free .bak.N) first", false,
+    {'\0', "backup", "", "", "copy FILE to FILE.bak (or the next free .bak.N) first",
      [](Invocation& i, std::string_view) -> Problem {
        i.backup = true;
        return std::nullopt;
      }},
-    {'\0', "set", "write the eight values without the grid", false,
+    {'\0', "set", "", "", "write the eight values without the grid",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Set, "set"); }},
-    {'\0', "show", "print records and their colours without the grid", false,
+    {'\0', "show", "", "", "print records and their colours without the grid",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Show, "show"); }},
-    {'\0', "no-preview", "no colours beside the grid on a wide terminal", false,
+    {'\0', "no-preview", "", "", "no colours beside the grid on a wide terminal",
      [](Invocation& i, std::string_view) -> Problem {
        i.preview = false;
        return std::nullopt;
      }},
-    {'\0', "json", "with --show: print one JSON array", false,
+    {'\0', "json", "", "", "with --show: print one JSON array",
      [](Invocation& i, std::string_view) -> Problem {
        i.json = true;
        return std::nullopt;
      }},
-    {'\0', "colours", "DEPTH\tdraw in 24bit, 256, 16 or none colours (over NO_COLOR)", true,
-     [](Invocation& i, std::string_view value) -> Problem {
-       i.colours = platform::vt::parseColourDepth(value);
-       if (i.colours) return std::nullopt;
-       return "option '--colours' takes 24bit, 256, 16 or none, not '" + std::string(value) + "'";
-     }},
+    {'\0', "colours", "DEPTH", "24bit 256 16 none",
+     "draw in 24bit, 256, 16 or none colours (over NO_COLOR)", setColours},
 });
 
-const OptionEntry* findLong(std::string_view name) {
-  for (const OptionEntry& option : options) {
-    if (option.longName == name) return &option;
+constexpr auto aliasTable = std::to_array<OptionAlias>({
+    {"colors", "colours"},
+});
+
+// A word that starts with '-' and a digit or '.' is a number, so no short option may be one; and
+// no short option takes a value yet (one would take the rest of its word or the next word).
+constexpr bool shortNamesAreLetters() {
+  for (const OptionEntry& option : optionTable) {
+    const char c = option.shortName;
+    if (c != '\0' && (c == '.' || c == '-' || (c >= '0' && c <= '9') || option.takesValue()))
+      return false;
+  }
+  return true;
+}
+static_assert(shortNamesAreLetters(), "a short option is a letter that takes no value");
+
+std::string_view aliasTarget(std::string_view name) {
+  for (const OptionAlias& alias : aliasTable) {
+    if (alias.alias == name) return alias.longName;
+  }
+  return name;
+}
+
+const OptionEntry* optionNamed(std::string_view longName) {
+  for (const OptionEntry& option : optionTable) {
+    if (option.longName == longName) return &option;
   }
   return nullptr;
 }
 
-const OptionEntry* findShort(char letter) {
-  for (const OptionEntry& option : options) {
-    if (option.shortName != '\0' && option.shortName == letter) return &option;
-  }
-  return nullptr;
+// The option a long name or alias stands for, spelled out or as a prefix that only one option's
+// names start with.
+std::variant<const OptionEntry*, std::string> findLong(std::string_view name) {
+  const std::string given = "'--" + std::string(name) + "'";
+  if (const OptionEntry* exact = optionNamed(aliasTarget(name))) return exact;
+  std::vector<const OptionEntry*> candidates;
+  const auto consider = [&](std::string_view spelling, std::string_view longName) {
+    if (!spelling.starts_with(name)) return;
+    const OptionEntry* option = optionNamed(longName);
+    if (std::find(candidates.begin(), candidates.end(), option) == candidates.end())
+      candidates.push_back(option);
+  };
+  for (const OptionEntry& option : optionTable) consider(option.longName, option.longName);
+  for (const OptionAlias& alias : aliasTable) consider(alias.alias, alias.longName);
+  if (candidates.empty()) return "unknown option " + given;
+  if (candidates.size() == 1) return candidates.front();
+  std::string names;
+  for (const OptionEntry* option : candidates)
+    names += (names.empty() ? "--" : ", --") + std::string(option->longName);
+  return "option " + given + " is ambiguous (" + names + ")";
 }
 
-Problem applyLong(Invocation& invocation, std::string_view argument) {
+// The arguments, taken one word at a time; an option's value may take the next word.
+class Words {
+ public:
+  explicit Words(std::span<const std::string_view> words) : words_(words) {}
+  bool empty() const { return next_ == words_.size(); }
+  std::string_view take() { return words_[next_++]; }
+  // The next word as a value. "--" is never one: it ends the options, whatever stands before it.
+  std::optional<std::string_view> takeValue() {
+    if (empty() || words_[next_] == "--") return std::nullopt;
+    return take();
+  }
+
+ private:
+  std::span<const std::string_view> words_;
+  std::size_t next_ = 0;
+};
+
+Problem applyLong(Invocation& invocation, std::string_view argument, Words& words) {
   const std::string_view body = argument.substr(2);
   const std::size_t equals = body.find('=');
-  const std::string_view name = body.substr(0, equals);
-  const OptionEntry* option = findLong(name);
-  if (!option) return "unknown option '--" + std::string(name) + "'";
-  if (equals == std::string_view::npos) {
-    if (option->takesValue) return "option '--" + std::string(name) + "' needs a value";
-    return option->apply(invocation, {});
+  if (equals == 0) return "unknown option '" + std::string(argument) + "'";
+  const auto found = findLong(body.substr(0, equals));
+  if (const auto* refusal = std::get_if<std::string>(&found)) return *refusal;
+  const OptionEntry& option = *std::get<const OptionEntry*>(found);
+  const std::string named = "option '--" + std::string(option.longName) + "'";
+  if (!option.takesValue()) {
+    if (equals != std::string_view::npos) return named + " takes no value";
+    return option.apply(invocation, {});
   }
-  if (!option->takesValue) return "option '--" + std::string(name) + "' takes no value";
-  return option->apply(invocation, body.substr(equals + 1));
+  if (equals != std::string_view::npos) return option.apply(invocation, body.substr(equals + 1));
+  const std::optional<std::string_view> value = words.takeValue();
+  if (!value) return named + " needs a value";
+  return option.apply(invocation, *value);
 }
 
 Problem applyShortGroup(Invocation& invocation, std::string_view argument) {
   for (const char letter : argument.substr(1)) {
-    const OptionEntry* option = findShort(letter);
-    if (!option) return "unknown option '-" + std::string(1, letter) + "'";
+    const auto option = std::find_if(optionTable.begin(), optionTable.end(), [&](const auto& o) {
+      return o.shortName != '\0' && o.shortName == letter;
+    });
+    if (option == optionTable.end()) return "unknown option '-" + std::string(1, letter) + "'";
     if (Problem problem = option->apply(invocation, {})) return problem;
   }
   return std::nullopt;
 }
 
-// How many operands each action takes.
-struct OperandShape {
+constexpr std::string_view creatureBounds = "1-32767";
+static_assert(std::numeric_limits<std::int16_t>::max() == 32767);
+
+// The creature operand of a command, checked before anything runs: a bad one is a usage error.
+enum class CreatureOperand {
+  TypedAhead,  // the editor's: answered at "tind:" as if typed there
+  One,         // one number, written as at "tind:"
+  Range,       // one number or first-last, in decimal digits
+};
+
+Problem checkCreature(CreatureOperand kind, std::string_view typed) {
+  const std::string shown = "'" + std::string(typed) + "'";
+  switch (kind) {
+    case CreatureOperand::TypedAhead:
+      return std::nullopt;
+    case CreatureOperand::One:
+      if (std::holds_alternative<std::int16_t>(BatchSet::creatureOf(typed))) return std::nullopt;
+      return "creature " + shown + ": not a number " + std::string(creatureBounds);
+    case CreatureOperand::Range:
+      if (ShowCommand::parseCreatures(typed)) return std::nullopt;
+      return "creatures " + shown + ": not a number " + std::string(creatureBounds) +
+             " or a range of them such as 1-20";
+  }
+  return std::nullopt;
+}
+
+// Each action's operands: how many, what a missing one's message says is needed, and how its
+// creature (the second operand) is checked.
+struct CommandShape {
   Action action;
   std::size_t least;
   std::size_t most;
-  std::string_view missing;  // what a missing operand's message says is needed
+  std::string_view missing;
+  CreatureOperand creature;
 };
 
-constexpr std::array<OperandShape, 5> operandShapes{{
-    {Action::Edit, 0, 2, ""},
-    {Action::Help, 0, 0, ""},
-    {Action::Version, 0, 0, ""},
-    {Action::Set, 10, 10, "--set needs FILE, CREATURE and eight values"},
-    {Action::Show, 1, 2, "--show needs FILE"},
-}};
+constexpr auto commandShapes = std::to_array<CommandShape>({
+    {Action::Edit, 0, 2, "", CreatureOperand::TypedAhead},
+    {Action::Help, 0, 0, "", CreatureOperand::TypedAhead},
+    {Action::Version, 0, 0, "", CreatureOperand::TypedAhead},
+    {Action::Set, 10, 10, "--set needs FILE, CREATURE and eight values", CreatureOperand::One},
+    {Action::Show, 1, 2, "--show needs FILE", CreatureOperand::Range},
+});
 
 Problem placeOperands(Invocation& invocation, const std::vector<std::string_view>& operands) {
-  const OperandShape& shape =
-      *std::find_if(operandShapes.begin(), operandShapes.end(),
-                    [&](const OperandShape& s) { return s.action == invocation.action; });
+  const CommandShape& shape =
+      *std::find_if(commandShapes.begin(), commandShapes.end(),
+                    [&](const CommandShape& s) { return s.action == invocation.action; });
   if (operands.size() > shape.most) {
     return "extra argument '" + std::string(operands[shape.most]) + "'";
   }
   if (operands.size() < shape.least) return std::string(shape.missing);
   if (!operands.empty()) invocation.file = std::string(operands[0]);
-  if (operands.size() > 1) invocation.creature = std::string(operands[1]);
+  if (operands.size() > 1) {
+    if (Problem problem = checkCreature(shape.creature, operands[1])) return problem;
+    invocation.creature = std::string(operands[1]);
+  }
   for (std::size_t k = 2; k < operands.size() && k - 2 < invocation.values.size(); ++k)
     invocation.values[k - 2] = std::string(operands[k]);
   if (invocation.backup && !invocation.file && invocation.action == Action::Edit) {
@@ -159,14 +252,15 @@ ParsedCommandLine CommandLine::parse(std::span<const std::string_view> arguments
   Invocation invocation;
   std::vector<std::string_view> operands;
   bool optionsEnded = false;
-  for (const std::string_view argument : arguments) {
+  for (Words words(arguments); !words.empty();) {
+    const std::string_view argument = words.take();
     Problem problem;
     if (optionsEnded || !looksLikeOption(argument)) {
       operands.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument[1] == '-') {
-      problem = applyLong(invocation, argument);
+      problem = applyLong(invocation, argument, words);
     } else {
       problem = applyShortGroup(invocation, argument);
     }
@@ -182,7 +276,26 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv) {
   return parse(arguments);
 }
 
+std::span<const OptionEntry> CommandLine::options() { return optionTable; }
+
+std::span<const OptionAlias> CommandLine::aliases() { return aliasTable; }
+
+namespace {
+
 constexpr std::size_t helpColumn = 23;
+
+// "  -q, --quiet" or "      --colours=DEPTH", padded to the descriptions' column.
+std::string helpRow(char shortName, std::string_view longName, std::string_view valueName,
+                    std::string_view help) {
+  std::string names =
+      shortName != '\0' ? std::string("  -") + shortName + ", " : std::string("      ");
+  names += "--" + std::string(longName);
+  if (!valueName.empty()) names += "=" + std::string(valueName);
+  names.resize(std::max<std::size_t>(names.size() + 2, helpColumn), ' ');
+  return names + std::string(help) + "\n";
+}
+
+}  // namespace
 
 std::string CommandLine::helpText() {
   std::string text =
@@ -198,21 +311,17 @@ std::string CommandLine::helpText() {
       "to keep that byte; every value is checked before any byte is written.\n"
       "With --show each record of CREATURES (one number or a range such as 1-20;\n"
       "default 1) is printed with its four colours; nothing is written.\n"
+      "A creature of --set or --show is a number 1-32767; another is a usage error.\n"
       "\n"
-      "Options:\n";
-  for (const OptionEntry& option : options) {
-    std::string names = option.shortName != '\0' ? std::string("  -") + option.shortName + ", "
-                                                 : std::string("      ");
-    names += "--" + std::string(option.longName);
-    std::string_view help = option.help;
-    if (const std::size_t tab = help.find('\t');
-        option.takesValue && tab != std::string_view::npos) {
-      names += "=" + std::string(help.substr(0, tab));
-      help.remove_prefix(tab + 1);
+      "Options (a long one may be cut to any unique prefix, as --sh for --show, and\n"
+      "its value given as --colours=256 or --colours 256; options may follow FILE):\n";
+  for (const OptionEntry& option : optionTable) {
+    text += helpRow(option.shortName, option.longName, option.valueName, option.help);
+    for (const OptionAlias& alias : aliasTable) {
+      if (alias.longName != option.longName) continue;
+      text += helpRow('\0', alias.alias, option.valueName,
+                      "the same as --" + std::string(option.longName));
     }
-    // One column for every description, wide enough for the longest name with its value.
-    names.resize(std::max<std::size_t>(names.size() + 2, helpColumn), ' ');
-    text += names + std::string(help) + "\n";
   }
   text += "  --" + std::string(helpColumn - 4, ' ') +
           "end of options\n"

@@ -39,8 +39,29 @@ struct UsageError {
 
 using ParsedCommandLine = std::variant<Invocation, UsageError>;
 
-// The options, parsed once, in one place: short options (grouped too), long ones with "=value",
-// and "--" to end them.
+// One option of the table: adding an option is one entry and its handler.
+struct OptionEntry {
+  char shortName;              // '\0' for none
+  std::string_view longName;   // without the leading "--"
+  std::string_view valueName;  // what --help calls its value; empty when it takes none
+  // The values it takes when they are a fixed few, blank-separated (completion offers them).
+  std::string_view choices;
+  std::string_view help;
+  // Records the option (and its value) in the invocation; the refusal's text otherwise.
+  std::optional<std::string> (*apply)(Invocation& invocation, std::string_view value);
+  constexpr bool takesValue() const { return !valueName.empty(); }
+};
+
+// Another spelling of a long option, taken and listed in --help beside it.
+struct OptionAlias {
+  std::string_view alias;
+  std::string_view longName;
+};
+
+// The options, parsed once, in one place, by the rules users of GNU tools type without thinking:
+// a long option's value attached ("--colours=256") or as the next word ("--colours 256"), any
+// unique prefix of a long option ("--sh"), short options bundled ("-qV"), options after operands
+// too, and "--" to end them.
 class CommandLine {
  public:
   static constexpr int usageExitCode = 2;
@@ -48,6 +69,9 @@ class CommandLine {
   // The arguments after the program's name.
   static ParsedCommandLine parse(std::span<const std::string_view> arguments);
   static ParsedCommandLine parse(int argc, const char* const* argv);
+
+  static std::span<const OptionEntry> options();
+  static std::span<const OptionAlias> aliases();
 
   static std::string helpText();
   static std::string versionText();

@@ -51,10 +51,57 @@ const std::vector<Case> cases{
     {{"--set", "f", "2", "1", "2", "3", "4", "5", "6", "7", "="},
      Expected{Action::Set, false, false, "f", "2"},
      ""},
+    // GNU forms: unique prefixes, options after operands, bundles.
+    {{"--he"}, Expected{Action::Help}, ""},
+    {{"--v"}, Expected{Action::Version}, ""},
+    {{"--q", "--b", "image.rom"}, Expected{Action::Edit, true, true, "image.rom"}, ""},
+    {{"--sho", "f", "2-5", "--qui"}, Expected{Action::Show, true, false, "f", "2-5"}, ""},
+    {{"--set", "f", "2", "1", "2", "3", "4", "5", "6", "7", "8", "-qV"},
+     std::nullopt,
+     "option '--version' cannot be combined with another action"},
+    {{"f", "2", "--", "-q"}, std::nullopt, "extra argument '-q'"},
+    {{"--s"}, std::nullopt, "option '--s' is ambiguous (--set, --show)"},
+    {{"--"}, Expected{}, ""},
+    {{"--", "--"}, Expected{Action::Edit, false, false, "--"}, ""},
+    {{"--=x"}, std::nullopt, "unknown option '--=x'"},
+    {{"--qx"}, std::nullopt, "unknown option '--qx'"},
+    {{"--quiets"}, std::nullopt, "unknown option '--quiets'"},
+    {{"--qu=1"}, std::nullopt, "option '--quiet' takes no value"},
+    // A bad creature is the same usage error for every command, naming the accepted range; typed
+    // ahead for the editor it is answered at "tind:" as if typed there.
+    {{"--set", "f", "0", "1", "2", "3", "4", "5", "6", "7", "8"},
+     std::nullopt,
+     "creature '0': not a number 1-32767"},
+    {{"--set", "f", "32768", "1", "2", "3", "4", "5", "6", "7", "8"},
+     std::nullopt,
+     "creature '32768': not a number 1-32767"},
+    {{"--set", "f", "x", "1", "2", "3", "4", "5", "6", "7", "8"},
+     std::nullopt,
+     "creature 'x': not a number 1-32767"},
+    {{"--set", "f", "", "1", "2", "3", "4", "5", "6", "7", "8"},
+     std::nullopt,
+     "creature '': not a number 1-32767"},
+    {{"--set", "f", "32767", "1", "2", "3", "4", "5", "6", "7", "8"},
+     Expected{Action::Set, false, false, "f", "32767"},
+     ""},
+    {{"--set", "f", "&H10", "1", "2", "3", "4", "5", "6", "7", "8"},
+     Expected{Action::Set, false, false, "f", "&H10"},
+     ""},
+    {{"--show", "f", "0"},
+     std::nullopt,
+     "creatures '0': not a number 1-32767 or a range of them such as 1-20"},
+    {{"--show", "f", "5-2"},
+     std::nullopt,
+     "creatures '5-2': not a number 1-32767 or a range of them such as 1-20"},
+    {{"--show", "f", "1-32768"},
+     std::nullopt,
+     "creatures '1-32768': not a number 1-32767 or a range of them such as 1-20"},
+    {{"--show", "f", "1-32767"}, Expected{Action::Show, false, false, "f", "1-32767"}, ""},
+    {{"f", "0"}, Expected{Action::Edit, false, false, "f", "0"}, ""},
+    {{"f", "40000"}, Expected{Action::Edit, false, false, "f", "40000"}, ""},
     {{"--frob"}, std::nullopt, "unknown option '--frob'"},
     {{"-x"}, std::nullopt, "unknown option '-x'"},
     {{"-qx"}, std::nullopt, "unknown option '-x'"},
-    {{"--hel"}, std::nullopt, "unknown option '--hel'"},
     {{"--quiet=yes"}, std::nullopt, "option '--quiet' takes no value"},
     {{"a", "b", "c"}, std::nullopt, "extra argument 'c'"},
     {{"--help", "a"}, std::nullopt, "extra argument 'a'"},
@@ -160,7 +207,21 @@ const std::vector<ColoursCase> coloursCases{
     {{"--colours=NONE"},
      std::nullopt,
      "option '--colours' takes 24bit, 256, 16 or none, not 'NONE'"},
-    {{"--colors=256"}, std::nullopt, "unknown option '--colors'"},
+    // The value as the next word, and the US spelling, as prefixes too.
+    {{"--colours", "256"}, ColourDepth::Palette256, ""},
+    {{"image.rom", "--colours", "none", "2"}, ColourDepth::None, ""},
+    {{"--colors=256"}, ColourDepth::Palette256, ""},
+    {{"--colors", "16"}, ColourDepth::Basic16, ""},
+    {{"--col=16"}, ColourDepth::Basic16, ""},
+    {{"--colo", "none"}, ColourDepth::None, ""},
+    {{"--colour", "24bit"}, ColourDepth::TrueColour, ""},
+    // The next word is the value even when it looks like an option; "--" never is.
+    {{"--colours", "--help"},
+     std::nullopt,
+     "option '--colours' takes 24bit, 256, 16 or none, not '--help'"},
+    {{"--colours", "--", "256"}, std::nullopt, "option '--colours' needs a value"},
+    {{"--colo"}, std::nullopt, "option '--colours' needs a value"},
+    {{"--colorz=256"}, std::nullopt, "unknown option '--colorz'"},
 };
 
 TEST(CommandLineTest, TheColoursOptionNamesADepthOrIsRefused) {
@@ -225,6 +286,41 @@ TEST(CommandLineTest, ARefusalQuotingAnArgumentStaysOneLine) {
   }
   EXPECT_EQ(CommandLine::usageLine(UsageError{"extra argument 'x\ny'"}),
             "tindre: extra argument 'x?y'; see 'tindre --help'\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The choices an option names (what completion offers) are each taken, attached and as the next
+// word; and an alias is listed in --help right under its option.
+TEST(CommandLineTest, EveryChoiceOfAnOptionIsTakenInBothValueForms) {
+  std::size_t choices = 0;
+  for (const tindre::cli::OptionEntry& option : CommandLine::options()) {
+    for (std::size_t start = 0; start < option.choices.size();) {
+      const std::size_t end = std::min(option.choices.find(' ', start), option.choices.size());
+      const std::string choice(option.choices.substr(start, end - start));
+      start = end + 1;
+      ++choices;
+      const std::string attached = "--" + std::string(option.longName) + "=" + choice;
+      const std::string name = "--" + std::string(option.longName);
+      const std::vector<std::string_view> one{attached};
+      const std::vector<std::string_view> two{name, choice};
+      EXPECT_TRUE(std::holds_alternative<Invocation>(CommandLine::parse(one))) << attached;
+      EXPECT_EQ(CommandLine::parse(one), CommandLine::parse(two)) << attached;
+    }
+  }
+  EXPECT_GE(choices, 4u);
+}
+
+TEST(CommandLineTest, HelpListsEachAliasUnderItsOption) {
+  const std::string help = CommandLine::helpText();
+  EXPECT_NE(help.find("      --colours=DEPTH  draw in 24bit, 256, 16 or none colours (over "
+                      "NO_COLOR)\n      --colors=DEPTH   the same as --colours\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("1-32767"), std::string::npos);
+  EXPECT_NE(help.find("--colours 256"), std::string::npos);
 }
 
 }  // namespace

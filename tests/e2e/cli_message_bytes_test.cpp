@@ -61,7 +61,7 @@ TEST_F(CliMessageBytesTest, ControlCodesInNamesAndArgumentsNeverReachStandardErr
       {"--set creature",
        {"--set", name, "\x1b[2J", "=", "=", "=", "=", "=", "=", "=", "="},
        "",
-       1,
+       2,
        "creature '?[2J'"},
       {"unknown option", {"--\x1b[2J"}, "", 2, "'--?[2J'"},
       {"extra argument", {name, "2", "\x1b[2J"}, "", 2, "'?[2J'"},

@@ -34,6 +34,20 @@ const std::vector<Answer> answers{
      2,
      "",
      "tindre: option '--colours' takes 24bit, 256, 16 or none, not 'true'; see 'tindre --help'\n"},
+    {{"--s", "image.rom"},
+     2,
+     "",
+     "tindre: option '--s' is ambiguous (--set, --show); see 'tindre --help'\n"},
+    // A bad creature: the same usage error for every command, checked before the file.
+    {{"--show", "missing.rom", "0"},
+     2,
+     "",
+     "tindre: creatures '0': not a number 1-32767 or a range of them such as 1-20; see 'tindre "
+     "--help'\n"},
+    {{"--set", "image.rom", "32768", "1", "2", "3", "4", "5", "6", "7", "8"},
+     2,
+     "",
+     "tindre: creature '32768': not a number 1-32767; see 'tindre --help'\n"},
     {{"missing.rom"}, 1, "", "tindre: missing.rom: No such file or directory\n"},
     {{"missing.rom", "2"}, 1, "", "tindre: missing.rom: No such file or directory\n"},
     {{"--set", "missing.rom", "2", "1", "2", "3", "4", "5", "6", "7", "8"},
@@ -81,7 +95,7 @@ TEST_F(CliOptionsTest, AtATerminalTheAnswersLeaveTheTerminalAlone) {
   };
   const std::vector<Case> cases{
       {{"--version"}, 0, "tindre " TINDRE_VERSION},
-      {{"--help"}, 0, "Usage: tindre [OPTION]... [FILE [CREATURE]]"},
+      {{"--help"}, 0, "2 usage error, 255 too little memory to start."},  // its last line
       {{"--frob"}, 2, "tindre: unknown option '--frob'; see 'tindre --help'"},
       {{"--colours"}, 2, "tindre: option '--colours' needs a value; see 'tindre --help'"},
       {{"missing.rom"}, 1, "tindre: missing.rom: No such file or directory"},

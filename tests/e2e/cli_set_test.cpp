@@ -54,6 +54,7 @@ TEST_F(CliSetTest, ABadFifthValueWritesNothing) {
   }
 }
 
+// A bad creature is a usage error, as for every command, and names the numbers that are taken.
 TEST_F(CliSetTest, ARefusedCreatureWritesNothing) {
   writeImage(sampleImage());
   const std::vector<std::string> values(8, "1");
@@ -61,8 +62,9 @@ TEST_F(CliSetTest, ARefusedCreatureWritesNothing) {
     std::vector<std::string> arguments{"--set", "image.rom", creature};
     arguments.insert(arguments.end(), values.begin(), values.end());
     const CliOutcome outcome = run(arguments);
-    EXPECT_TRUE(outcome.exitedWith(1)) << creature;
-    EXPECT_EQ(outcome.err.rfind("tindre: creature '" + creature + "': ", 0), 0u) << outcome.err;
+    EXPECT_TRUE(outcome.exitedWith(2)) << creature;
+    EXPECT_EQ(outcome.err, "tindre: creature '" + creature +
+                               "': not a number 1-32767; see 'tindre --help'\n");
     EXPECT_EQ(image(), sampleImage());
   }
 }

@@ -88,7 +88,7 @@ TEST_F(WatchedScriptTest, EachScreenShowsBeforeTheNextByteWithTheEntryCursorWher
 
 TEST_F(WatchedScriptTest, ATerminalThatStartsSmallShowsTheGridOnceEnlarged) {
   auto tool = start(24, 80);
-  const std::string_view notice = platform::posix::TerminalDisplay::tooSmallNotice();
+  const std::string notice = platform::posix::TerminalDisplay::tooSmallNotice();
   ASSERT_TRUE(tool->waitForText(notice));
   tool->resize(30, 80);
   ASSERT_TRUE(tool->waitFor([](const VtermScreen& s) { return s.rowText(3) == "file name?:"; }))

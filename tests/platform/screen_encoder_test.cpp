@@ -98,6 +98,57 @@ TEST(ScreenEncoder, AFrameWithNothingChangedIsEmpty) {
   EXPECT_NE(frame(encoder), "") << "after a resize everything is drawn again";
 }
 
+// A grid of another size at any terminal size: its cells, its band (every row but the last), its
+// notice and the panel beside it all follow the size it was made with.
+TEST(ScreenEncoder, AGridOfAnySizeIsDrawnScrolledAndNoticedAtItsOwnSize) {
+  const GridSize grid{10, 40};
+  ScreenEncoder encoder({}, grid);
+  encoder.enterGrid({12, 40});
+  encoder.setPalette(gridPalette);
+  for (int row = 1; row <= 10; ++row) print(encoder, row, 1, "row " + std::to_string(row));
+  print(encoder, 10, 36, "last");
+  print(encoder, 11, 1, "outside");
+  print(encoder, 1, 41, "outside");
+  VtermScreen screen{12, 40};
+  screen.feed(frame(encoder));
+  EXPECT_EQ(screen.rowText(1), "row 1");
+  EXPECT_EQ(screen.rowText(10), "row 10" + std::string(29, ' ') + "last");
+  EXPECT_EQ(screen.rowText(11), "") << "nothing outside the grid";
+
+  encoder.scrollBand();
+  print(encoder, 9, 1, "new");
+  const std::string scrolled = frame(encoder);
+  EXPECT_LT(scrolled.size(), 30u) << "the terminal's region scrolls, not a redraw";
+  screen.feed(scrolled);
+  EXPECT_EQ(screen.rowText(1), "row 2");
+  EXPECT_EQ(screen.rowText(8), "row 9");
+  EXPECT_EQ(screen.rowText(9), "new");
+  EXPECT_EQ(screen.rowText(10), "row 10" + std::string(29, ' ') + "last") << "below the band";
+
+  encoder.resize({9, 60});
+  ASSERT_TRUE(encoder.tooSmall());
+  EXPECT_EQ(ScreenEncoder::tooSmallNotice(grid),
+            "Please resize to at least 40 columns and 10 rows");
+  VtermScreen small{9, 60};
+  small.feed(frame(encoder));
+  EXPECT_EQ(small.rowText(1), ScreenEncoder::tooSmallNotice(grid));
+  encoder.resize({10, 39});
+  EXPECT_TRUE(encoder.tooSmall());
+  encoder.resize({10, 40 + panelColumns - 1});
+  EXPECT_FALSE(encoder.tooSmall());
+  EXPECT_FALSE(encoder.panelShown());
+  encoder.resize({10, 40 + panelColumns});
+  EXPECT_TRUE(encoder.panelShown()) << "the panel stands right of this grid";
+  PanelPicture picture{};
+  picture[0][0] = {'P', {170, 170, 170}, {}};
+  picture[10][0] = {'Q', {170, 170, 170}, {}};
+  encoder.setPanel(picture);
+  VtermScreen wide{12, 40 + panelColumns};
+  wide.feed(frame(encoder));
+  EXPECT_EQ(wide.glyphAt(1, 41), U'P');
+  EXPECT_EQ(wide.rowText(11), "") << "the panel has the grid's rows only";
+}
+
 }  // namespace
 }  // namespace tindre::platform::vt
 

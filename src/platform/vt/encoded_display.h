@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/display.h"
@@ -27,7 +28,7 @@ class EncodedDisplay : public Display, public SidePanel {
   // What gives the terminal back; also what the emergency handlers write.
   std::string_view resetSequence() const { return encoder_.resetSequence(); }
   // The notice shown while the terminal is smaller than the grid.
-  static std::string_view tooSmallNotice() { return ScreenEncoder::tooSmallNotice(); }
+  static std::string tooSmallNotice() { return ScreenEncoder::tooSmallNotice(); }
 
  protected:
   explicit EncodedDisplay(DisplayColours colours) : encoder_(colours) {}

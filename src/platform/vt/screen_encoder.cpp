@@ -15,7 +15,8 @@
 //   ESC [ 0 m              all attributes back to the terminal's defaults
 //   ESC [ 39 m             the terminal's default foreground
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
-//   ESC [ 1;29 r, ESC [ r  scroll region rows 1..29 / the whole screen (both home the cursor)
+//   ESC [ 1;B r, ESC [ r   scroll region rows 1..B (the band) / the whole screen (both home the
+//                          cursor)
 //   ESC [ S                scroll the region up one row
 //   ESC [ 2 J, ESC [ K     erase the screen / the rest of the row, in the current background
 //   CAN (0x18)             cancels a sequence cut short, so the reset after it is read whole
@@ -28,6 +29,7 @@
 
 #include "platform/vt/screen_encoder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/vt/code_page_437.h"
@@ -61,7 +63,6 @@ constexpr std::string_view blockCursorSequence = "\x1b[2 q";
 constexpr std::string_view underlineCursorSequence = "\x1b[4 q";
 constexpr std::string_view defaultAttributes = "\x1b[0m";
 constexpr std::string_view defaultForeground = "\x1b[39m";
-constexpr std::string_view bandRegion = "\x1b[1;29r";
 constexpr std::string_view wholeScreenRegion = "\x1b[r";
 constexpr std::string_view scrollRegionUp = "\x1b[S";
 constexpr std::string_view eraseScreen = "\x1b[2J";
@@ -71,7 +72,10 @@ constexpr std::string_view controlSequenceIntroducer = "\x1b[";
 constexpr char bellByte = '\a';
 
 // Short, so that the numbers still show on a narrow terminal (autowrap is off).
-constexpr std::string_view noticeText = "Please resize to at least 80 columns and 30 rows";
+std::string noticeFor(int rows, int columns) {
+  return "Please resize to at least " + std::to_string(columns) + " columns and " +
+         std::to_string(rows) + " rows";
+}
 
 // The text in rows of at most `width` characters, broken at blanks where it can be; a word longer
 // than the width is cut. A width of 0 (not known) keeps the text on one row.
@@ -92,14 +96,8 @@ std::vector<std::string_view> wrappedLines(std::string_view text, int width) {
   return lines;
 }
 
-constexpr int bandBottom = 29;
-
 bool isBlankGlyph(char32_t glyph) {
   return glyph == U' ' || glyph == U'\u00A0';
-}
-
-bool inGridCell(int row, int column) {
-  return row >= 1 && row <= gridRows && column >= 1 && column <= gridColumns;
 }
 
 // The panel's characters are its own labels; anything else would reach the terminal raw.
@@ -124,6 +122,10 @@ std::string resetFor(const DisplayColours& colours) {
   return bytes;
 }
 
+std::string bandRegionFor(int bandBottom) {
+  return "\x1b[1;" + std::to_string(bandBottom) + "r";
+}
+
 }  // namespace
 
 DisplayColours decideColours(std::optional<ColourDepth> asked,
@@ -136,13 +138,26 @@ DisplayColours decideColours(std::optional<ColourDepth> asked,
           !gnuScreen || depth == ColourDepth::None};
 }
 
-ScreenEncoder::ScreenEncoder(DisplayColours colours)
-    : colours_(colours), reset_(resetFor(colours)) {}
+ScreenEncoder::ScreenEncoder(DisplayColours colours, GridSize grid)
+    : colours_(colours),
+      grid_{std::max(grid.rows, 2), std::max(grid.columns, 1)},
+      reset_(resetFor(colours)),
+      bandRegion_(bandRegionFor(bandBottom())),
+      notice_(tooSmallNotice(grid_)),
+      back_(static_cast<std::size_t>(grid_.rows), Row(static_cast<std::size_t>(grid_.columns))),
+      front_(back_) {}
 
 ScreenEncoder::Row ScreenEncoder::erasedRow() const {
-  Row row{};
-  if (!colours_.erasesInBackground) row.fill(unpainted);
-  return row;
+  return Row(static_cast<std::size_t>(grid_.columns),
+             colours_.erasesInBackground ? Cell{} : unpainted);
+}
+
+bool ScreenEncoder::inGridCell(int row, int column) const {
+  return row >= 1 && row <= grid_.rows && column >= 1 && column <= grid_.columns;
+}
+
+int ScreenEncoder::panelRows() const {
+  return std::min(grid_.rows, gridRows);
 }
 
 void ScreenEncoder::sendEnterSequence() {
@@ -150,8 +165,8 @@ void ScreenEncoder::sendEnterSequence() {
   if (colours_.setsConsolePalette) out_ += linuxConsolePaletteSetting();
 }
 
-std::string_view ScreenEncoder::tooSmallNotice() {
-  return noticeText;
+std::string ScreenEncoder::tooSmallNotice(GridSize grid) {
+  return noticeFor(grid.rows, grid.columns);
 }
 
 void ScreenEncoder::enterGrid(TerminalSize size) {
@@ -159,7 +174,7 @@ void ScreenEncoder::enterGrid(TerminalSize size) {
   learnSize(size);
   sendEnterSequence();
   terminal_ = TerminalState{};
-  back_ = {};
+  for (Row& row : back_) std::fill(row.begin(), row.end(), Cell{});
   panelBack_ = {};
   cursor_ = Cursor{};
   inGrid_ = true;
@@ -194,8 +209,8 @@ void ScreenEncoder::resize(TerminalSize size) {
 
 void ScreenEncoder::learnSize(TerminalSize size) {
   size_ = size;
-  tooSmall_ =
-      size.rows != 0 && size.columns != 0 && (size.rows < gridRows || size.columns < gridColumns);
+  tooSmall_ = size.rows != 0 && size.columns != 0 &&
+              (size.rows < grid_.rows || size.columns < grid_.columns);
 }
 
 void ScreenEncoder::setPalette(const Palette& colours) {
@@ -222,24 +237,28 @@ void ScreenEncoder::hideCursor() {
 }
 
 void ScreenEncoder::scrollBand() {
-  for (int row = 1; row < bandBottom; ++row) back_[row - 1] = back_[row];
-  back_[bandBottom - 1] = {};
+  const int bottom = bandBottom();
+  if (bottom < 1) return;
+  std::rotate(back_.begin(), back_.begin() + 1, back_.begin() + bottom);
+  std::fill(back_[bottom - 1].begin(), back_[bottom - 1].end(), Cell{});
   if (!drawing() || repaintAll_) return;
   // The terminal moves its rows as the copy does, so what still differs keeps differing.
   usePen(terminal_.foreground, palette_[0]);
   out_ += scrollRegionUp;
-  for (int row = 1; row < bandBottom; ++row) front_[row - 1] = front_[row];
-  front_[bandBottom - 1] = erasedRow();
+  std::rotate(front_.begin(), front_.begin() + 1, front_.begin() + bottom);
+  front_[bottom - 1] = erasedRow();
   // The region spans the terminal's whole width: the panel's rows moved up with the grid's, and
   // the next frame puts them back in place.
-  for (int row = 1; row < bandBottom; ++row) panelFront_[row - 1] = panelFront_[row];
-  erasedPanelRow(bandBottom);
+  const int panelBottom = std::min(bottom, panelRows());
+  for (int row = 1; row < panelBottom; ++row) panelFront_[row - 1] = panelFront_[row];
+  if (panelBottom == bottom) erasedPanelRow(bottom);
 }
 
 void ScreenEncoder::blankRows(int first, int last) {
   if (first < 1) first = 1;
-  if (last > gridRows) last = gridRows;
-  for (int row = first; row <= last; ++row) back_[row - 1] = {};
+  if (last > grid_.rows) last = grid_.rows;
+  for (int row = first; row <= last; ++row)
+    std::fill(back_[row - 1].begin(), back_[row - 1].end(), Cell{});
 }
 
 void ScreenEncoder::bell() {
@@ -247,7 +266,7 @@ void ScreenEncoder::bell() {
 }
 
 void ScreenEncoder::setPanel(const PanelPicture& picture) {
-  for (int row = 1; row <= gridRows; ++row) {
+  for (int row = 1; row <= panelRows(); ++row) {
     for (int column = 1; column <= panelColumns; ++column) {
       PanelCell cell = picture[row - 1][column - 1];
       if (!isPrintableAscii(cell.glyph)) cell.glyph = ' ';
@@ -265,7 +284,7 @@ void ScreenEncoder::encodeFrame() {
     return;
   }
   if (repaintAll_) repaint();
-  for (int row = 1; row <= gridRows; ++row) sendRow(row);
+  for (int row = 1; row <= grid_.rows; ++row) sendRow(row);
   // After the grid's rows, whose erasing may have reached into the panel's columns.
   if (panelShown()) sendPanel();
   sendCursor();
@@ -273,11 +292,11 @@ void ScreenEncoder::encodeFrame() {
 
 void ScreenEncoder::repaint() {
   usePen(terminal_.foreground, palette_[0]);
-  out_ += bandRegion;
+  out_ += bandRegion_;
   out_ += eraseScreen;
   terminal_.row = 0;
-  front_.fill(erasedRow());
-  for (int row = 1; row <= gridRows; ++row) erasedPanelRow(row);
+  std::fill(front_.begin(), front_.end(), erasedRow());
+  for (int row = 1; row <= panelRows(); ++row) erasedPanelRow(row);
   repaintAll_ = false;
 }
 
@@ -290,7 +309,7 @@ void ScreenEncoder::sendNotice() {
   // Wrapped at blanks onto as many rows as the width needs: with autowrap off, a longer row would
   // pile its tail up in the last column.
   int row = 1;
-  for (const std::string_view line : wrappedLines(noticeText, size_.columns)) {
+  for (const std::string_view line : wrappedLines(notice_, size_.columns)) {
     if (size_.rows > 0 && row > size_.rows) break;
     if (row > 1) {
       out_ += controlSequenceIntroducer;
@@ -309,9 +328,9 @@ void ScreenEncoder::sendRow(int row) {
   const Row& have = front_[row - 1];
   if (want == have) return;
   if (rowIsBlank(want)) return eraseRestOfRow(row, 1);
-  int lastInk = gridColumns;
+  int lastInk = grid_.columns;
   while (want[lastInk - 1].code == 0) --lastInk;
-  for (int column = 1; column <= gridColumns; ++column) {
+  for (int column = 1; column <= grid_.columns; ++column) {
     const Cell& cell = want[column - 1];
     if (cell == have[column - 1]) continue;
     // Only blanks are left to send: erase them in one go.
@@ -326,11 +345,11 @@ void ScreenEncoder::eraseRestOfRow(int row, int column) {
   if (colours_.erasesInBackground) {
     out_ += eraseRestOfLine;
   } else {
-    out_.append(static_cast<std::size_t>(gridColumns - column + 1), ' ');
+    out_.append(static_cast<std::size_t>(grid_.columns - column + 1), ' ');
     terminal_.row = 0;  // at or past the last column: let the next move say where to go
   }
   Row& have = front_[row - 1];
-  for (int rest = column; rest <= gridColumns; ++rest) have[rest - 1] = {};
+  for (int rest = column; rest <= grid_.columns; ++rest) have[rest - 1] = {};
   // An erase runs to the terminal's last column, through the panel; blanks stop at the grid's.
   if (colours_.erasesInBackground) erasedPanelRow(row);
 }
@@ -347,14 +366,14 @@ void ScreenEncoder::sendGlyph(int row, int column, const Cell& cell) {
   front_[row - 1][column - 1] = cell;
   // At the last column the terminal keeps the cursor where it is or not, depending on its width
   // and its idea of a pending wrap; let the next move say where to go.
-  terminal_.column = column < gridColumns ? column + 1 : 0;
+  terminal_.column = column < grid_.columns ? column + 1 : 0;
   if (terminal_.column == 0) terminal_.row = 0;
 }
 
 void ScreenEncoder::sendPanel() {
   const std::optional<Rgb> gridForeground = terminal_.foreground;
   bool sent = false;
-  for (int row = 1; row <= gridRows; ++row) {
+  for (int row = 1; row <= panelRows(); ++row) {
     for (int column = 1; column <= panelColumns; ++column) {
       const PanelCell& cell = panelBack_[row - 1][column - 1];
       if (cell == panelFront_[row - 1][column - 1]) continue;
@@ -374,7 +393,7 @@ void ScreenEncoder::sendPanel() {
 }
 
 void ScreenEncoder::sendPanelCell(int row, int column, const PanelCell& cell) {
-  const int terminalColumn = panelFirstColumn + column - 1;
+  const int terminalColumn = grid_.columns + column;
   moveTo(row, terminalColumn);
   usePen(cell.glyph == ' ' ? std::nullopt : std::optional<Rgb>(cell.foreground), cell.background);
   out_.push_back(cell.glyph);
@@ -385,6 +404,7 @@ void ScreenEncoder::sendPanelCell(int row, int column, const PanelCell& cell) {
 }
 
 void ScreenEncoder::erasedPanelRow(int row) {
+  if (row > panelRows()) return;
   panelFront_[row - 1].fill(PanelCell{' ', {}, palette_[0]});
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/side_panel.h"
@@ -23,19 +23,27 @@ struct DisplayColours {
   bool erasesInBackground = true;
 };
 
-// The display's picture as the bytes a VT terminal needs to show it: the 80x30 grid at the
-// top-left of the alternate screen. Pure: it keeps the grid it was asked to show (back) and what
-// the terminal shows once the bytes so far are written (front), and encodeFrame appends only the
-// cells that differ. Whoever owns the terminal writes bytes() and then calls clearBytes.
+// A grid's size in cells (at least 2 rows), fixed for its encoder's life. Its scroll band is every
+// row but the last.
+struct GridSize {
+  int rows = gridRows;
+  int columns = gridColumns;
+};
+
+// The display's picture as the bytes a VT terminal needs to show it: a grid of cells (the
+// editor's 80x30 unless another size is given) at the top-left of the alternate screen. Pure: it
+// keeps the grid it was asked to show (back) and what the terminal shows once the bytes so far are
+// written (front), and encodeFrame appends only the cells that differ. Whoever owns the terminal
+// writes bytes() and then calls clearBytes.
 //
 // While the terminal is smaller than the grid a frame is a one-line notice instead; drawing goes
 // on into the copy, and the first frame after the terminal is large enough again draws it whole.
 //
-// Beside the grid, on a terminal at least panelTerminalColumns wide, it shows the side panel's
-// picture the same way, cell by cell; the grid's own cells are sent exactly as without it.
+// Beside the grid, on a terminal wide enough for the panel's columns too, it shows the side
+// panel's picture the same way, cell by cell; the grid's own cells are sent exactly as without it.
 class ScreenEncoder {
  public:
-  explicit ScreenEncoder(DisplayColours colours = {});
+  explicit ScreenEncoder(DisplayColours colours = {}, GridSize grid = {});
 
   // The terminal's size in cells; 0 in either when the terminal does not report it, which is
   // given the benefit of the doubt (some serial lines).
@@ -60,7 +68,8 @@ class ScreenEncoder {
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
   void showCursor(int row, int column, CursorShape shape);
   void hideCursor();
-  // Rows 2..29 up by one, row 29 blank; the terminal's scroll region does it, not a redraw.
+  // The band's rows 2.. up by one, its last row blank; the terminal's scroll region does it, not
+  // a redraw.
   void scrollBand();
   void blankRows(int first, int last);
   void bell();
@@ -76,13 +85,14 @@ class ScreenEncoder {
   bool inGrid() const { return inGrid_; }
   bool tooSmall() const { return tooSmall_; }
   // Whether the terminal has room for the panel beside the grid; not when its width is unknown.
-  bool panelShown() const { return drawing() && size_.columns >= panelTerminalColumns; }
+  bool panelShown() const { return drawing() && size_.columns >= grid_.columns + panelColumns; }
 
   // What gives the terminal back; also what the emergency handlers write.
   std::string_view resetSequence() const { return reset_; }
   const DisplayColours& colours() const { return colours_; }
-  // The notice shown while the terminal is smaller than the grid.
-  static std::string_view tooSmallNotice();
+  const GridSize& gridSize() const { return grid_; }
+  // The notice shown while the terminal is smaller than a grid of that size.
+  static std::string tooSmallNotice(GridSize grid = {});
 
  private:
   // A cell as it looks: every blank glyph is kept as code 0 in colour 0.
@@ -93,8 +103,8 @@ class ScreenEncoder {
   };
   // A cell the terminal erased in its own background, not the grid's: blank, but not black.
   static constexpr Cell unpainted{0, 0xFF};
-  using Row = std::array<Cell, gridColumns>;
-  using Grid = std::array<Row, gridRows>;
+  using Row = std::vector<Cell>;
+  using Grid = std::vector<Row>;
 
   struct Cursor {
     bool shown = false;
@@ -115,6 +125,10 @@ class ScreenEncoder {
   };
 
   void learnSize(TerminalSize size);
+  int bandBottom() const { return grid_.rows - 1; }
+  bool inGridCell(int row, int column) const;
+  // The rows the panel shows beside the grid: its own, or the grid's if that has fewer.
+  int panelRows() const;
   bool drawing() const { return inGrid_ && !tooSmall_; }
   void repaint();
   void sendNotice();
@@ -133,10 +147,13 @@ class ScreenEncoder {
   Row erasedRow() const;
 
   DisplayColours colours_;
+  GridSize grid_;
   std::string reset_;
+  std::string bandRegion_;
+  std::string notice_;
   Palette palette_{};
-  Grid back_{};
-  Grid front_{};
+  Grid back_;
+  Grid front_;
   PanelPicture panelBack_{};
   PanelPicture panelFront_{};
   Cursor cursor_;
