@@ -58,6 +58,8 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Set, "set"); }},
     {'\0', "show", "", "", "print records and their colours without the grid",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Show, "show"); }},
+    {'\0', "pick", "", "", "pick the four colours on a full-screen colour picker",
+     [](Invocation& i, std::string_view) { return selectAction(i, Action::Pick, "pick"); }},
     {'\0', "no-preview", "", "", "no colours beside the grid on a wide terminal",
      [](Invocation& i, std::string_view) -> Problem {
        i.preview = false;
@@ -212,6 +214,7 @@ constexpr auto commandShapes = std::to_array<CommandShape>({
     {Action::Version, 0, 0, "", CreatureOperand::TypedAhead},
     {Action::Set, 10, 10, "--set needs FILE, CREATURE and eight values", CreatureOperand::One},
     {Action::Show, 1, 2, "--show needs FILE", CreatureOperand::Range},
+    {Action::Pick, 1, 2, "--pick needs FILE", CreatureOperand::One},
 });
 
 Problem placeOperands(Invocation& invocation, const std::vector<std::string_view>& operands) {
@@ -232,6 +235,8 @@ Problem placeOperands(Invocation& invocation, const std::vector<std::string_view
   if (invocation.backup && !invocation.file && invocation.action == Action::Edit) {
     return "option '--backup' needs FILE";
   }
+  if (!invocation.preview && invocation.action == Action::Pick)
+    return "option '--no-preview' does not go with --pick";
   if (invocation.json && invocation.action != Action::Show)
     return "option '--json' goes with --show";
   if (invocation.backup && invocation.action == Action::Show) {
@@ -276,9 +281,13 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv) {
   return parse(arguments);
 }
 
-std::span<const OptionEntry> CommandLine::options() { return optionTable; }
+std::span<const OptionEntry> CommandLine::options() {
+  return optionTable;
+}
 
-std::span<const OptionAlias> CommandLine::aliases() { return aliasTable; }
+std::span<const OptionAlias> CommandLine::aliases() {
+  return aliasTable;
+}
 
 namespace {
 
@@ -302,6 +311,7 @@ std::string CommandLine::helpText() {
       "Usage: tindre [OPTION]... [FILE [CREATURE]]\n"
       "       tindre --set [--backup] [-q] FILE CREATURE V0 V1 V2 V3 V4 V5 V6 V7\n"
       "       tindre --show [--json] FILE [CREATURES]\n"
+      "       tindre --pick [--backup] [-q] FILE [CREATURE]\n"
       "Edit the 8-byte palette record of one creature in a ROM image.\n"
       "\n"
       "Without FILE the editor asks for the file name (an 8.3 name) and the creature.\n"
@@ -311,7 +321,10 @@ std::string CommandLine::helpText() {
       "to keep that byte; every value is checked before any byte is written.\n"
       "With --show each record of CREATURES (one number or a range such as 1-20;\n"
       "default 1) is printed with its four colours; nothing is written.\n"
-      "A creature of --set or --show is a number 1-32767; another is a usage error.\n"
+      "With --pick the four colours of CREATURE (default 1) are set on bars and\n"
+      "swatches; w writes the eight bytes, ? lists the keys.\n"
+      "A creature of --set, --show or --pick is a number 1-32767; another is a usage\n"
+      "error.\n"
       "\n"
       "Options (a long one may be cut to any unique prefix, as --sh for --show, and\n"
       "its value given as --colours=256 or --colours 256; options may follow FILE):\n";

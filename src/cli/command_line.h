@@ -12,7 +12,7 @@
 namespace tindre::cli {
 
 // What the command line asks for.
-enum class Action { Edit, Help, Version, Set, Show };
+enum class Action { Edit, Help, Version, Set, Show, Pick };
 
 struct Invocation {
   Action action = Action::Edit;

@@ -49,6 +49,7 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
     case Action::Edit:
     case Action::Set:
     case Action::Show:
+    case Action::Pick:
       break;
   }
   if (invocation.file) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "palette/colour_forms.h"
+
 namespace tindre::picker {
 namespace {
 
@@ -92,14 +94,15 @@ void typeHex(PickerState& state, const Key& key, Request& request) {
              hexDigitChars.find(static_cast<char>(key.character)) != std::string_view::npos) {
     digits += static_cast<char>(key.character);
     if (digits.size() < hexDigits) return;
-    const unsigned long rgb = std::stoul(digits, nullptr, 16);
+    // The colour forms' own reading of #RRGGBB, so the picker rounds as --rgb does.
+    const auto typed = ColourForms::read("#" + digits);
     state.hexEntry.reset();
-    const int colour = colourOfBar(state.focus);
-    const std::uint16_t bit15 = colourValue(state.edited, colour) & 0x8000;
-    const Rgb wanted{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                     static_cast<std::uint8_t>(rgb)};
-    change(state, withColourValue(state.edited, colour,
-                                  static_cast<std::uint16_t>(nearestValue(wanted) | bit15)));
+    const auto* colour = std::get_if<TypedColour>(&typed);
+    if (!colour || !colour->value) return;
+    const int slot = colourOfBar(state.focus);
+    const std::uint16_t bit15 = colourValue(state.edited, slot) & 0x8000;
+    change(state,
+           withColourValue(state.edited, slot, static_cast<std::uint16_t>(*colour->value | bit15)));
   } else {
     request.bell = true;  // the entry stays: only hex digits, Backspace and Esc act in it
   }

@@ -36,11 +36,6 @@ RecordBytes withBarValue(const RecordBytes& bytes, int bar, int value) {
   return withColourValue(bytes, colourOfBar(bar), changed);
 }
 
-std::uint16_t nearestValue(Rgb rgb) {
-  return static_cast<std::uint16_t>(narrowed(rgb.red) | narrowed(rgb.green) << 5 |
-                                    narrowed(rgb.blue) << 10);
-}
-
 PickerState freshState(std::int16_t creature, const RecordBytes& bytes) {
   PickerState state;
   state.creature = creature;

@@ -38,12 +38,6 @@ RecordBytes withColourValue(RecordBytes bytes, int colour, std::uint16_t value);
 // A bar's 5-bit channel, and the bytes with it set (clamped to 0..31); bit 15 is kept.
 int barValue(const RecordBytes& bytes, int bar);
 RecordBytes withBarValue(const RecordBytes& bytes, int bar, int value);
-// An 8-bit channel as the nearest 5-bit one, the rounding the colour forms use.
-constexpr int narrowed(std::uint8_t channel8) {
-  return (channel8 * channelMaximum + 127) / 255;
-}
-// The 15-bit value nearest an 8-bit-per-channel colour.
-std::uint16_t nearestValue(Rgb rgb);
 
 // What a key asked, held until it is answered: whether to write the changes first.
 enum class Leaving { Quit, NextCreature, PreviousCreature };

@@ -60,17 +60,6 @@ TEST(PickerRecord, BarsReadAndWriteTheirFiveBitsKeepingTheRest) {
   EXPECT_EQ(withBarValue(sample, 0, -3), withBarValue(sample, 0, 0));
 }
 
-TEST(PickerRecord, EightBitChannelsRoundAsTheColourFormsDo) {
-  struct Case {
-    std::uint8_t channel;
-    int expected;
-  };
-  for (const Case c : {Case{0, 0}, {4, 0}, {5, 1}, {250, 30}, {251, 31}, {255, 31}, {132, 16}}) {
-    EXPECT_EQ(narrowed(c.channel), c.expected) << int{c.channel};
-  }
-  EXPECT_EQ(nearestValue({0xFF, 0x39, 0x21}), 31 | 7 << 5 | 4 << 10);
-}
-
 struct KeyCase {
   std::string name;
   std::vector<PickerInput> inputs;

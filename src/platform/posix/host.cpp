@@ -95,6 +95,9 @@ FileSystem& Host::files() {
 SidePanel* Host::sidePanel() {
   return terminal_;
 }
+CellDisplay* Host::cellDisplay() {
+  return terminal_;
+}
 
 void Host::installEmergencyHandlers() {
   posix::installEmergencyHandlers();
@@ -130,6 +133,7 @@ void Host::redrawAfterResize() {
   drainResizeWatch();
   if (!terminal_) return;
   terminal_->handleResize();
+  if (afterResize_) afterResize_();
   terminal_->flush();
 }
 

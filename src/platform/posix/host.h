@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/cell_display.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
 #include "platform/farewell_line.h"
@@ -48,6 +49,12 @@ class Host {
   Display& display() { return *display_; }
   // The columns beside the grid; null when the display is no terminal.
   SidePanel* sidePanel();
+  // The terminal as a picture of cells for a view beside the editor; null when the display is no
+  // terminal that can address its cursor (line mode, or none).
+  CellDisplay* cellDisplay();
+  // Called after a resize has been learnt, before the display is flushed: a view lays itself out
+  // again and draws.
+  void afterResize(std::function<void()> redraw) { afterResize_ = std::move(redraw); }
   // Null when standard input is not a terminal.
   KeySource* keys();
   FileSystem& files();
@@ -74,6 +81,7 @@ class Host {
   std::unique_ptr<TerminalKeySource> keys_;
   std::unique_ptr<BreakableWait> deviceWait_;
   std::unique_ptr<RedirectedInputWait> inputWait_;
+  std::function<void()> afterResize_;
 };
 
 }  // namespace tindre::platform::posix

@@ -35,4 +35,33 @@ void EncodedDisplay::showPanel(const PanelPicture& picture) {
   encoder_.setPanel(picture);
 }
 
+CellDisplay::ColourReach EncodedDisplay::colourReach() const {
+  switch (encoder_.colours().depth) {
+    case ColourDepth::TrueColour:
+      return ColourReach::Exact;
+    case ColourDepth::Palette256:
+    case ColourDepth::Basic16:
+      return ColourReach::Nearest;
+    case ColourDepth::None:
+      break;
+  }
+  return ColourReach::None;
+}
+
+CellDisplay::Size EncodedDisplay::pictureSize() const {
+  return {encoder_.gridSize().rows, encoder_.gridSize().columns};
+}
+
+void EncodedDisplay::drawCell(int row, int column, std::uint8_t code, Rgb foreground,
+                              Rgb background) {
+  encoder_.drawCell(row, column, code, foreground, background);
+}
+
+void EncodedDisplay::fitGridTo(ScreenEncoder::TerminalSize size) {
+  // A terminal that does not tell its size gets the smallest picture that has room for a view.
+  constexpr GridSize unknown{24, 80};
+  encoder_.resizeGrid({size.rows > 0 ? size.rows : unknown.rows,
+                       size.columns > 0 ? size.columns : unknown.columns});
+}
+
 }  // namespace tindre::platform::vt

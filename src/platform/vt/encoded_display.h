@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cell_display.h"
 #include "platform/display.h"
 #include "platform/side_panel.h"
 #include "platform/vt/screen_encoder.h"
@@ -13,7 +14,10 @@ namespace tindre::platform::vt {
 // What every display that draws through the screen encoder shares: the drawing calls go into the
 // encoder's copy of the picture. A platform's display adds what calls the system: entering the
 // grid (its size, its modes), each flush's write, and the way back.
-class EncodedDisplay : public Display, public SidePanel {
+//
+// A view beside the editor draws on it as a CellDisplay instead: a picture as large as the
+// terminal, which follows the terminal's size (enterPicture in place of enterGrid).
+class EncodedDisplay : public Display, public SidePanel, public CellDisplay {
  public:
   void setPalette(const Palette& colours) override;
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) override;
@@ -24,6 +28,10 @@ class EncodedDisplay : public Display, public SidePanel {
   void bell() override;
   void showPanel(const PanelPicture& picture) override;
 
+  ColourReach colourReach() const override;
+  Size pictureSize() const override;
+  void drawCell(int row, int column, std::uint8_t code, Rgb foreground, Rgb background) override;
+
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.
   std::string_view resetSequence() const { return encoder_.resetSequence(); }
@@ -33,7 +41,11 @@ class EncodedDisplay : public Display, public SidePanel {
  protected:
   explicit EncodedDisplay(DisplayColours colours) : encoder_(colours) {}
 
+  // The grid as large as the terminal (its size as learnt, 0 when unknown): a view's picture.
+  void fitGridTo(ScreenEncoder::TerminalSize size);
+
   ScreenEncoder encoder_;
+  bool followsTerminal_ = false;  // entered as a picture, not as the editor's grid
 };
 
 }  // namespace tindre::platform::vt

@@ -100,6 +100,9 @@ FileSystem& Host::files() {
 SidePanel* Host::sidePanel() {
   return consoleDisplay_;
 }
+CellDisplay* Host::cellDisplay() {
+  return consoleDisplay_;
+}
 
 void Host::installEmergencyHandlers() {
   // The console window closing is seen by the control handlers; a crash by this filter.
@@ -119,6 +122,7 @@ void Host::breakDeviceWaitsWith(std::function<bool()>, std::function<void()>) {}
 void Host::redrawAfterResize() {
   if (!consoleDisplay_) return;
   consoleDisplay_->handleResize();
+  if (afterResize_) afterResize_();
   consoleDisplay_->flush();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cell_display.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
 #include "platform/farewell_line.h"
@@ -55,6 +56,11 @@ class Host {
   FileSystem& files();
   // What shows beside the grid: the console's display; null when the display is no console.
   SidePanel* sidePanel();
+  // The console as a picture of cells for a view beside the editor; null without a console
+  // display.
+  CellDisplay* cellDisplay();
+  // Called after a resize has been learnt, before the display is flushed.
+  void afterResize(std::function<void()> redraw) { afterResize_ = std::move(redraw); }
   void installEmergencyHandlers();
   // The summary line the console's end or a crash writes once the console is put back, what
   // ended the run between the two parts; forgotten once the ordinary end writes its own.
@@ -67,6 +73,8 @@ class Host {
 
  private:
   void redrawAfterResize();
+
+  std::function<void()> afterResize_;
 
   std::unique_ptr<WindowsConsoleServices> console_;
   std::unique_ptr<WindowsFileSystem> files_;
