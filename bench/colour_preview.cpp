@@ -16,7 +16,6 @@
 namespace {
 
 using tindre::cli::ColourPreview;
-using tindre::cli::RecordAccount;
 using tindre::platform::PanelPicture;
 using tindre::platform::vt::ScreenEncoder;
 
@@ -31,10 +30,10 @@ struct Rig {
   Rig() {
     encoder.enterGrid({30, 110});
     encoder.setPalette(tindre::gridPalette);
-    RecordAccount account;
-    account.bytesRead = 8;
-    account.now = {0xBB, 0x10, 0x31, 0x2A, 0xD3, 0x7C, 0x31, 0x38};
-    preview.recordChanged(account);
+    tindre::RecordRead read;
+    read.bytes = {0xBB, 0x10, 0x31, 0x2A, 0xD3, 0x7C, 0x31, 0x38};
+    preview.recordRead(read);
+    preview.promptFor(0);
     send();
   }
   std::size_t send() {

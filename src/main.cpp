@@ -17,6 +17,7 @@
 #include "editor/console_end_services.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
+#include "palette/palette_table.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
@@ -73,7 +74,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
-  cli::CommandLineDecorators fromCommandLine(invocation, host.console(), host.keys(), host.files());
+  cli::CommandLineDecorators fromCommandLine(invocation, host.console(), host.keys());
   platform::ConsoleServices& console = fromCommandLine.console();
   console.switchBreakOff();
   fromCommandLine.onFarewellChange(
@@ -91,17 +92,18 @@ int runEditor(const tindre::cli::Invocation& invocation) {
       },
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);
-  // The colours beside the grid watch the image and the typed line; the script knows nothing of
-  // them.
+  FileChannel channels(host.files());
+  PaletteTable table(channels, PaletteEditor::romChannel);
+  fromCommandLine.attach(channels, table, host.files(), host.backupFiles());
+  // The colours beside the grid observe the table and the typed line; the script knows nothing
+  // of them.
   std::optional<cli::ColourPreview> preview;
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
     preview.emplace(*panel);
-    fromCommandLine.onRecordChange(
-        [&preview](const cli::RecordAccount& account) { preview->recordChanged(account); });
+    table.addObserver(*preview);
     entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
   }
-  FileChannel channels(fromCommandLine.files());
-  PaletteEditor editor(screen, keyboard, entry, channels);
+  PaletteEditor editor(screen, keyboard, entry, channels, table);
   ConsoleEndServices endServices(screen, keyboard, channels, console);
   ProgramEnd programEnd(endServices);
   const int exitStatus = programEnd.run([&editor] { editor.run(); });
@@ -127,7 +129,7 @@ int runProgram(int argc, char** argv) {
       std::signal(SIGXFSZ, SIG_IGN);
 #endif
       HostFileSystem files;
-      return cli::BatchSet::run(invocation, files);
+      return cli::BatchSet::run(invocation, files, files);
     }
     case cli::Action::Show:
       return showRecords(invocation);

@@ -2,6 +2,7 @@
 #include "cli/backup.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tindre::cli {
@@ -86,8 +87,8 @@ std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::File
 
 }  // namespace
 
-BackupOutcome Backup::make(platform::FileSystem& files, platform::FileHandle image,
-                           std::string_view imageHostPath) {
+BackupOutcome Backup::make(platform::FileSystem& files, platform::BackupFiles& made,
+                           platform::FileHandle image, std::string_view imageHostPath) {
   FileResult<std::string> name;
   platform::FileName backupName;
   FileResult<platform::FileHandle> created{-1, FileFailure::Other};
@@ -100,22 +101,40 @@ BackupOutcome Backup::make(platform::FileSystem& files, platform::FileHandle ima
     }
     if (name.failure) return refused(name.value, *name.failure);
     backupName = hostName(name.value);
-    created = files.createNew(backupName);
+    created = made.createNew(backupName);
   }
   if (created.failure) return refused(name.value, *created.failure);
 
   std::optional<BackupOutcome> problem = copyAll(files, image, created.value, name.value);
   if (!problem) {
-    if (const auto failure = files.flushToMedium(created.value))
+    if (const auto failure = made.flushToMedium(created.value))
       problem = refused(name.value, *failure);
   }
   const auto closed = files.close(created.value);
   if (!problem && closed) problem = refused(name.value, *closed);
   if (problem) {
-    files.remove(backupName);  // half a backup would be taken for the image as it was
+    made.remove(backupName);  // half a backup would be taken for the image as it was
     return *problem;
   }
   return {name.value, std::nullopt, std::nullopt};
+}
+
+BackupBeforeWrite::BackupBeforeWrite(platform::FileSystem& files, platform::BackupFiles& made,
+                                     const FileChannel& channels, std::int16_t channel,
+                                     std::string imageHostPath)
+    : files_(files),
+      made_(made),
+      channels_(channels),
+      channel_(channel),
+      imageHostPath_(std::move(imageHostPath)) {}
+
+std::optional<platform::Transfer> BackupBeforeWrite::beforeWrite(int) {
+  const ChannelBlock* image = channels_.block(channel_);
+  if (image->readOnly) return std::nullopt;
+  if (!outcome_) outcome_ = Backup::make(files_, made_, image->handle, imageHostPath_);
+  if (!outcome_->problem) return std::nullopt;
+  // A short count of none tells the channel of a full medium, as for its own write.
+  return platform::Transfer{0, outcome_->failure};
 }
 
 }  // namespace tindre::cli

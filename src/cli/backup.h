@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_channel.h"
+#include "palette/palette_table.h"
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {
@@ -20,8 +23,31 @@ struct BackupOutcome {
 // beside it. An existing file is never written over; a copy that cannot be finished is removed.
 class Backup {
  public:
-  static BackupOutcome make(platform::FileSystem& files, platform::FileHandle image,
-                            std::string_view imageHostPath);
+  static BackupOutcome make(platform::FileSystem& files, platform::BackupFiles& made,
+                            platform::FileHandle image, std::string_view imageHostPath);
+};
+
+// The backup made before the record's first write, as the palette table tells of it. When it
+// cannot be made, the write is refused, and nothing of the record is written. An image open for
+// reading only is not backed up: its write is refused anyway, and a backup would only be left
+// behind.
+class BackupBeforeWrite final : public PaletteObserver {
+ public:
+  BackupBeforeWrite(platform::FileSystem& files, platform::BackupFiles& made,
+                    const FileChannel& channels, std::int16_t channel, std::string imageHostPath);
+
+  // Nothing until a write was asked for.
+  const std::optional<BackupOutcome>& outcome() const { return outcome_; }
+
+  std::optional<platform::Transfer> beforeWrite(int byteIndex) override;
+
+ private:
+  platform::FileSystem& files_;
+  platform::BackupFiles& made_;
+  const FileChannel& channels_;
+  std::int16_t channel_;
+  std::string imageHostPath_;
+  std::optional<BackupOutcome> outcome_;
 };
 
 }  // namespace tindre::cli

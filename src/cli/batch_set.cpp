@@ -3,15 +3,16 @@
 
 #include <cstdio>
 
-#include "cli/image_watch.h"
+#include "cli/backup.h"
 #include "cli/message_text.h"
+#include "cli/record_account.h"
 #include "cli/summary.h"
 #include "console/entry_scanner.h"
-#include "editor/palette_table.h"
 #include "files/file_channel.h"
+#include "palette/palette_table.h"
+#include "palette/typed_value.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
-#include "runtime/value_conversions.h"
 
 namespace tindre::cli {
 namespace {
@@ -48,16 +49,18 @@ std::variant<T, std::string> wholeNumber(std::string_view typed, ItemKind kind,
 
 std::variant<BatchByte, std::string> BatchSet::byteOf(std::string_view typed) {
   if (typed == keepByte) return BatchByte{};
-  auto number =
-      wholeNumber<float>(typed, ItemKind::Single, "0 is written as 0, and = keeps the byte");
-  if (auto* refusal = std::get_if<std::string>(&number)) return std::move(*refusal);
-  try {
-    const std::int16_t code = ValueConversions::roundToInteger(std::get<float>(number));
-    const std::string text = ValueConversions::charFromCode(code);
-    return BatchByte{static_cast<std::uint8_t>(text[0])};
-  } catch (const RunTimeError& refusal) {
-    return std::string(MessageCatalogue::messageOfError(refusal.code()));
+  const TypedByte byte = TypedValue::byteOf(typed, ValueSource::CommandLine);
+  if (const auto* value = std::get_if<std::uint8_t>(&byte)) return BatchByte{*value};
+  const ValueRefusal refusal = std::get<ValueRefusal>(byte);
+  switch (refusal.kind) {
+    case ValueRefusal::Kind::Empty:
+      return "empty (0 is written as 0, and = keeps the byte)";
+    case ValueRefusal::Kind::RedoFromStart:
+      return std::string(*MessageCatalogue::textOf(message::RedoFromStart));
+    case ValueRefusal::Kind::Error:
+      break;
   }
+  return std::string(MessageCatalogue::messageOfError(refusal.code));
 }
 
 std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view typed) {
@@ -68,7 +71,8 @@ std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view ty
   return number;
 }
 
-int BatchSet::run(const Invocation& invocation, platform::FileSystem& hostFiles) {
+int BatchSet::run(const Invocation& invocation, platform::FileSystem& files,
+                  platform::BackupFiles& made) {
   const auto creature = creatureOf(*invocation.creature);
   if (const auto* refusal = std::get_if<std::string>(&creature)) {
     complain("creature '" + *invocation.creature + "': " + *refusal);
@@ -85,17 +89,25 @@ int BatchSet::run(const Invocation& invocation, platform::FileSystem& hostFiles)
   }
 
   // FILE is the name the channel is opened with, and the host path it stands for.
-  ImageWatch files(hostFiles, {invocation.file, *invocation.file, invocation.backup});
-  std::optional<std::uint16_t> failure;
   FileChannel channels(files);
+  channels.setAlias(*invocation.file, *invocation.file);
+  PaletteTable table(channels, imageChannel);
+  std::optional<BackupBeforeWrite> backup;
+  if (invocation.backup) {
+    backup.emplace(files, made, channels, imageChannel, *invocation.file);
+    table.addObserver(*backup);
+  }
+  RecordAccountant accountant(backup ? &*backup : nullptr);
+  table.addObserver(accountant);
+  std::optional<std::uint16_t> failure;
   try {
     channels.open(*invocation.file, imageChannel, FileChannel::noRecordLength,
                   FileChannel::byteAddressedMode);
     const std::int16_t n = std::get<std::int16_t>(creature);
-    PaletteTable::readRecord(channels, imageChannel, n);
+    table.readRecord(n);
     for (int k = 0; k < 8; ++k) {
       if (!bytes[k]) continue;
-      PaletteTable::writeByte(channels, imageChannel, n, k, std::string(1, char(*bytes[k])));
+      table.writeByte(n, k, std::string(1, char(*bytes[k])));
     }
     channels.closeAll();
   } catch (const RunTimeError& refusal) {
@@ -104,7 +116,7 @@ int BatchSet::run(const Invocation& invocation, platform::FileSystem& hostFiles)
   if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
   if (!invocation.quiet) {
     const auto message = failure ? Summary::endMessage(*failure) : std::nullopt;
-    if (const auto text = Summary::line(files.account(), message))
+    if (const auto text = Summary::line(accountant.account(), message))
       std::fputs(text->c_str(), stderr);
   }
   return failure ? failureExitCode : 0;

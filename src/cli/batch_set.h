@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "cli/command_line.h"
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {
@@ -26,7 +27,8 @@ class BatchSet {
 
   // Runs the whole batch form over the file system and gives the exit code. Refusals and the
   // summary go to standard error.
-  static int run(const Invocation& invocation, platform::FileSystem& files);
+  static int run(const Invocation& invocation, platform::FileSystem& files,
+                 platform::BackupFiles& made);
 };
 
 }  // namespace tindre::cli

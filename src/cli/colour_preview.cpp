@@ -4,10 +4,8 @@
 #include <variant>
 
 #include "cli/hex_text.h"
-#include "console/line_entry.h"
+#include "palette/typed_value.h"
 #include "platform/grid_palette.h"
-#include "runtime/run_time_error.h"
-#include "runtime/value_conversions.h"
 
 namespace tindre::cli {
 namespace {
@@ -48,10 +46,21 @@ int put(platform::PanelRow& row, int column, std::string_view text, Rgb colour) 
 
 ColourPreview::ColourPreview(platform::SidePanel& panel) : panel_(panel) {}
 
-void ColourPreview::recordChanged(const RecordAccount& account) {
-  bytes_ = account.now;
-  prompt_ = account.bytesWritten;
-  line_.clear();  // a written byte ends its line; the next prompt starts empty
+void ColourPreview::recordRead(const RecordRead& read) {
+  bytes_ = read.bytes;
+  show();
+}
+
+// An empty line shows as no line at all, so the panel needs no new picture.
+void ColourPreview::promptFor(int byteIndex) {
+  prompt_ = byteIndex;
+  line_.clear();
+}
+
+void ColourPreview::byteWritten(int byteIndex, std::uint8_t byte) {
+  (*bytes_)[static_cast<std::size_t>(byteIndex)] = byte;
+  prompt_ = recordBytes;  // a written byte ends its line, until the next prompt asks
+  line_.clear();
   show();
 }
 
@@ -63,14 +72,10 @@ void ColourPreview::lineTyped(std::string_view line) {
 }
 
 std::optional<std::uint8_t> ColourPreview::byteOfLine(std::string_view line) {
-  const auto values = LineEntry::valuesOf(line, {ItemKind::Single});
-  if (!values) return std::nullopt;
-  try {
-    const std::int16_t code = ValueConversions::roundToInteger(std::get<float>(values->front()));
-    return static_cast<std::uint8_t>(ValueConversions::charFromCode(code).front());
-  } catch (const RunTimeError&) {
-    return std::nullopt;  // the editor would end with this error
-  }
+  // A refused line would be asked again or would end the editor with its error.
+  const TypedByte byte = TypedValue::byteOf(line, ValueSource::Prompt);
+  if (const auto* value = std::get_if<std::uint8_t>(&byte)) return *value;
+  return std::nullopt;
 }
 
 std::array<Swatch, ColourFormat::colourCount> ColourPreview::swatches(const Bytes& bytes,

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/image_watch.h"
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
+#include "palette/palette_table.h"
 #include "platform/side_panel.h"
 
 namespace tindre::cli {
@@ -23,17 +23,18 @@ struct Swatch {
 
 // The record's four colours beside the grid, from the moment the record has been read: each
 // written byte's colour at once, and while a value is typed, the colour the current prompt's byte
-// would make if Enter were pressed now. It watches the image and the typed line and never talks
-// to the editor's script.
-class ColourPreview {
+// would make if Enter were pressed now. It observes the palette table and the typed line and
+// never talks to the editor's script.
+class ColourPreview final : public PaletteObserver {
  public:
   static constexpr int recordBytes = 8;
-  using Bytes = std::array<std::uint8_t, recordBytes>;
+  using Bytes = RecordBytes;
 
   explicit ColourPreview(platform::SidePanel& panel);
 
-  // The record as the file holds it; the prompt now current is the one after the bytes written.
-  void recordChanged(const RecordAccount& account);
+  void recordRead(const RecordRead& read) override;
+  void promptFor(int byteIndex) override;
+  void byteWritten(int byteIndex, std::uint8_t byte) override;
   // The line at the current value prompt as it stands.
   void lineTyped(std::string_view line);
 
@@ -52,7 +53,7 @@ class ColourPreview {
 
   platform::SidePanel& panel_;
   std::optional<Bytes> bytes_;  // nothing until the record has been read whole
-  int prompt_ = 0;
+  int prompt_ = recordBytes;    // recordBytes while no value prompt asks
   std::string line_;
 };
 

@@ -1,28 +1,19 @@
-// The command line's part handed to the editor: typed-ahead answers, watched image, summary.
+// The command line's part handed to the editor: typed-ahead answers, FILE's alias, backup, summary.
 #include "cli/command_line_decorators.h"
 
 #include "cli/summary.h"
+#include "console/entry_scanner.h"
 
 namespace tindre::cli {
-namespace {
-
-WatchSettings watchSettings(const Invocation& invocation) {
-  WatchSettings settings;
-  settings.hostPath = invocation.file;
-  if (invocation.file) settings.typedName = TypedAhead::nameLine(*invocation.file);
-  settings.backup = invocation.backup;
-  return settings;
-}
-
-}  // namespace
 
 CommandLineDecorators::CommandLineDecorators(const Invocation& invocation,
                                              platform::ConsoleServices& console,
-                                             platform::KeySource* keys, platform::FileSystem& files)
+                                             platform::KeySource* keys)
     : console_(console),
       quiet_(invocation.quiet),
-      typedAhead_(TypedAhead::lines(invocation.file, invocation.creature)),
-      watch_(files, watchSettings(invocation)) {
+      backupAsked_(invocation.backup),
+      file_(invocation.file),
+      typedAhead_(TypedAhead::lines(invocation.file, invocation.creature)) {
   if (keys) {
     keys_ = std::make_unique<TypedAheadKeys>(*keys, typedAhead_);
   } else {
@@ -30,13 +21,31 @@ CommandLineDecorators::CommandLineDecorators(const Invocation& invocation,
   }
 }
 
+void CommandLineDecorators::attach(FileChannel& channels, PaletteTable& table,
+                                   platform::FileSystem& files, platform::BackupFiles& made) {
+  if (file_) {
+    // The name as line entry gives the typed-ahead line back, quotes and all taken off.
+    channels.setAlias(EntryScanner::scanText(TypedAhead::nameLine(*file_), 0).value, *file_);
+    if (backupAsked_) {
+      backup_.emplace(files, made, channels, table.channel(), *file_);
+      table.addObserver(*backup_);
+    }
+  }
+  accountant_.emplace(backup_ ? &*backup_ : nullptr);
+  accountant_->onChange([this](const RecordAccount& account) {
+    if (!onFarewellChange_) return;
+    if (const auto farewell = Summary::signalLine(account)) onFarewellChange_(*farewell);
+  });
+  table.addObserver(*accountant_);
+}
+
 void CommandLineDecorators::onFarewellChange(
     std::function<void(const platform::FarewellLine&)> observer) {
-  if (!quiet_) watch_.onFarewellChange(std::move(observer));
+  if (!quiet_) onFarewellChange_ = std::move(observer);
 }
 
 void CommandLineDecorators::writeSummary(std::uint16_t endCause) const {
-  cli::writeSummary(watch_, quiet_, endCause);
+  if (accountant_) cli::writeSummary(accountant_->account(), quiet_, endCause);
 }
 
 }  // namespace tindre::cli

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <utility>
 
+#include "cli/backup.h"
 #include "cli/command_line.h"
-#include "cli/image_watch.h"
+#include "cli/record_account.h"
 #include "cli/typed_ahead.h"
+#include "files/file_channel.h"
+#include "palette/palette_table.h"
+#include "platform/backup_files.h"
 #include "platform/console_services.h"
 #include "platform/farewell_line.h"
 #include "platform/file_system.h"
@@ -16,22 +20,21 @@
 
 namespace tindre::cli {
 
-// The decorators that hand the editor the command line's part: the typed-ahead answers, the
-// image's host path and backup, and the summary at the exit. The editor gets these in place of
-// the platform's own console, keys and files.
+// What the command line hands the editor: the typed-ahead answers in place of the platform's own
+// console and keys, FILE as the channel's alias, and the backup and the summary as observers of
+// the palette table.
 class CommandLineDecorators {
  public:
   // keys is null when standard input is not the console.
   CommandLineDecorators(const Invocation& invocation, platform::ConsoleServices& console,
-                        platform::KeySource* keys, platform::FileSystem& files);
+                        platform::KeySource* keys);
 
   platform::ConsoleServices& console() { return input_ ? *input_ : console_; }
   platform::KeySource* keys() { return keys_.get(); }
-  platform::FileSystem& files() { return watch_; }
-  // The record as the editor reads it and writes it, for what is shown beside the grid.
-  void onRecordChange(std::function<void(const RecordAccount&)> observer) {
-    watch_.onRecordChange(std::move(observer));
-  }
+  // Gives the channel FILE's alias and observes the table: the backup before its first write,
+  // then the summary's account. Once, before the script runs.
+  void attach(FileChannel& channels, PaletteTable& table, platform::FileSystem& files,
+              platform::BackupFiles& made);
   // The summary line as a signal would end the run now, each time it changes; never when quiet.
   void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer);
   // The summary on standard error, once the end sequence has given the terminal back.
@@ -40,10 +43,14 @@ class CommandLineDecorators {
  private:
   platform::ConsoleServices& console_;
   bool quiet_;
+  bool backupAsked_;
+  std::optional<std::string> file_;
   std::string typedAhead_;
-  ImageWatch watch_;
   std::unique_ptr<TypedAheadKeys> keys_;
   std::unique_ptr<TypedAheadInput> input_;
+  std::optional<BackupBeforeWrite> backup_;
+  std::optional<RecordAccountant> accountant_;
+  std::function<void(const platform::FarewellLine&)> onFarewellChange_;
 };
 
 }  // namespace tindre::cli

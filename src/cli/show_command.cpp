@@ -8,8 +8,8 @@
 
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
-#include "editor/palette_table.h"
 #include "files/file_channel.h"
+#include "palette/palette_table.h"
 #include "platform/vt/colour_mapping.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
@@ -56,13 +56,14 @@ std::string reasonOf(const RunTimeError& failure) {
 }
 
 std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range) {
+  PaletteTable table(channels, imageChannel);
   std::vector<ShownRecord> records;
   for (int n = range.first; n <= range.last; ++n) {
     const auto creature = static_cast<std::int16_t>(n);
     ShownRecord shown;
     shown.creature = creature;
     shown.offset = PaletteTable::positionOf(creature, 0) - 1;
-    shown.bytes = ColourFormat::bytesOf(PaletteTable::readRecord(channels, imageChannel, creature));
+    shown.bytes = ColourFormat::bytesOf(table.readRecord(creature));
     // Byte 7 is read last and lies furthest in: a short read there means the record runs past
     // the end.
     shown.pastEnd = channels.block(imageChannel)->endReached;

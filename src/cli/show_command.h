@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
 #include "platform/console_services.h"
 #include "platform/file_system.h"
 #include "platform/vt/colour_depth.h"

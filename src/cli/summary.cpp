@@ -5,25 +5,18 @@
 
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
-#include "editor/palette_table.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::cli {
 namespace {
 
-// The creature whose record starts at the offset, as the editor's table places them.
-long creatureAt(std::uint32_t offset) {
-  constexpr long firstOffset = PaletteTable::firstPosition - 1;
-  return (static_cast<long>(offset) - firstOffset) / PaletteTable::recordSize + 1;
-}
-
 // Everything up to the end error: the name, the record, the count and the backup.
 std::string accountText(const RecordAccount& account) {
-  std::string text =
-      "tindre: " + account.fileName + " creature " + std::to_string(creatureAt(account.offset)) +
-      " at " + HexText::number(account.offset) + ": " + HexText::bytes(account.before) + " -> " +
-      HexText::bytes(account.now) + " (" + std::to_string(account.bytesWritten) + " of 8 written";
+  std::string text = "tindre: " + account.fileName + " creature " +
+                     std::to_string(account.creature) + " at " + HexText::number(account.offset) +
+                     ": " + HexText::bytes(account.before) + " -> " + HexText::bytes(account.now) +
+                     " (" + std::to_string(account.bytesWritten) + " of 8 written";
   if (account.backup) {
     text += account.backup->problem
                 ? "; no backup " + account.backup->name + ": " + *account.backup->problem
@@ -36,14 +29,14 @@ std::string accountText(const RecordAccount& account) {
 
 std::optional<std::string> Summary::line(const RecordAccount& account,
                                          std::optional<std::string_view> endError) {
-  if (!account.recordShown()) return std::nullopt;
+  if (!account.recordShown) return std::nullopt;
   std::string text = accountText(account);
   if (endError) text += "; " + std::string(*endError);
   return MessageText::printable(text) + ")\n";
 }
 
 std::optional<platform::FarewellLine> Summary::signalLine(const RecordAccount& account) {
-  if (!account.recordShown()) return std::nullopt;
+  if (!account.recordShown) return std::nullopt;
   return platform::FarewellLine{MessageText::printable(accountText(account) + "; ended by "), ")"};
 }
 
@@ -53,9 +46,9 @@ std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {
   return MessageCatalogue::messageOfError(code);
 }
 
-void writeSummary(const ImageWatch& watch, bool quiet, std::uint16_t endCause) {
+void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause) {
   if (quiet) return;
-  if (const auto text = Summary::line(watch.account(), Summary::endMessage(endCause))) {
+  if (const auto text = Summary::line(account, Summary::endMessage(endCause))) {
     std::fputs(text->c_str(), stderr);
     std::fflush(stderr);
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/image_watch.h"
+#include "cli/record_account.h"
 #include "platform/farewell_line.h"
 
 namespace tindre::cli {
@@ -26,6 +26,6 @@ class Summary {
 
 // Writes the summary on standard error once the end sequence has given the terminal back;
 // standard output's transcript is left as it is. Nothing when quiet or the record was never shown.
-void writeSummary(const ImageWatch& watch, bool quiet, std::uint16_t endCause);
+void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause);
 
 }  // namespace tindre::cli

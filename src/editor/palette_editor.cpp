@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "editor/palette_table.h"
+#include "palette/palette_table.h"
 #include "runtime/value_conversions.h"
 
 namespace tindre {
@@ -16,8 +16,8 @@ constexpr std::int16_t promptColour = 3;
 }  // namespace
 
 PaletteEditor::PaletteEditor(TextScreen& screen, Keyboard& keyboard, LineEntry& entry,
-                             FileChannel& channels)
-    : screen_(screen), keyboard_(keyboard), entry_(entry), channels_(channels) {}
+                             FileChannel& channels, PaletteTable& table)
+    : screen_(screen), keyboard_(keyboard), entry_(entry), channels_(channels), table_(table) {}
 
 void PaletteEditor::run() {
   failed_.clear();  // a place kept by an earlier run names no call of this one
@@ -61,9 +61,9 @@ std::int16_t PaletteEditor::readCreatureNumber() {
 }
 
 void PaletteEditor::showRecord(std::int16_t creature) {
-  // Read whole before anything is shown: the screen shows the file as it was before the writes.
-  const PaletteRecord record =
-      (failed_.at(), PaletteTable::readRecord(channels_, romChannel, creature));
+  // Read whole before anything is shown: the screen shows the file as it was before the
+  // writes, and the table's observers have the record before the screen does.
+  const PaletteRecord record = (failed_.at(), table_.readRecord(creature));
   screen_.clear();
   screen_.locate(3, 1);
   screen_.setColour(titleColour);
@@ -82,12 +82,12 @@ void PaletteEditor::showRecord(std::int16_t creature) {
 }
 
 void PaletteEditor::replaceByte(std::int16_t creature, int byteIndex) {
-  screen_.printLine(valuePrompts[byteIndex]);
+  showPrompt(byteIndex);
   const float value = (failed_.at(), entry_.readSingle(""));
   screen_.printLine("");
   const std::int16_t code = (failed_.at(), ValueConversions::roundToInteger(value));
   const std::string byteText = (failed_.at(), ValueConversions::charFromCode(code));
-  failed_.at(), PaletteTable::writeByte(channels_, romChannel, creature, byteIndex, byteText);
+  failed_.at(), table_.writeByte(creature, byteIndex, byteText);
   screen_.printLine("done.");
   waitForKey();
 }
@@ -96,6 +96,12 @@ std::string PaletteEditor::shownText(std::string_view byteText) {
   // Its code in hexadecimal, widened with zeros.
   const auto code = (failed_.at(), ValueConversions::codeOfFirstChar(byteText));
   return (failed_.at(), ValueConversions::hexText(static_cast<std::uint16_t>(code)));
+}
+
+// The table's observers learn which byte the prompt asks for before it shows.
+void PaletteEditor::showPrompt(int byteIndex) {
+  table_.promptFor(byteIndex);
+  screen_.printLine(valuePrompts[byteIndex]);
 }
 
 void PaletteEditor::waitForKey() {

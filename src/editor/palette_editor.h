@@ -8,6 +8,7 @@
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "files/file_channel.h"
+#include "palette/palette_table.h"
 #include "runtime/call_site.h"
 
 namespace tindre {
@@ -29,7 +30,9 @@ class PaletteEditor {
       "Please type in the number in decimal- (shiny2 part2)",
   };
 
-  PaletteEditor(TextScreen& screen, Keyboard& keyboard, LineEntry& entry, FileChannel& channels);
+  // The table reads and writes the record over the channel the script opens.
+  PaletteEditor(TextScreen& screen, Keyboard& keyboard, LineEntry& entry, FileChannel& channels,
+                PaletteTable& table);
 
   // Runs the script to its closing line; the program's end follows. A run-time error, or memory
   // that ran out (error 7), leaves it with the address of the failing call marked, for the fatal
@@ -41,6 +44,7 @@ class PaletteEditor {
   std::int16_t readCreatureNumber();
   void showRecord(std::int16_t creature);
   void replaceByte(std::int16_t creature, int byteIndex);
+  void showPrompt(int byteIndex);
   std::string shownText(std::string_view byteText);
   void waitForKey();
 
@@ -48,6 +52,7 @@ class PaletteEditor {
   Keyboard& keyboard_;
   LineEntry& entry_;
   FileChannel& channels_;
+  PaletteTable& table_;
   FailedCallSite failed_;
 };
 

@@ -84,7 +84,7 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
                        std::uint16_t mode) {
   if (name.empty()) RunTimeError::raise(error::BadFileNameOrNumber);
   // A name the command line gave as a host path is neither a device nor shaped.
-  std::optional<platform::FileName> given = files_.hostFileFor(name);
+  std::optional<platform::FileName> given = aliasFor(name);
   const std::optional<std::string> device = given ? std::nullopt : deviceOf(name);
   std::optional<ShapedName> shaped;
   if (given) {
@@ -108,8 +108,12 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
     RunTimeError::raise(*device == pipeDevice ? error::DeviceUnavailable : error::BadFileMode);
   }
 
-  const platform::FileHandle handle = openFile(shaped->name);
-  ChannelBlock& block = makeBlock(channel, mode, handle, shaped->name.full);
+  const Opened opened = openFile(shaped->name);
+  const platform::FileHandle handle = opened.handle;
+  const std::string& hostPath = shaped->name.hostPath;
+  ChannelBlock& block = makeBlock(channel, mode, handle, shaped->name.full,
+                                  hostPath.empty() ? name : std::string_view(hostPath));
+  block.readOnly = opened.access == AccessCode::ReadOnly;
   if (files_.isCharacterDevice(handle)) {
     block.isDevice = true;
     if (!files_.setRawMode(handle)) {
@@ -141,15 +145,18 @@ void FileChannel::openForReading(const std::string& hostPath, std::int16_t chann
         RunTimeError::raise(error::PathFileAccessError);
     }
   }
-  ChannelBlock& block = makeBlock(channel, byteAddressedMode, opened.value, hostPath);
+  ChannelBlock& block = makeBlock(channel, byteAddressedMode, opened.value, hostPath, hostPath);
+  block.readOnly = true;
   block.isDevice = files_.isCharacterDevice(opened.value);
 }
 
 ChannelBlock& FileChannel::makeBlock(std::int16_t channel, std::uint16_t mode,
-                                     platform::FileHandle handle, const std::string& name) {
+                                     platform::FileHandle handle, const std::string& name,
+                                     std::string_view givenName) {
   try {
     ChannelBlock& block = open_[channel];
     block.name = name;
+    block.givenName = std::string(givenName);
     block.channel = static_cast<std::uint8_t>(channel);
     block.mode = static_cast<std::uint8_t>(mode & 0xFF);
     block.handle = handle;
@@ -162,13 +169,26 @@ ChannelBlock& FileChannel::makeBlock(std::int16_t channel, std::uint16_t mode,
   }
 }
 
+void FileChannel::setAlias(std::string typedName, std::string hostPath) {
+  alias_ = Alias{std::move(typedName), std::move(hostPath)};
+}
+
+std::optional<platform::FileName> FileChannel::aliasFor(std::string_view name) {
+  if (!alias_ || name != alias_->typedName) return std::nullopt;
+  platform::FileName file;
+  file.full = file.typed = std::string(name);
+  file.hostPath = std::move(alias_->hostPath);
+  alias_.reset();
+  return file;
+}
+
 // Opens for reading and writing, else writing only, else reading only; creates a missing file.
-platform::FileHandle FileChannel::openFile(const platform::FileName& name) {
+FileChannel::Opened FileChannel::openFile(const platform::FileName& name) {
   AccessCode access = AccessCode::ReadWrite;
   for (;;) {
     platform::FileResult<platform::FileHandle> opened = files_.open(name, access);
     if (opened.failure == FileFailure::FileNotFound) opened = createAndReopen(name, access);
-    if (!opened.failure) return opened.value;
+    if (!opened.failure) return {opened.value, access};
 
     const FileFailure failure = *opened.failure;
     raiseIfHardware(failure);
@@ -189,6 +209,8 @@ platform::FileHandle FileChannel::openFile(const platform::FileName& name) {
 // asked; a refusal of that open goes on down the access codes like any other.
 platform::FileResult<platform::FileHandle> FileChannel::createAndReopen(
     const platform::FileName& name, AccessCode access) {
+  // The command line's file was there a moment ago; it is not made again, empty.
+  if (!name.hostPath.empty()) RunTimeError::raise(error::FileNotFound);
   const platform::FileResult<platform::FileHandle> created = files_.create(name);
   if (created.failure) {
     raiseIfHardware(*created.failure);
@@ -238,10 +260,24 @@ void FileChannel::writeAt(std::int16_t channel, std::int32_t position, std::stri
       block.isDevice
           ? files_.write(block.handle, bytes)
           : files_.writeAt(block.handle, static_cast<std::uint32_t>(position - 1), bytes);
+  settleWrite(channel, block, moved, text.size());
+}
+
+void FileChannel::refuseWrite(std::int16_t channel, std::int32_t position, std::size_t length,
+                              const platform::Transfer& refusal) {
+  if (position < 1) RunTimeError::raise(error::BadRecordNumber);
+  ChannelBlock& block = openBlock(channel);
+  if (length == 0) return;
+  block.currentPosition = position - 1;
+  settleWrite(channel, block, refusal, length);
+}
+
+void FileChannel::settleWrite(std::int16_t channel, ChannelBlock& block,
+                              const platform::Transfer& moved, std::size_t length) {
   if (moved.failure) raiseTransferFailure(*moved.failure, block.isDevice);
   advance(block, moved.value);
   block.endReached = false;
-  if (moved.value < text.size()) {
+  if (moved.value < length) {
     // The medium is full: the bytes written stay, the channel is given up.
     const bool onDevice = block.isDevice;
     files_.close(block.handle);

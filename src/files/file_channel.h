@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,11 @@ struct ChannelBlock {
   std::uint16_t recordLength = 1;
   std::int32_t currentPosition = 0;  // 0-based offset after the last byte transferred
   bool endReached = false;
-  std::string name;  // the full, shaped name
+  bool readOnly = false;  // opened for reading only: the platform refuses its writes
+  std::string name;       // the full, shaped name
+  // The file as the user named it: the name as typed, or the command line's host path that the
+  // typed name stood for.
+  std::string givenName;
 };
 
 // Numbered channels 1..255 to files opened for byte-addressed reading and writing.
@@ -32,6 +37,11 @@ class FileChannel {
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
 
+  // The typed name that stands for a host path the command line gave. Its first open reaches that
+  // path as it stands, checked before any name is shaped, and never creates it; any other name, or
+  // the same name once more, is shaped and looked up as usual.
+  void setAlias(std::string typedName, std::string hostPath);
+
   // Opens an existing file, or creates a missing one; never truncates.
   void open(std::string_view name, std::int16_t channel, std::int16_t recordLength,
             std::uint16_t mode);
@@ -41,6 +51,9 @@ class FileChannel {
   void readAt(std::int16_t channel, std::int32_t position, std::string& text);
   // Writes all of text at the 1-based position, in one request, with no buffer of the channel.
   void writeAt(std::int16_t channel, std::int32_t position, std::string_view text);
+  // Ends a write that was refused before it reached the file as a write with that outcome ends.
+  void refuseWrite(std::int16_t channel, std::int32_t position, std::size_t length,
+                   const platform::Transfer& refusal);
   // Closes an open channel; its number is free afterwards even when the close fails.
   void close(std::int16_t channel);
   void closeAll();
@@ -49,16 +62,28 @@ class FileChannel {
   const ChannelBlock* block(std::int16_t channel) const;
 
  private:
-  platform::FileHandle openFile(const platform::FileName& name);
+  struct Opened {
+    platform::FileHandle handle{};
+    platform::AccessCode access{};
+  };
+  std::optional<platform::FileName> aliasFor(std::string_view name);
+  Opened openFile(const platform::FileName& name);
   platform::FileResult<platform::FileHandle> createAndReopen(const platform::FileName& name,
                                                              platform::AccessCode access);
   ChannelBlock& makeBlock(std::int16_t channel, std::uint16_t mode, platform::FileHandle handle,
-                          const std::string& name);
+                          const std::string& name, std::string_view givenName);
   ChannelBlock& openBlock(std::int16_t channel);
   void advance(ChannelBlock& block, std::size_t moved);
+  void settleWrite(std::int16_t channel, ChannelBlock& block, const platform::Transfer& moved,
+                   std::size_t length);
 
   platform::FileSystem& files_;
   std::map<int, ChannelBlock> open_;
+  struct Alias {
+    std::string typedName;
+    std::string hostPath;
+  };
+  std::optional<Alias> alias_;
 };
 
 }  // namespace tindre

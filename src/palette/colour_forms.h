@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
 
 namespace tindre {
 

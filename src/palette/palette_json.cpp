@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
 #include "palette/colour_forms.h"
 
 namespace tindre {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
 #include "palette/palette_file.h"
 
 namespace tindre {

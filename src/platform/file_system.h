@@ -124,32 +124,6 @@ class FileSystem {
   // A device is not positioned: one read or write where it stands.
   virtual Transfer read(FileHandle handle, std::span<char> bytes) = 0;
   virtual Transfer write(FileHandle handle, std::span<const char> bytes) = 0;
-
-  // What the command line adds. A file system without it refuses these: nothing is given as a
-  // host path, and no backup can be made. Since a refusal is the default, a decorator derives from
-  // cli::ForwardingFileSystem, which passes every call on, rather than from this class.
-  //
-  // The file that a typed name stands for when the command line gave it as a host path; nothing
-  // when the name is to be shaped and looked up as usual.
-  virtual std::optional<FileName> hostFileFor(std::string_view typed) {
-    (void)typed;
-    return std::nullopt;
-  }
-  // Creates a file that does not exist yet, for reading and writing, that only its owner may
-  // read or write; fails when it exists.
-  virtual FileResult<FileHandle> createNew(const FileName& name) {
-    (void)name;
-    return {-1, FileFailure::Other};
-  }
-  // Sends what was written to the handle's file through to the medium.
-  virtual std::optional<FileFailure> flushToMedium(FileHandle handle) {
-    (void)handle;
-    return FileFailure::Other;
-  }
-  virtual std::optional<FileFailure> remove(const FileName& name) {
-    (void)name;
-    return FileFailure::Other;
-  }
 };
 
 }  // namespace tindre::platform

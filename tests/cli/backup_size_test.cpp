@@ -18,7 +18,7 @@ constexpr FileHandle backupHandle = 4;
 // More reads than it takes to pass 4 GiB in chunks of any size from 64 KiB up.
 constexpr long readLimit = (std::int64_t{1} << 32) / (64 * 1024) + 16;
 
-class EndlessImage final : public FileSystem {
+class EndlessImage final : public FileSystem, public tindre::platform::BackupFiles {
  public:
   long reads = 0;
   bool removed = false;
@@ -57,7 +57,7 @@ class EndlessImage final : public FileSystem {
 TEST(BackupSizeTest, AnImageBeyondFourGibibytesIsRefusedAndTheCopyRemoved) {
   EndlessImage files;
   const tindre::cli::BackupOutcome outcome =
-      tindre::cli::Backup::make(files, imageHandle, "disk.img");
+      tindre::cli::Backup::make(files, files, imageHandle, "disk.img");
   EXPECT_FALSE(files.wentBack) << "the offset wrapped round to the start";
   EXPECT_LE(files.reads, readLimit) << "the copy did not stop";
   ASSERT_TRUE(outcome.problem.has_value()) << "a copy of the first 4 GiB is no backup";

@@ -28,12 +28,11 @@ std::string textOf(const PanelPicture& picture, int row) {
   return text;
 }
 
-RecordAccount accountOf(const ColourPreview::Bytes& now, int written) {
-  RecordAccount account;
-  account.bytesRead = 8;
-  account.now = now;
-  account.bytesWritten = written;
-  return account;
+RecordRead readOf(const ColourPreview::Bytes& bytes) {
+  RecordRead read;
+  read.creature = 1;
+  read.bytes = bytes;
+  return read;
 }
 
 TEST(ColourPreviewTest, ALineMakesTheByteThePromptWouldWrite) {
@@ -95,7 +94,7 @@ TEST(ColourPreviewTest, ThePanelShowsFromTheRecordOnAndFollowsItsWrites) {
   preview.lineTyped("1");
   EXPECT_TRUE(panel.shown.empty());
 
-  preview.recordChanged(accountOf(sample, 0));
+  preview.recordRead(readOf(sample));
   ASSERT_EQ(panel.shown.size(), 1u);
   const std::vector<std::string> first{"",
                                        "",
@@ -118,21 +117,32 @@ TEST(ColourPreviewTest, ThePanelShowsFromTheRecordOnAndFollowsItsWrites) {
   }
   EXPECT_EQ(panel.shown.back()[2][0].background, Rgb{}) << "a gap after the grid";
 
+  preview.lineTyped("25x");  // the key wait before the first prompt takes no line
+  preview.promptFor(0);
   preview.lineTyped("");  // the first prompt's empty line changes nothing
   EXPECT_EQ(panel.shown.size(), 1u);
   preview.lineTyped("25x");
   EXPECT_EQ(textOf(panel.shown.back(), 3), "      normal 1 unchanged");
   EXPECT_EQ(textOf(panel.shown.back(), 4), "      #DE2921 0x10BB");
 
-  ColourPreview::Bytes written = sample;
-  written[0] = 0xFF;
-  preview.recordChanged(accountOf(written, 1));
+  preview.byteWritten(0, 0xFF);
   EXPECT_EQ(textOf(panel.shown.back(), 3), "      normal 1") << "a write ends the typed line";
   EXPECT_EQ(textOf(panel.shown.back(), 4), "      #FF3921 0x10FF");
+  std::size_t count = panel.shown.size();
+  preview.lineTyped("7");
+  EXPECT_EQ(panel.shown.size(), count) << "no prompt asks between a write and the next prompt";
+
+  // The prompt for byte 3 marks the second colour, whose high byte it is.
+  preview.promptFor(3);
+  preview.lineTyped("0");
+  EXPECT_EQ(textOf(panel.shown.back(), 6), "      normal 2 typed");
+  EXPECT_EQ(textOf(panel.shown.back(), 7), "      #8C0800 0x0031");
+  preview.byteWritten(3, 0);
 
   // Once the eighth byte is written no line is a value any more.
-  preview.recordChanged(accountOf(written, 8));
-  const std::size_t count = panel.shown.size();
+  preview.promptFor(7);
+  preview.byteWritten(7, 0x38);
+  count = panel.shown.size();
   preview.lineTyped("7");
   EXPECT_EQ(panel.shown.size(), count);
 }

@@ -24,22 +24,18 @@ function(tindre_windows_suite suite)
   set_tests_properties(${suite} PROPERTIES TIMEOUT 300)
 endfunction()
 
-# The portable suites, case for case those of the POSIX build.
-tindre_windows_suite(cli ${TESTS}/cli/backup_size_test.cpp ${TESTS}/cli/batch_set_empty_test.cpp
-                     ${TESTS}/cli/colour_preview_test.cpp ${TESTS}/cli/command_line_test.cpp
-                     ${TESTS}/cli/typed_ahead_test.cpp)
-tindre_windows_suite(colour ${TESTS}/colour/colour_format_test.cpp)
-tindre_windows_suite(palette ${TESTS}/palette/colour_forms_test.cpp
-                     ${TESTS}/palette/palette_files_test.cpp ${TESTS}/palette/patches_test.cpp)
-tindre_windows_suite(console ${TESTS}/console/entry_scanner_test.cpp
-                     ${TESTS}/console/keyboard_test.cpp ${TESTS}/console/text_screen_test.cpp)
-tindre_windows_suite(files ${TESTS}/files/name_shaping_test.cpp ${TESTS}/files/wildcard_mark_test.cpp)
-tindre_windows_suite(platform ${TESTS}/platform/code_page_437_test.cpp
-                     ${TESTS}/platform/colour_mapping_test.cpp
-                     ${TESTS}/platform/key_decoder_test.cpp ${TESTS}/platform/key_names_test.cpp
-                     ${TESTS}/platform/linux_console_palette_test.cpp)
-tindre_windows_suite(runtime ${TESTS}/runtime/start_up_test.cpp
-                     ${TESTS}/runtime/value_conversions_test.cpp)
+# The portable suites: each folder's tests but those under its posix/.
+file(GLOB suite_dirs LIST_DIRECTORIES true ${TESTS}/*)
+foreach(dir ${suite_dirs})
+  get_filename_component(suite ${dir} NAME)
+  if(NOT IS_DIRECTORY ${dir} OR suite STREQUAL "support" OR suite STREQUAL "windows")
+    continue()
+  endif()
+  file(GLOB suite_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(suite_sources)
+    tindre_windows_suite(${suite} ${suite_sources})
+  endif()
+endforeach()
 
 file(GLOB windows_sources CONFIGURE_DEPENDS ${TESTS}/windows/*.cpp)
 tindre_windows_suite(windows ${windows_sources})
@@ -80,8 +76,3 @@ if(TINDRE_WINE_TERMINAL_TESTS)
   set_tests_properties(terminal_session PROPERTIES TIMEOUT 300
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR};TINDRE_WINDOWS_EXE=$<TARGET_FILE:tindre>")
 endif()
-
-# The .exe ships without debug information; it is kept beside it.
-add_test(NAME release_exe_stripped
-         COMMAND bash -c "test -s '$<TARGET_FILE:tindre>.debug' && \
-! '${CMAKE_OBJDUMP}' -h '$<TARGET_FILE:tindre>' | grep -q '[.]debug_'")

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/backup_files.h"
 #include "platform/cell_display.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
@@ -58,6 +59,7 @@ class Host {
   // Null when standard input is not a terminal.
   KeySource* keys();
   FileSystem& files();
+  BackupFiles& backupFiles();
   void installEmergencyHandlers();
   // The summary line a signal that ends the run writes once the terminal is given back, its
   // name between the two parts; forgotten once the ordinary end writes its own.

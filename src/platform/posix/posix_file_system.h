@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::platform::posix {
@@ -9,7 +10,7 @@ namespace tindre::platform::posix {
 // component that the user typed is looked up by its letters in any case, then by the short form
 // of the stored names; a missing file is created as the user spelled it. No open waits; a device
 // transfer that has to wait waits through the device wait, when one is set.
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem final : public FileSystem, public BackupFiles {
  public:
   // Null waits on the device alone.
   void setDeviceWait(DeviceWait* wait);
@@ -30,6 +31,7 @@ class PosixFileSystem final : public FileSystem {
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
 
+  // The backup's own.
   FileResult<FileHandle> createNew(const FileName& name) override;
   std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   std::optional<FileFailure> remove(const FileName& name) override;

@@ -97,6 +97,9 @@ KeySource* Host::keys() {
 FileSystem& Host::files() {
   return *files_;
 }
+BackupFiles& Host::backupFiles() {
+  return *files_;
+}
 SidePanel* Host::sidePanel() {
   return consoleDisplay_;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/backup_files.h"
 #include "platform/cell_display.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
@@ -54,6 +55,7 @@ class Host {
   // Null when standard input is not the console.
   KeySource* keys();
   FileSystem& files();
+  BackupFiles& backupFiles();
   // What shows beside the grid: the console's display; null when the display is no console.
   SidePanel* sidePanel();
   // The console as a picture of cells for a view beside the editor; null without a console

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/backup_files.h"
 #include "platform/file_system.h"
 
 namespace tindre::platform::windows {
@@ -17,7 +18,7 @@ FileFailure failureOfWin32Error(std::uint32_t error);
 // that directory ("X:NAME", climbing with ".."), so the directory is reached as it is, whatever
 // its length or the characters of its names. A last component that is a device name (CON, PRN, AUX,
 // NUL, COM1..9, LPT1..9, with any extension) is that device, in whatever directory it is named.
-class WindowsFileSystem final : public FileSystem {
+class WindowsFileSystem final : public FileSystem, public BackupFiles {
  public:
   WindowsFileSystem() = default;
   // Closes what is still open.
@@ -42,6 +43,7 @@ class WindowsFileSystem final : public FileSystem {
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
 
+  // The backup's own.
   FileResult<FileHandle> createNew(const FileName& name) override;
   std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   std::optional<FileFailure> remove(const FileName& name) override;

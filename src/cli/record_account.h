@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "cli/backup.h"
+#include "palette/palette_table.h"
+
+namespace tindre::cli {
+
+// What happened to the record, as the summary tells it.
+struct RecordAccount {
+  std::string fileName;      // the file as the user named it
+  std::uint32_t offset = 0;  // of the record's byte 0, from the start of the file
+  std::int16_t creature = 0;
+  RecordBytes before{};
+  RecordBytes now{};
+  bool recordShown = false;  // read whole, so shown
+  int bytesWritten = 0;
+  std::optional<BackupOutcome> backup;
+};
+
+// Keeps the account from what the palette table tells, for the summary at the end and, each time
+// it changes, for the line a signal would end the run with.
+class RecordAccountant final : public PaletteObserver {
+ public:
+  // backup is null when none was asked for.
+  explicit RecordAccountant(const BackupBeforeWrite* backup) : backup_(backup) {}
+
+  RecordAccount account() const;
+  // Told of the account once the record has been read whole and after each byte written to it.
+  void onChange(std::function<void(const RecordAccount&)> observer) {
+    onChange_ = std::move(observer);
+  }
+
+  void recordRead(const RecordRead& read) override;
+  void byteWritten(int byteIndex, std::uint8_t byte) override;
+
+ private:
+  void changed() const;
+
+  const BackupBeforeWrite* backup_;
+  RecordAccount account_;
+  std::function<void(const RecordAccount&)> onChange_;
+};
+
+}  // namespace tindre::cli

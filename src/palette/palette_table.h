@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "files/file_channel.h"
+#include "palette/palette_record.h"
+#include "platform/file_system.h"
+
+namespace tindre {
+
+// The record as the table read it whole.
+struct RecordRead {
+  std::string_view fileName;  // the file as the user named it
+  std::int16_t creature = 0;
+  std::uint32_t offset = 0;  // 0-based, of the record's byte 0
+  RecordBytes bytes{};       // bytes the file lacks read as code 0
+};
+
+// What the table tells of its record, in the order it happens: read whole, then for each byte
+// the prompt that asks for it, the moment before its write, and the byte in the file. Nothing is
+// told of a device, which has no offset to hold a record at, nor of a transfer that failed.
+class PaletteObserver {
+ public:
+  virtual ~PaletteObserver() = default;
+
+  virtual void recordRead(const RecordRead& read) { (void)read; }
+  virtual void promptFor(int byteIndex) { (void)byteIndex; }
+  // A refusal to stand in place of the write, as the file system would have answered it; the
+  // write then fails as such a write fails. Nothing lets the write go.
+  virtual std::optional<platform::Transfer> beforeWrite(int byteIndex) {
+    (void)byteIndex;
+    return std::nullopt;
+  }
+  virtual void byteWritten(int byteIndex, std::uint8_t byte) {
+    (void)byteIndex;
+    (void)byte;
+  }
+};
+
+// Where the ROM image keeps the palette records, and the record's reads and writes over one
+// channel: one 8-byte record per creature, creatures numbered from 1, record 1 at offset 0xAD45.
+class PaletteTable {
+ public:
+  static constexpr std::int32_t firstPosition = 44358;  // 1-based: offset 0xAD45
+  static constexpr int recordSize = 8;
+
+  // The 1-based file position of byte byteIndex (0..7) of the creature's record.
+  static std::int32_t positionOf(std::int16_t creature, int byteIndex);
+
+  PaletteTable(FileChannel& channels, std::int16_t channel);
+
+  std::int16_t channel() const { return channel_; }
+  // Told of everything from now on, after the observers added before it.
+  void addObserver(PaletteObserver& observer) { observers_.push_back(&observer); }
+
+  // Eight one-byte reads in file order; bytes past the end of the file read as code 0.
+  PaletteRecord readRecord(std::int16_t creature);
+  // The value prompt for byte byteIndex of the record read is about to ask.
+  void promptFor(int byteIndex);
+  // Writes the one-character text as byte byteIndex of the creature's record, and nothing else.
+  void writeByte(std::int16_t creature, int byteIndex, std::string_view byteText);
+
+ private:
+  bool told(std::int16_t creature, std::string_view byteText) const;
+
+  FileChannel& channels_;
+  std::int16_t channel_;
+  std::vector<PaletteObserver*> observers_;
+  std::optional<std::int16_t> read_;  // the creature whose record was read whole, when told
+};
+
+}  // namespace tindre

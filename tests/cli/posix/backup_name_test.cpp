@@ -1,0 +1,72 @@
+// The search for the backup's name over real files: a refusal that every name in the row would
+// meet ends the search at once with its own reason.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli/backup.h"
+#include "platform/posix/posix_file_system.h"
+#include "support/forwarding_file_system.h"
+#include "support/scratch_directory.h"
+
+namespace tindre::cli {
+namespace {
+
+class CountingOpens final : public testing::ForwardingFileSystem {
+ public:
+  using testing::ForwardingFileSystem::ForwardingFileSystem;
+  platform::FileResult<platform::FileHandle> open(const platform::FileName& name,
+                                                  platform::AccessCode access) override {
+    ++opens;
+    return inner_.open(name, access);
+  }
+  int opens = 0;
+};
+
+class BackupNameTest : public testing::ScratchDirectory {
+ protected:
+  BackupOutcome backUp(const std::string& image) {
+    writeFile(image, "image bytes");
+    const auto opened = files.open(hostName(image), platform::AccessCode::ReadOnly);
+    EXPECT_FALSE(opened.failure);
+    BackupOutcome outcome = Backup::make(files, host, opened.value, image);
+    files.close(opened.value);
+    return outcome;
+  }
+  static platform::FileName hostName(const std::string& path) {
+    platform::FileName name;
+    name.full = name.typed = name.hostPath = path;
+    return name;
+  }
+
+  platform::posix::PosixFileSystem host;
+  CountingOpens files{host};
+};
+
+// Whatever answers to a name holds it: a file, a folder, a pipe.
+TEST_F(BackupNameTest, TakenNamesAreSteppedOver) {
+  writeFile("image.rom.bak", "old");
+  std::filesystem::create_directory(dir / "image.rom.bak.1");
+  ASSERT_EQ(::mkfifo((dir / "image.rom.bak.2").c_str(), 0600), 0);
+  const BackupOutcome outcome = backUp("image.rom");
+  EXPECT_FALSE(outcome.problem) << *outcome.problem;
+  EXPECT_EQ(outcome.name, "image.rom.bak.3");
+  EXPECT_EQ(readFile("image.rom.bak.3"), "image bytes");
+  EXPECT_EQ(readFile("image.rom.bak"), "old");
+}
+
+// A host name of 252 characters leaves no room for ".bak" in one directory entry: no name of the
+// row can be had, and that is no full medium.
+TEST_F(BackupNameTest, ANameTooLongForTheRowIsRefusedAtOnceAndNotAsAFullMedium) {
+  const std::string image(248, 'x');
+  const BackupOutcome outcome = backUp(image + ".rom");
+  ASSERT_TRUE(outcome.problem);
+  EXPECT_EQ(*outcome.problem, "no such name can be made there");
+  EXPECT_LE(files.opens, 3) << "every name of the row was tried";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+}  // namespace
+}  // namespace tindre::cli

@@ -1,0 +1,248 @@
+// --show in-process: creature texts, swatches at each depth, lines and JSON over real images.
+#include "cli/show_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/posix/posix_file_system.h"
+#include "support/fake_console.h"
+#include "support/scratch_directory.h"
+#include "support/vterm_screen.h"
+
+namespace tindre::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ShowCommandTest, CreatureTexts) {
+  const struct {
+    const char* text;
+    std::optional<CreatureRange> range;
+  } cases[] = {
+      {"1", CreatureRange{1, 1}},
+      {"25", CreatureRange{25, 25}},
+      {"1-251", CreatureRange{1, 251}},
+      {"7-7", CreatureRange{7, 7}},
+      {"32767", CreatureRange{32767, 32767}},
+      {"", std::nullopt},
+      {"0", std::nullopt},
+      {"32768", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1x", std::nullopt},
+      {"&H1", std::nullopt},
+      {"5-3", std::nullopt},
+      {"1-", std::nullopt},
+      {"-5", std::nullopt},
+      {"1--2", std::nullopt},
+      {"1-2-3", std::nullopt},
+      {"0-3", std::nullopt},
+      {"1-99999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShowCommand::parseCreatures(c.text), c.range) << '"' << c.text << '"';
+  }
+}
+
+TEST(ShowCommandTest, ColourOnlyOnATerminalThatShowsIt) {
+  const struct {
+    bool terminal;
+    std::optional<std::string> term;
+    std::optional<std::string> noColour;
+    bool colour;
+  } cases[] = {
+      {true, "xterm-256color", std::nullopt, true},
+      {true, "xterm-256color", "", true},  // an empty NO_COLOR asks for nothing
+      {true, "xterm-256color", "1", false},
+      {true, "dumb", std::nullopt, false},
+      {true, "", std::nullopt, false},
+      {true, std::nullopt, std::nullopt, false},
+      {false, "xterm-256color", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    testing::FakeConsole console;
+    console.outputIsConsole = c.terminal;
+    if (c.term) console.environment["TERM"] = *c.term;
+    if (c.noColour) console.environment["NO_COLOR"] = *c.noColour;
+    EXPECT_EQ(ShowCommand::showsColour(console), c.colour)
+        << c.terminal << " " << c.term.value_or("(unset)") << " " << c.noColour.value_or("(unset)");
+  }
+}
+
+TEST(ShowCommandTest, ASwatchIsTwoCellsInTheExactColourAndNothingAfter) {
+  testing::VtermScreen screen(2, 10);
+  screen.feed("a" + ShowCommand::swatch({0xDE, 0x29, 0x21}) + "b");
+  EXPECT_EQ(screen.rowText(1), "a  b");
+  for (int column : {2, 3}) {
+    EXPECT_FALSE(screen.backgroundIsDefault(1, column)) << column;
+    EXPECT_EQ(screen.backgroundAt(1, column), (platform::Rgb{0xDE, 0x29, 0x21})) << column;
+  }
+  EXPECT_TRUE(screen.backgroundIsDefault(1, 1));
+  EXPECT_TRUE(screen.backgroundIsDefault(1, 4));  // the colour is taken off again
+  EXPECT_TRUE(screen.foregroundIsDefault(1, 4));
+}
+
+// The swatches follow the terminal's colours as the grid does: the depth asked for, else what the
+// environment promises; none where it shows no colour.
+TEST(ShowCommandTest, SwatchesAreDrawnAtTheTerminalsColourDepth) {
+  using platform::vt::ColourDepth;
+  const struct {
+    std::map<std::string, std::string, std::less<>> environment;
+    std::optional<ColourDepth> asked;
+    bool swatches;
+    ColourDepth depth;
+  } cases[] = {
+      {{{"TERM", "xterm"}, {"COLORTERM", "truecolor"}}, {}, true, ColourDepth::TrueColour},
+      {{{"TERM", "xterm-256color"}}, {}, true, ColourDepth::Palette256},
+      {{{"TERM", "linux"}}, {}, true, ColourDepth::Basic16},
+      {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}}, {}, false, ColourDepth::None},
+      {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}},
+       ColourDepth::Basic16,
+       true,
+       ColourDepth::Basic16},
+      {{{"TERM", "xterm-256color"}}, ColourDepth::None, false, ColourDepth::None},
+      {{{"TERM", "dumb"}}, ColourDepth::TrueColour, false, ColourDepth::TrueColour},
+  };
+  for (const auto& c : cases) {
+    testing::FakeConsole console;
+    console.environment = c.environment;
+    std::ostringstream out, err;
+    const ShowOutput output = ShowCommand::outputFor(console, c.asked, out, err);
+    EXPECT_EQ(output.swatches, c.swatches) << c.environment.begin()->second;
+    if (output.swatches) {
+      EXPECT_EQ(output.depth, c.depth) << c.environment.begin()->second;
+    }
+  }
+  const std::string red256 = ShowCommand::swatch({0xFF, 0x55, 0x55}, ColourDepth::Palette256);
+  const std::string red16 = ShowCommand::swatch({0xFF, 0x55, 0x55}, ColourDepth::Basic16);
+  EXPECT_NE(red256.find("48;5;"), std::string::npos) << red256;
+  EXPECT_EQ(red16.find("48;2;"), std::string::npos) << red16;
+  EXPECT_EQ(red16.find("48;5;"), std::string::npos) << red16;
+  testing::VtermScreen screen(2, 10);
+  screen.feed("a" + red16 + "b");
+  EXPECT_FALSE(screen.backgroundIsDefault(1, 2));
+  EXPECT_EQ(screen.rowText(1), "a  b");
+}
+
+// An image in a scratch directory, shown in-process with the real file system.
+class ShowCommandRunTest : public testing::ScratchDirectory {
+ protected:
+  int show(const std::string& file, const std::string& creatures, bool json = false,
+           bool swatches = false) {
+    out.str("");
+    err.str("");
+    return ShowCommand::run({file, creatures, json}, files, {out, err, swatches});
+  }
+
+  platform::posix::PosixFileSystem files;
+  std::ostringstream out, err;
+};
+
+// An image that ends inside creature 2's record, four bytes into it.
+std::string imageEndingInsideCreature2() {
+  std::string image(0xAD45, '\x55');
+  image += "\xBB\x10\x31\x2A\xD3\x7C\x31\x38";
+  image += std::string("\x1F\x00\xE0\x03", 4);
+  return image;
+}
+
+TEST_F(ShowCommandRunTest, LinesForOneCreatureAndARangeRunningPastTheEnd) {
+  writeFile("image.rom", imageEndingInsideCreature2());
+  EXPECT_EQ(show("image.rom", "1"), 0);
+  EXPECT_EQ(out.str(),
+            "creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38  normal #DE2921 #8C8C52"
+            "  shiny #9C31FF #8C0873\n");
+  EXPECT_EQ(err.str(), "");
+
+  EXPECT_EQ(show("image.rom", "1-3"), 0);
+  EXPECT_EQ(out.str(),
+            "creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38  normal #DE2921 #8C8C52"
+            "  shiny #9C31FF #8C0873\n"
+            "creature 2 at 0xAD4D: 1F 00 E0 03 00 00 00 00  normal #FF0000 #00FF00"
+            "  shiny #000000 #000000  (past the end of the file)\n"
+            "creature 3 at 0xAD55: 00 00 00 00 00 00 00 00  normal #000000 #000000"
+            "  shiny #000000 #000000  (past the end of the file)\n");
+  EXPECT_EQ(readFile("image.rom"), imageEndingInsideCreature2());
+}
+
+TEST_F(ShowCommandRunTest, NumbersAndOffsetsLineUpDownARange) {
+  writeFile("image.rom", imageEndingInsideCreature2());
+  EXPECT_EQ(show("image.rom", "9-10"), 0);
+  EXPECT_EQ(out.str().substr(0, 22), "creature  9 at 0xAD85:");
+  EXPECT_EQ(out.str().substr(out.str().find('\n') + 1, 22), "creature 10 at 0xAD8D:");
+  EXPECT_EQ(show("image.rom", "2648-2649"), 0);  // the offset reaches five digits at 2649
+  EXPECT_EQ(out.str().substr(0, 27), "creature 2648 at 0x0FFFD: 0");
+  EXPECT_EQ(out.str().substr(out.str().find('\n') + 1, 27), "creature 2649 at 0x10005: 0");
+}
+
+TEST_F(ShowCommandRunTest, SwatchesStandBeforeEachColour) {
+  writeFile("image.rom", imageEndingInsideCreature2());
+  EXPECT_EQ(show("image.rom", "2", false, true), 0);
+  const std::string red = ShowCommand::swatch({0xFF, 0, 0});
+  const std::string green = ShowCommand::swatch({0, 0xFF, 0});
+  const std::string black = ShowCommand::swatch({0, 0, 0});
+  EXPECT_EQ(out.str(), "creature 2 at 0xAD4D: 1F 00 E0 03 00 00 00 00  normal " + red +
+                           " #FF0000 " + green + " #00FF00  shiny " + black + " #000000 " + black +
+                           " #000000  (past the end of the file)\n");
+}
+
+TEST_F(ShowCommandRunTest, JsonForARange) {
+  writeFile("image.rom", imageEndingInsideCreature2());
+  EXPECT_EQ(show("image.rom", "1-2", true), 0);
+  EXPECT_EQ(out.str(),
+            "[\n"
+            "  {\"creature\": 1, \"offset\": 44357, \"bytes\": [187, 16, 49, 42, 211, 124, 49, "
+            "56], \"colours\": [{\"name\": \"normal 1\", \"value\": 4283, \"rgb\": \"#DE2921\"}, "
+            "{\"name\": \"normal 2\", \"value\": 10801, \"rgb\": \"#8C8C52\"}, {\"name\": \"shiny "
+            "1\", \"value\": 31955, \"rgb\": \"#9C31FF\"}, {\"name\": \"shiny 2\", \"value\": "
+            "14385, \"rgb\": \"#8C0873\"}], \"pastEnd\": false},\n"
+            "  {\"creature\": 2, \"offset\": 44365, \"bytes\": [31, 0, 224, 3, 0, 0, 0, 0], "
+            "\"colours\": [{\"name\": \"normal 1\", \"value\": 31, \"rgb\": \"#FF0000\"}, "
+            "{\"name\": \"normal 2\", \"value\": 992, \"rgb\": \"#00FF00\"}, {\"name\": \"shiny "
+            "1\", \"value\": 0, \"rgb\": \"#000000\"}, {\"name\": \"shiny 2\", \"value\": 0, "
+            "\"rgb\": \"#000000\"}], \"pastEnd\": true}\n"
+            "]\n");
+}
+
+TEST_F(ShowCommandRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {
+  fs::create_directory(dir / "folder");
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"missing.rom", "tindre: missing.rom: No such file or directory\n"},
+      {"folder/missing.rom", "tindre: folder/missing.rom: No such file or directory\n"},
+      {"folder", "tindre: folder: Path/File access error\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(show(c.file, "1"), 1) << c.file;
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(out.str(), "") << c.file;
+  }
+  EXPECT_EQ(entryCount(), 1u);
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+TEST_F(ShowCommandRunTest, ABadCreatureTextIsAUsageErrorAndTheFileIsNotOpened) {
+  EXPECT_EQ(show("missing.rom", "0"), 2);
+  EXPECT_EQ(err.str(),
+            "tindre: --show: not a creature number or range: '0' (try 'tindre --help')\n");
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(ShowCommandRunTest, AFailingStandardOutputIsReported) {
+  writeFile("image.rom", imageEndingInsideCreature2());
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(ShowCommand::run({"image.rom", "1", false}, files, {out, err, false}), 1);
+  EXPECT_EQ(err.str(), "tindre: standard output: write error\n");
+}
+
+}  // namespace
+}  // namespace tindre::cli

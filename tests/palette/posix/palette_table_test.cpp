@@ -1,0 +1,207 @@
+// Where the records lie and how they are read and written, in real temporary files.
+#include "palette/palette_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "support/forwarding_file_system.h"
+#include "support/raised_error.h"
+#include "support/scratch_directory.h"
+
+namespace tindre {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Place {
+  std::int16_t creature;
+  int byteIndex;
+  std::int32_t position;
+};
+
+TEST(PaletteTableTest, PositionsOfTheRecords) {
+  const Place places[] = {
+      {1, 0, 44358},      {1, 7, 44365},      {2, 0, 44366},
+      {4096, 0, 77118},   {4096, 7, 77125},   {4097, 0, 77126},  // no 16-bit wrap from here on
+      {12289, 0, 142662}, {32767, 7, 306493},
+  };
+  for (const Place& place : places) {
+    EXPECT_EQ(PaletteTable::positionOf(place.creature, place.byteIndex), place.position)
+        << place.creature << "/" << place.byteIndex;
+  }
+}
+
+// A ROM image in a scratch directory, open on channel 1.
+class PaletteTableFileTest : public testing::ScratchDirectory {
+ protected:
+  void openImage(const std::string& content) {
+    std::ofstream(dir / "image.rom", std::ios::binary) << content;
+    channels.open("image.rom", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  }
+  std::string image() const {
+    std::ifstream in(dir / "image.rom", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  platform::posix::PosixFileSystem files;
+  FileChannel channels{files};
+  PaletteTable table{channels, 1};
+};
+
+// Byte i of the image holds i mod 251, so that every byte tells where it was read.
+std::string countingImage(std::size_t length) {
+  std::string content(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) content[i] = static_cast<char>(i % 251);
+  return content;
+}
+
+TEST_F(PaletteTableFileTest, ARecordIsReadByteByByteFromItsPlace) {
+  const std::string content = countingImage(80000);
+  openImage(content);
+  for (std::int16_t creature : {1, 2, 4096}) {
+    const PaletteRecord record = table.readRecord(creature);
+    for (int k = 0; k < 8; ++k) {
+      const std::size_t offset = 44357 + 8 * (creature - 1) + k;
+      EXPECT_EQ(record.bytes[k], std::string(1, content[offset])) << creature << "/" << k;
+    }
+  }
+}
+
+TEST_F(PaletteTableFileTest, BytesThatTheFileLacksReadAsCodeZero) {
+  openImage(countingImage(44361));  // ends after byte 3 of creature 1
+  const PaletteRecord record = table.readRecord(1);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(record.bytes[k], std::string(1, k < 4 ? static_cast<char>((44357 + k) % 251) : '\0'))
+        << k;
+  }
+}
+
+TEST_F(PaletteTableFileTest, AWriteChangesExactlyItsOneByte) {
+  const std::string content = countingImage(80000);
+  openImage(content);
+  std::string expected = content;
+  for (const Place place : {Place{1, 0, 44358}, Place{2, 0, 44366}, Place{4096, 7, 77125}}) {
+    table.writeByte(place.creature, place.byteIndex, "\xAB");
+    expected[static_cast<std::size_t>(place.position - 1)] = '\xAB';
+    EXPECT_EQ(image(), expected) << place.creature;
+  }
+}
+
+TEST_F(PaletteTableFileTest, AWritePastTheEndLengthensTheFile) {
+  openImage("");
+  table.writeByte(2, 3, std::string(1, '\0'));
+  EXPECT_EQ(image(), std::string(44369, '\0'));
+}
+
+// Writes down what the table tells, one line an event, and can refuse writes as a backup that
+// could not be made does.
+struct RecordingObserver : PaletteObserver {
+  void recordRead(const RecordRead& read) override {
+    events.push_back("read " + std::string(read.fileName) + " " + std::to_string(read.creature) +
+                     " " + std::to_string(read.offset) + " " + std::to_string(read.bytes[0]) + "," +
+                     std::to_string(read.bytes[7]));
+  }
+  void promptFor(int byteIndex) override {
+    events.push_back("prompt " + std::to_string(byteIndex));
+  }
+  std::optional<platform::Transfer> beforeWrite(int byteIndex) override {
+    events.push_back("before " + std::to_string(byteIndex));
+    return refusal;
+  }
+  void byteWritten(int byteIndex, std::uint8_t byte) override {
+    events.push_back("written " + std::to_string(byteIndex) + " " + std::to_string(byte));
+  }
+  std::vector<std::string> events;
+  std::optional<platform::Transfer> refusal;
+};
+
+TEST_F(PaletteTableFileTest, ObserversAreToldTheReadEachPromptAndEachWriteInOrder) {
+  openImage(countingImage(80000));
+  RecordingObserver first;
+  RecordingObserver second;
+  table.addObserver(first);
+  table.addObserver(second);
+  table.promptFor(0);  // nothing to tell before the record is read
+  table.readRecord(2);
+  table.promptFor(0);
+  table.writeByte(2, 0, "\x07");
+  table.promptFor(5);
+  table.writeByte(2, 5, "\xFE");
+  const std::vector<std::string> expected{"read image.rom 2 44365 189,196",
+                                          "prompt 0",
+                                          "before 0",
+                                          "written 0 7",
+                                          "prompt 5",
+                                          "before 5",
+                                          "written 5 254"};
+  EXPECT_EQ(first.events, expected);
+  EXPECT_EQ(second.events, expected);
+}
+
+// The failing writes of the host, or an observer refusing in their place: the channel raises as
+// for its own write, and nothing is said to be written.
+class FailingWrites : public testing::ForwardingFileSystem {
+ public:
+  using testing::ForwardingFileSystem::ForwardingFileSystem;
+  platform::Transfer writeAt(platform::FileHandle, std::uint32_t, std::span<const char>) override {
+    return {0, platform::FileFailure::WriteFault};
+  }
+};
+
+TEST_F(PaletteTableFileTest, AFailedOrRefusedWriteTellsNothingAndWritesNothing) {
+  const std::string content = countingImage(80000);
+  std::ofstream(dir / "image.rom", std::ios::binary) << content;
+  FailingWrites failing{files};
+  FileChannel failingChannels{failing};
+  failingChannels.open("image.rom", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  PaletteTable failingTable{failingChannels, 1};
+  RecordingObserver observer;
+  failingTable.addObserver(observer);
+  failingTable.readRecord(1);
+  EXPECT_EQ(testing::errorOf([&] { failingTable.writeByte(1, 0, "\x01"); }), error::DeviceFault);
+
+  const struct {
+    platform::Transfer refusal;
+    std::uint16_t raised;
+  } refusals[] = {
+      {{0, platform::FileFailure::AccessDenied}, error::PathFileAccessError},
+      {{0, {}}, error::DiskFull},  // nothing moved: the medium is full
+  };
+  for (const auto& c : refusals) {
+    openImage(content);
+    PaletteTable refusingTable{channels, 1};
+    RecordingObserver refusing;
+    refusing.refusal = c.refusal;
+    RecordingObserver after;
+    refusingTable.addObserver(refusing);
+    refusingTable.addObserver(after);
+    refusingTable.readRecord(1);
+    EXPECT_EQ(testing::errorOf([&] { refusingTable.writeByte(1, 0, "\x01"); }), c.raised);
+    EXPECT_EQ(refusing.events.back(), "before 0");
+    EXPECT_EQ(after.events.back().rfind("read ", 0), 0u) << after.events.back();
+    EXPECT_EQ(image(), content);
+    channels.closeAll();
+  }
+  EXPECT_EQ(observer.events.back().rfind("before 0", 0), 0u) << observer.events.back();
+}
+
+// A device has no offset to hold a record at: its reads are made, and told to nobody.
+TEST_F(PaletteTableFileTest, ADevicesRecordIsReadAndToldToNobody) {
+  channels.setAlias("zeros", "/dev/zero");
+  channels.open("zeros", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  RecordingObserver observer;
+  table.addObserver(observer);
+  EXPECT_EQ(table.readRecord(1).bytes[7], std::string(1, '\0'));
+  table.promptFor(0);
+  EXPECT_TRUE(observer.events.empty());
+}
+
+}  // namespace
+}  // namespace tindre
