@@ -9,6 +9,8 @@
 #include "cli/command_line.h"
 #include "cli/command_line_decorators.h"
 #include "cli/launch.h"
+#include "cli/message_text.h"
+#include "cli/picker_image.h"
 #include "cli/show_command.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
@@ -18,6 +20,7 @@
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
+#include "picker/picker_session.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
@@ -114,6 +117,63 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   return exitStatus;
 }
 
+// How the picker shows colours on a display that reaches them so.
+tindre::picker::ColourShowing showingFor(tindre::platform::CellDisplay::ColourReach reach) {
+  using Reach = tindre::platform::CellDisplay::ColourReach;
+  using tindre::picker::ColourShowing;
+  return reach == Reach::Exact     ? ColourShowing::Exact
+         : reach == Reach::Nearest ? ColourShowing::Approximate
+                                   : ColourShowing::NumbersOnly;
+}
+
+void complain(const std::string& text) {
+  std::cerr << "tindre: " << tindre::cli::MessageText::printable(text) << std::endl;
+}
+
+// --pick FILE [CREATURE]: the picker on the terminal, the summary once it is given back. The image
+// and the first record are checked before the terminal is touched.
+int runPicker(const tindre::cli::Invocation& invocation) {
+  using namespace tindre;
+  host_platform::Host host(invocation.colours);
+  platform::CellDisplay* display = host.cellDisplay();
+  if (!display || !host.keys()) {
+    complain("--pick needs a terminal that can move its cursor, for its output and its keys");
+    return cli::CommandLine::usageExitCode;
+  }
+  setFloatingPointEnvironment();
+  cli::PickerImage image(host.files(), host.backupFiles(), invocation);
+  const std::string& file = *invocation.file;
+  if (const auto problem = image.open()) {
+    complain(file + ": " + *problem);
+    return cli::Launch::failureExitCode;
+  }
+  const auto creature =
+      std::get<std::int16_t>(cli::BatchSet::creatureOf(invocation.creature.value_or("1")));
+  auto record = image.read(creature);
+  if (const auto* refusal = std::get_if<std::string>(&record)) {
+    complain(file + ": " + *refusal);
+    return cli::Launch::failureExitCode;
+  }
+  host.installEmergencyHandlers();
+  if (!invocation.quiet)
+    image.onFarewellChange(
+        [&host](const platform::FarewellLine& line) { host.prepareFarewell(line); });
+  host.console().switchBreakOff();
+  display->enterPicture();
+  picker::PickerSession session(*display, *host.keys(), image,
+                                {file, 0, showingFor(display->colourReach())});
+  host.afterResize([&session] { session.redraw(); });
+  session.run(picker::freshState(creature, std::get<RecordBytes>(record)));
+  host.afterResize({});
+  display->restore();
+  host.console().restoreBreak();
+  host.forgetFarewell();  // the ordinary summary says it, once
+  if (!invocation.quiet)
+    for (const std::string& line : image.summaryLines()) std::cerr << line;
+  std::cerr.flush();
+  return 0;
+}
+
 int runProgram(int argc, char** argv) {
   using namespace tindre;
   // The command line is settled before the terminal is touched.
@@ -133,6 +193,8 @@ int runProgram(int argc, char** argv) {
     }
     case cli::Action::Show:
       return showRecords(invocation);
+    case cli::Action::Pick:
+      return runPicker(invocation);
     default:
       return runEditor(invocation);
   }

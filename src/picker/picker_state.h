@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "colour/colour_format.h"
+#include "palette/colour_format.h"
+#include "palette/palette_record.h"
 
 namespace tindre::picker {
 
-// The record's eight bytes in file order.
-using RecordBytes = std::array<std::uint8_t, 8>;
+using tindre::RecordBytes;
 using Clock = std::chrono::steady_clock;
 
 inline constexpr int colourCount = ColourFormat::colourCount;

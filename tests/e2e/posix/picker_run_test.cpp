@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/cli_run.h"
+#include "e2e/posix/cli_run.h"
 
 namespace {
 
@@ -144,14 +144,16 @@ TEST_F(PickerRunTest, WiderAndTallerTerminalsGetLargerSwatches) {
   for (const Layout l : {Layout{24, 80, 30, 3}, Layout{40, 140, 70, 7}}) {
     auto tool = startPicker({"image.rom", "2"}, l.rows, l.columns);
     ASSERT_TRUE(tool->waitForText(title)) << l.columns;
+    tool->send(right);  // the swatch and the colour as it was beside it differ now
+    ASSERT_TRUE(tool->waitForText("8F*41"));
     const VtermScreen& s = tool->screen();
     for (int row = firstBlockRow; row < firstBlockRow + l.swatchRows; ++row)
-      EXPECT_TRUE(showsSwatch(s, row, swatchColumn, l.lastSwatchColumn, normalOneBefore))
+      EXPECT_TRUE(showsSwatch(s, row, swatchColumn, l.lastSwatchColumn, normalOneAfter))
           << l.columns << "x" << l.rows << " row " << row;
-    EXPECT_NE(s.backgroundAt(firstBlockRow + l.swatchRows, swatchColumn), normalOneBefore);
-    EXPECT_NE(s.backgroundAt(firstBlockRow, l.lastSwatchColumn + 1), normalOneBefore);
+    EXPECT_EQ(s.backgroundAt(firstBlockRow + l.swatchRows, swatchColumn), (Rgb{}));
+    EXPECT_EQ(s.backgroundAt(firstBlockRow, l.lastSwatchColumn + 1), normalOneBefore);
     EXPECT_TRUE(s.rowText(l.rows).starts_with("? keys")) << s.rowText(l.rows);
-    tool->send("q");
+    tool->send("qd");
     EXPECT_TRUE(WIFEXITED(tool->waitExit()));
   }
 }
