@@ -3,8 +3,10 @@
 // layouts, the colour depths, line mode, and the terminal given back on a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,22 +211,56 @@ TEST_F(PickerRunTest, LineModeRefusesThePickerWithExitTwo) {
   EXPECT_EQ(image(), sampleImage());
 }
 
-TEST_F(PickerRunTest, ASignalGivesTheTerminalBackAndNamesWhatWasWritten) {
+// A signal that ends the tool, a crash among them: the terminal is given back (screen, settings,
+// mouse reports off), the tool ends by the signal and the summary names what was written.
+class PickerSignal : public PickerRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PickerSignal, GivesTheTerminalBackAndNamesWhatWasWritten) {
+  const int signalNumber = GetParam();
+  const rlimit noCore{0, 0};  // the crash leaves no core file behind; the child inherits it
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
   auto tool = startPicker({"image.rom", "2"});
   ASSERT_TRUE(tool->waitForText(title));
   tool->send(std::string(right) + "w");
   ASSERT_TRUE(tool->waitForText("written: creature 2"));
-  ::kill(tool->pid(), SIGTERM);
+  ::kill(tool->pid(), signalNumber);
   const int status = tool->waitExit();
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
   EXPECT_FALSE(tool->screen().altScreen());
   EXPECT_TRUE(tindre::testing::sameTermios(tool->termiosNow(), tool->initialTermios()));
   const std::string& transcript = tool->transcript();
   EXPECT_GT(transcript.rfind("\x1b[?1000l"), transcript.rfind("\x1b[?1000h"))
       << "mouse reports off";
   EXPECT_TRUE(tool->screen().contains("8E 41 D3 25 00 0A FF 10 -> 8F 41"));
-  EXPECT_TRUE(tool->screen().contains("SIGTERM"));
+  EXPECT_TRUE(tool->screen().contains("ended by SIG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PickerSignal, ::testing::Values(SIGTERM, SIGHUP, SIGSEGV),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Started as a session of its own, the tool has no shell to continue it: the stop gives the
+// terminal back and the kernel's continue takes it again, the picker drawn whole.
+TEST_F(PickerRunTest, AStopGivesTheTerminalBackAndTheContinueDrawsThePickerAgain) {
+  auto tool = startPicker({"image.rom", "2"});
+  ASSERT_TRUE(tool->waitForText(title));
+  tool->send(right);
+  ASSERT_TRUE(tool->waitForText("8F*41"));
+  const std::size_t before = tool->transcript().size();
+  ASSERT_EQ(::kill(tool->pid(), SIGTSTP), 0);
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen&) {
+    return tool->transcript().find("\x1b[?1049l", before) != std::string::npos;
+  })) << "the terminal was not given back";
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen& s) {
+    const std::string& t = tool->transcript();
+    const std::size_t back = t.find("\x1b[?1049h", before);
+    return back != std::string::npos && t.find("\x1b[?1006h", back) != std::string::npos &&
+           s.altScreen() && s.contains("to write:  8F*41") && s.contains(title);
+  })) << "the picker was not drawn again";
+  tool->send(right);
+  ASSERT_TRUE(tool->waitForText("to write:  90*41"));
+  tool->send("qd");
+  EXPECT_TRUE(WIFEXITED(tool->waitExit()));
 }
 
 TEST_F(PickerRunTest, ARecordPastTheEndOfTheFileIsRefusedBeforeTheTerminalIsTaken) {
