@@ -1,5 +1,5 @@
 # The front door: `make` builds, `make test` builds and runs every suite, `make run` starts the tool,
-# `make install` installs it under PREFIX.
+# `make install` installs it under PREFIX and `make uninstall` removes it again.
 BUILD     ?= build
 BUILDTYPE ?= RelWithDebInfo
 SANITIZE  ?= 0
@@ -12,7 +12,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # Debian packages each goal needs; `make test` installs the missing ones when run as root. Without
 # dpkg nothing is checked here: CMake says what it cannot find.
 BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev
-TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev tmux screen
+TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev tmux screen zsh
 BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
 WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev
@@ -30,7 +30,7 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test install run bench fuzz memcheck clean windows test-windows wine-ready
+.PHONY: all build test install uninstall run bench fuzz memcheck clean windows test-windows wine-ready
 
 all: build
 
@@ -52,10 +52,22 @@ build:
 	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) --target tindre sample_rom -j $(JOBS)
 
-# The stripped binary into PREFIX/bin and the manual page into PREFIX/share/man/man1 (DESTDIR,
-# when set, is put before both, for packaging).
+# The stripped binary into PREFIX/bin, the manual page into PREFIX/share/man/man1 and the shell
+# completion into PREFIX/share/bash-completion/completions and PREFIX/share/zsh/site-functions
+# (DESTDIR, when set, is put before each, for packaging).
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# Removes exactly the files install puts under DESTDIR and PREFIX: the same install rules are run
+# into a folder of their own to list them, so the two cannot drift apart. The folders are left, as
+# others' files may share them.
+uninstall: build
+	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
+	DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
+	cd "$$stage/$(PREFIX)" && find . ! -type d | sort | while IFS= read -r file; do \
+	  target="$(DESTDIR)$(PREFIX)/$${file#./}"; \
+	  if [ -e "$$target" ] || [ -L "$$target" ]; then echo "removing $$target"; rm -f "$$target" || exit 1; fi; \
+	done
 
 test:
 	$(call ensure_packages,$(TEST_PACKAGES))

@@ -1,6 +1,7 @@
 # The build as someone without the test packages meets it: a plain configure and build make the
-# tool without looking for GoogleTest or libvterm, and `make install PREFIX=...` puts the stripped
-# binary and the manual page under the prefix.
+# tool without looking for GoogleTest or libvterm, `make install PREFIX=...` puts the stripped
+# binary, the manual page and the shell completion under the prefix, and `make uninstall` takes
+# exactly those away again (with DESTDIR too), leaving others' files beside them.
 #   cmake -DSOURCE=<source folder> -DREGISTRY=<list of scratch folders> -P check_plain_build.cmake
 if(NOT SOURCE OR NOT REGISTRY)
   message(FATAL_ERROR "SOURCE and REGISTRY must be given")
@@ -47,12 +48,20 @@ run(${clean_env} ${CMAKE_COMMAND} --build "${build}" --parallel ${jobs})
 run(${clean_env} make -C "${SOURCE}" install "BUILD=${build}" "PREFIX=${prefix}" BUILDTYPE=
     "JOBS=${jobs}")
 
+set(installed bin/tindre share/man/man1/tindre.1 share/bash-completion/completions/tindre
+              share/zsh/site-functions/_tindre)
 set(problems "")
-if(NOT EXISTS "${prefix}/bin/tindre")
-  list(APPEND problems "no ${prefix}/bin/tindre")
-endif()
-if(NOT EXISTS "${prefix}/share/man/man1/tindre.1")
-  list(APPEND problems "no ${prefix}/share/man/man1/tindre.1")
+foreach(file ${installed})
+  if(NOT EXISTS "${prefix}/${file}")
+    list(APPEND problems "no ${prefix}/${file}")
+  endif()
+endforeach()
+file(GLOB_RECURSE put RELATIVE "${prefix}" "${prefix}/*")
+list(SORT put)
+set(expected ${installed})
+list(SORT expected)
+if(NOT put STREQUAL expected)
+  list(APPEND problems "install put ${put}, not ${expected}")
 endif()
 if(NOT problems)
   # The built binary has a symbol table and the installed one has none: it was stripped.
@@ -74,9 +83,38 @@ if(NOT problems)
   endif()
 endif()
 
+# Uninstall beside files of others in the same folders, then once more into a DESTDIR: what
+# remains is exactly what was there before install.
+set(others bin/other-tool share/man/man1/other-tool.1 share/zsh/site-functions/_other-tool)
+foreach(file ${others})
+  file(WRITE "${prefix}/${file}" "another package's\n")
+endforeach()
+run(${clean_env} make -C "${SOURCE}" uninstall "BUILD=${build}" "PREFIX=${prefix}" BUILDTYPE=
+    "JOBS=${jobs}")
+set(stage "${scratch}/stage")
+run(${clean_env} make -C "${SOURCE}" install "BUILD=${build}" "DESTDIR=${stage}"
+    PREFIX=/usr/local BUILDTYPE= "JOBS=${jobs}")
+file(GLOB_RECURSE staged RELATIVE "${stage}/usr/local" "${stage}/usr/local/*")
+list(SORT staged)
+if(NOT staged STREQUAL expected)
+  list(APPEND problems "install with DESTDIR put ${staged}, not ${expected}")
+endif()
+run(${clean_env} make -C "${SOURCE}" uninstall "BUILD=${build}" "DESTDIR=${stage}"
+    PREFIX=/usr/local BUILDTYPE= "JOBS=${jobs}")
+file(GLOB_RECURSE left RELATIVE "${prefix}" "${prefix}/*")
+file(GLOB_RECURSE left_staged RELATIVE "${stage}" "${stage}/*")
+list(SORT left)
+list(SORT others)
+if(NOT left STREQUAL others)
+  list(APPEND problems "uninstall left ${left}, not ${others}")
+endif()
+if(left_staged)
+  list(APPEND problems "uninstall with DESTDIR left ${left_staged}")
+endif()
+
 file(REMOVE_RECURSE "${scratch}")
 if(problems)
   string(REPLACE ";" "\n  " listed "${problems}")
   message(FATAL_ERROR "${listed}")
 endif()
-message(STATUS "plain build and install: ok")
+message(STATUS "plain build, install and uninstall: ok")

@@ -1,8 +1,12 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/batch_set.h"
 #include "cli/colour_preview.h"
@@ -26,22 +30,7 @@
 #include "runtime/program_stop.h"
 #include "runtime/start_up.h"
 
-// The build compiles one platform folder; its Host is the real platform.
-#ifdef _WIN32
-#include "platform/windows/host.h"
-#include "platform/windows/windows_console_services.h"
-#include "platform/windows/windows_file_system.h"
-namespace host_platform = tindre::platform::windows;
-using HostConsoleServices = host_platform::WindowsConsoleServices;
-using HostFileSystem = host_platform::WindowsFileSystem;
-#else
-#include "platform/posix/host.h"
-#include "platform/posix/posix_console_services.h"
-#include "platform/posix/posix_file_system.h"
-namespace host_platform = tindre::platform::posix;
-using HostConsoleServices = host_platform::PosixConsoleServices;
-using HostFileSystem = host_platform::PosixFileSystem;
-#endif
+#include "platform/host.h"
 
 namespace {
 
@@ -51,11 +40,11 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
   arguments.json = invocation.json;
-  HostFileSystem files;
-  const HostConsoleServices console;
+  const tindre::platform::BatchFiles host = tindre::platform::makeBatchFiles();
+  const auto console = tindre::platform::makeConsoleServices();
   return tindre::cli::ShowCommand::run(
-      arguments, files,
-      tindre::cli::ShowCommand::outputFor(console, invocation.colours, std::cout, std::cerr));
+      arguments, host.files,
+      tindre::cli::ShowCommand::outputFor(*console, invocation.colours, std::cout, std::cerr));
 }
 
 // Takes the keys typed while a device transfer waits and says whether the break was among them;
@@ -72,7 +61,7 @@ bool breakAmongKeys(tindre::platform::KeySource* keys) {
 // the exit status returned.
 int runEditor(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
-  host_platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours);
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
@@ -87,6 +76,9 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   Keyboard keyboard(fromCommandLine.keys(), console, screen);
   // The end of a redirected input at a key wait is the program's normal end.
   keyboard.setEndOfInputHandler([] { ProgramStop::raiseEndOfInput(); });
+  // A terminal that went away ends the run as at the end of the input, without a key wait.
+  if (platform::KeySource* keys = host.keys())
+    keys->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   // The screen is brought up to date first: the wait may be long, and the typed line must show.
   host.breakDeviceWaitsWith(
       [&host, &screen] {
@@ -176,8 +168,16 @@ int runPicker(const tindre::cli::Invocation& invocation) {
 
 int runProgram(int argc, char** argv) {
   using namespace tindre;
-  // The command line is settled before the terminal is touched.
-  const cli::ParsedCommandLine commandLine = cli::CommandLine::parse(argc, argv);
+  // The command line is settled before the terminal is touched. A name is never taken for another.
+  const auto arguments = platform::commandLineArguments(argc, argv);
+  if (!arguments) {
+    std::fputs("tindre: an argument is not valid Unicode\n", stderr);
+    return cli::Launch::failureExitCode;
+  }
+  // The program's name stays out.
+  const std::vector<std::string_view> views(arguments->begin() + (arguments->empty() ? 0 : 1),
+                                            arguments->end());
+  const cli::ParsedCommandLine commandLine = cli::CommandLine::parse(views);
   if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
   const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
   switch (invocation.action) {
@@ -188,8 +188,8 @@ int runProgram(int argc, char** argv) {
 #ifdef SIGXFSZ
       std::signal(SIGXFSZ, SIG_IGN);
 #endif
-      HostFileSystem files;
-      return cli::BatchSet::run(invocation, files, files);
+      const platform::BatchFiles host = platform::makeBatchFiles();
+      return cli::BatchSet::run(invocation, host.files, host.backups);
     }
     case cli::Action::Show:
       return showRecords(invocation);
@@ -204,14 +204,14 @@ int runProgram(int argc, char** argv) {
 int failForWantOfMemory() {
   using namespace tindre;
   for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
-    host_platform::writeStandardOutputNow(text);
+    platform::writeStandardOutputNow(text);
   return ProgramEnd::failedLowLevel;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  host_platform::openClosedStandardDescriptors();
+  tindre::platform::openClosedStandardDescriptors();
   const tindre::MemoryReserve reserve;
   if (!reserve.held()) return failForWantOfMemory();
   try {

@@ -2,10 +2,9 @@
 #include "cli/launch.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/message_text.h"
+#include "platform/host.h"
 
 namespace tindre::cli {
 namespace {
@@ -25,14 +24,10 @@ int answer(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> Launch::problemWithImage(const std::string& hostPath) {
-  namespace fs = std::filesystem;
-  std::error_code failure;
-  const fs::file_status status = fs::status(hostPath, failure);
-  if (failure) return failure.message();
-  if (fs::is_regular_file(status) || fs::is_character_file(status)) return std::nullopt;
-  if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory).message();
-  return "Not a regular file";
+std::optional<std::string> Launch::problemWithImage(const std::string& hostPath, bool forBackup) {
+  const platform::HostFileCheck check = platform::checkHostFile(hostPath);
+  if (!check.problem && forBackup && check.isDevice) return "a device has no content to back up";
+  return check.problem;
 }
 
 std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed) {
@@ -53,11 +48,8 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
       break;
   }
   if (invocation.file) {
-    std::optional<std::string> problem = problemWithImage(*invocation.file);
-    if (!problem && invocation.backup && !std::filesystem::is_regular_file(*invocation.file)) {
-      problem = "a device has no content to back up";
-    }
-    if (problem) {
+    if (const std::optional<std::string> problem =
+            problemWithImage(*invocation.file, invocation.backup)) {
       writeTo(stderr,
               "tindre: " + MessageText::printable(*invocation.file + ": " + *problem) + "\n");
       return failureExitCode;

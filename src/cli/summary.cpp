@@ -43,6 +43,7 @@ std::optional<platform::FarewellLine> Summary::signalLine(const RecordAccount& a
 std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {
   if (code == 0) return std::nullopt;
   if (code == error::Break) return "Break";
+  if (code == error::TerminalClosed) return "terminal closed";
   return MessageCatalogue::messageOfError(code);
 }
 

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace tindre::platform {
@@ -117,6 +120,19 @@ class KeySource {
   // As waitForKey, but returns after `limit` at the latest. A source that cannot time out waits
   // for the key (a fake's queue, which never waits).
   virtual void waitForKeyAtMost(std::chrono::milliseconds /*limit*/) { waitForKey(); }
+
+  // What a source whose terminal went away (a hang-up) calls from any of the three: it leaves by
+  // an exception, to the program's one end. Set before the first key is asked for.
+  void setHangUpHandler(std::function<void()> handler) { hangUp_ = std::move(handler); }
+
+ protected:
+  [[noreturn]] void hangUp() const {
+    if (hangUp_) hangUp_();
+    std::terminate();  // no handler, or one that came back: nothing can go on without keys
+  }
+
+ private:
+  std::function<void()> hangUp_;
 };
 
 }  // namespace tindre::platform

@@ -34,6 +34,7 @@ int ProgramEnd::run(const std::function<void()>& script) {
     script();
   } catch (const ProgramStop& stop) {
     if (stop.reason() == ProgramStop::Reason::Break) return breakProgram();
+    if (stop.reason() == ProgramStop::Reason::HangUp) return terminalClosed();
   } catch (const RunTimeError& failure) {
     setFloatingPointEnvironment();  // whatever the failing code left of it
     return reportFatal(failure);
@@ -49,12 +50,19 @@ int ProgramEnd::endProgram() {
 }
 
 int ProgramEnd::breakProgram() {
-  services_.discardTypedAhead();
+  unlessHungUp([this] { services_.discardTypedAhead(); });
   currentError_ = error::Break;
   services_.dropEntryCursor();
   services_.writeText(catalogueText(message::Break));
   // The break is the user's own choice, not a failure.
   return shutDown(endedNormally);
+}
+
+int ProgramEnd::terminalClosed() {
+  // As at the end of the input, but no key can be awaited and nothing shown; it is no success
+  // either: the edit was cut short.
+  currentError_ = error::TerminalClosed;
+  return shutDown(endedByFailure);
 }
 
 int ProgramEnd::reportFatal(const RunTimeError& failure) {
@@ -93,7 +101,8 @@ int ProgramEnd::shutDown(int exitStatus) {
   closeChannels();
   if (before == 0 && currentError_ != 0) exitStatus = endedByFailure;  // a close failed
   const bool startUpRefusal = currentError_ >= error::RequiresNewerSystem;
-  if (!startUpRefusal && currentError_ != 0 && services_.keyWaitPossible()) waitForAnyKey();
+  const bool keysCanCome = currentError_ != error::TerminalClosed && services_.keyWaitPossible();
+  if (!startUpRefusal && currentError_ != 0 && keysCanCome) waitForAnyKey();
   // What was drawn last is shown before the display goes back, if only for a moment.
   services_.flush();
   if (!startUpRefusal) services_.restoreDisplay();
@@ -126,9 +135,21 @@ void ProgramEnd::waitForAnyKey() {
   services_.writeText(catalogueText(message::HitAnyKey));
   services_.flush();
   services_.pause(pauseBeforeKeyWait);
-  services_.discardTypedAhead();
-  services_.waitForKey();  // taken without being shown
+  unlessHungUp([this] {
+    services_.discardTypedAhead();
+    services_.waitForKey();  // taken without being shown
+  });
   services_.newLine();
+}
+
+// A terminal that goes away while the ending takes keys ends that step as a key would; what
+// ended the run stays what the ending says.
+void ProgramEnd::unlessHungUp(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ProgramStop& stop) {
+    if (stop.reason() != ProgramStop::Reason::HangUp) throw;
+  }
 }
 
 }  // namespace tindre

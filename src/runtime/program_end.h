@@ -27,12 +27,14 @@ class ProgramEnd {
   explicit ProgramEnd(EndServices& services);
 
   // Runs the script and then the ending that fits how it stopped: its return, the break, the end
-  // of a redirected input, a run-time error, or memory that ran out (error 7). Gives the exit
-  // status.
+  // of a redirected input, the terminal's hang-up, a run-time error, or memory that ran out
+  // (error 7). Gives the exit status.
   int run(const std::function<void()>& script);
 
   int endProgram();
   int breakProgram();
+  // The terminal went away: the end sequence without the key wait, ended as a failure.
+  int terminalClosed();
   int reportFatal(std::uint16_t code, std::optional<CallAddress> address = {});
   int reportFatal(const RunTimeError& error);
   int reportLowLevel(std::uint16_t message);
@@ -46,6 +48,7 @@ class ProgramEnd {
   int shutDown(int exitStatus);
   void closeChannels();
   void waitForAnyKey();
+  static void unlessHungUp(const std::function<void()>& step);
 
   EndServices& services_;
   std::uint16_t currentError_ = 0;

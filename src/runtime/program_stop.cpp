@@ -11,8 +11,20 @@ void ProgramStop::raiseEndOfInput() {
   throw ProgramStop(Reason::EndOfInput);
 }
 
+void ProgramStop::raiseHangUp() {
+  throw ProgramStop(Reason::HangUp);
+}
+
 const char* ProgramStop::what() const noexcept {
-  return reason_ == Reason::Break ? "tindre break" : "tindre end of input";
+  switch (reason_) {
+    case Reason::Break:
+      return "tindre break";
+    case Reason::EndOfInput:
+      return "tindre end of input";
+    case Reason::HangUp:
+      break;
+  }
+  return "tindre hang-up";
 }
 
 }  // namespace tindre

@@ -4,17 +4,19 @@
 
 namespace tindre {
 
-// The two ways the script stops early without an error: the break, and the end of a redirected
-// standard input at a key wait. Thrown up through the script to the program's one end, which
-// runs the end sequence that fits.
+// The ways the script stops early without an error of its own: the break, the end of a
+// redirected standard input at a key wait, and the terminal going away under it (a hang-up).
+// Thrown up through the script to the program's one end, which runs the end sequence that fits.
 class ProgramStop : public std::exception {
  public:
-  enum class Reason { Break, EndOfInput };
+  enum class Reason { Break, EndOfInput, HangUp };
 
   // The break: from line entry's break key, and from any wait the break key must be able to end.
   [[noreturn]] static void raiseBreak();
   // The end of a redirected standard input where a key was awaited: the program's normal end.
   [[noreturn]] static void raiseEndOfInput();
+  // The terminal the keys came from is gone: no key can come, nor can anything be shown.
+  [[noreturn]] static void raiseHangUp();
 
   Reason reason() const noexcept { return reason_; }
   const char* what() const noexcept override;

@@ -63,6 +63,8 @@ inline constexpr std::uint16_t PathFileAccessError = 75;
 inline constexpr std::uint16_t PathNotFound = 76;
 // Codes outside the run-time error range.
 inline constexpr std::uint16_t Break = 0x800D;
+// The terminal went away under the program (a hang-up); no message of the catalogue, no report.
+inline constexpr std::uint16_t TerminalClosed = 0x8100;
 inline constexpr std::uint16_t RequiresNewerSystem = 0x9800;
 inline constexpr std::uint16_t StartUpOutOfMemory = 0x9802;
 }  // namespace error

@@ -1,5 +1,5 @@
 // The colours the Windows console's grid is drawn in.
-#include "platform/windows/host.h"
+#include "platform/windows/console_display.h"
 
 #include <gtest/gtest.h>
 

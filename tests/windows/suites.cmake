@@ -76,3 +76,8 @@ if(TINDRE_WINE_TERMINAL_TESTS)
   set_tests_properties(terminal_session PROPERTIES TIMEOUT 300
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR};TINDRE_WINDOWS_EXE=$<TARGET_FILE:tindre>")
 endif()
+
+# The .exe ships without debug information; it is kept beside it.
+add_test(NAME release_exe_stripped
+         COMMAND bash -c "test -s '$<TARGET_FILE:tindre>.debug' && \
+! '${CMAKE_OBJDUMP}' -h '$<TARGET_FILE:tindre>' | grep -q '[.]debug_'")

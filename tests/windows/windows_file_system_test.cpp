@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,69 @@ TEST_F(WindowsFileSystemTest, NamesInTheCurrentDirectoryReachItWhateverItsNameAn
   SetCurrentDirectoryW(folder_.c_str());
 }
 
+// The lookup both platforms share, over Windows's own listing: long names reached by their short
+// form, the exact spelling first, a trailing dot no part of a name, Windows's own short names.
+TEST_F(WindowsFileSystemTest, ATypedNameReachesTheStoredNameItStandsFor) {
+  struct Reach {
+    std::vector<std::wstring> tree;  // each file holds its own path
+    std::string typed;
+    std::string reached;  // "" when refused or made
+    std::wstring created = L"";
+  };
+  const Reach reaches[] = {
+      // Wine keeps no two names that differ in case alone, so palettefile beside PaletteFile is
+      // left to the session comparison, which makes its files from outside.
+      {{L"palettefile"}, "palettefile", "palettefile"},
+      {{L"PaletteFile"}, "palettefile", "PaletteFile"},
+      {{L"Downloads\\x.rom"}, "Downloads/x.rom", "Downloads\\x.rom"},
+      {{L"LongDirectoryName\\f.rom"}, "longdirectoryname\\f.rom", "LongDirectoryName\\f.rom"},
+      {{L"image.binx"}, "IMAGE.BIN", "image.binx"},
+      {{L"image.binx", L"image.biny"}, "image.bin", ""},
+      {{L"abc"}, "abc.", "abc"},
+      {{L"other.rom"}, "new.rom", "", L"new.rom"},
+  };
+  int row = 0;
+  for (const Reach& reach : reaches) {
+    const fs::path top = folder_ / ("t" + std::to_string(row++));
+    fs::create_directories(top);
+    for (const std::wstring& path : reach.tree) {
+      fs::create_directories((top / path).parent_path());
+      std::ofstream(top / path, std::ios::binary) << fs::path(path).string();
+    }
+    ASSERT_TRUE(SetCurrentDirectoryW(top.c_str()));
+    std::string content;
+    const auto opened = files.create(shapedName(files, reach.typed));
+    if (!opened.failure) {
+      content.resize(64);
+      content.resize(files.readAt(opened.value, 0, std::span(content)).value);
+      EXPECT_FALSE(files.close(opened.value));
+    }
+    SetCurrentDirectoryW(folder_.c_str());
+    EXPECT_EQ(content, reach.reached) << reach.typed;
+    if (!reach.created.empty()) {
+      EXPECT_TRUE(fs::exists(top / reach.created)) << reach.typed;
+    }
+    std::size_t entries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) entries += entry.is_regular_file();
+    EXPECT_EQ(entries, reach.tree.size() + (reach.created.empty() ? 0 : 1)) << reach.typed;
+  }
+
+  // Windows's own short name of a long one reaches it, as Windows says.
+  std::ofstream(folder_ / "LongFileNameHere.rom", std::ios::binary) << "long";
+  std::wstring shortPath(MAX_PATH, L'\0');
+  shortPath.resize(GetShortPathNameW((folder_ / "LongFileNameHere.rom").c_str(), shortPath.data(),
+                                     MAX_PATH));
+  const std::string shortName = fs::path(shortPath).filename().string();
+  if (!shortPath.empty() && shortName != "LongFileNameHere.rom") {
+    const auto opened = files.open(shapedName(files, shortName), AccessCode::ReadOnly);
+    ASSERT_FALSE(opened.failure) << shortName;
+    std::string bytes(4, '\0');
+    EXPECT_EQ(files.readAt(opened.value, 0, bytes).value, 4u);
+    EXPECT_EQ(bytes, "long") << shortName;
+    EXPECT_FALSE(files.close(opened.value));
+  }
+}
+
 TEST_F(WindowsFileSystemTest, TheCommandLinesFilesHostPathsBackupsAndRemoval) {
   CreateDirectoryW((folder_ / "sub").c_str(), nullptr);
   std::ofstream(folder_ / "sub" / "image.rom", std::ios::binary) << "image";
@@ -363,6 +427,28 @@ TEST_F(WindowsFileSystemTest, TheCommandLinesFilesHostPathsBackupsAndRemoval) {
             failureName(FileFailure::FileNotFound));
   EXPECT_TRUE(files.open(hostFile("sub"), AccessCode::ReadOnly).failure)
       << "a folder holds no image";
+  // UTF-8, as the command line's UTF-16 became: a name outside any ANSI code page is itself.
+  std::ofstream(folder_ / L"\u0444\u0430\u0439\u043b\u0151.rom", std::ios::binary) << "utf";
+  std::ofstream(folder_ / "o.rom", std::ios::binary) << "not this one";
+  const auto wide = files.open(hostFile("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xC5\x91.rom"),
+                               AccessCode::ReadOnly);
+  ASSERT_FALSE(wide.failure);
+  std::string three(3, '\0');
+  EXPECT_EQ(files.readAt(wide.value, 0, three).value, 3u);
+  EXPECT_EQ(three, "utf");
+  EXPECT_FALSE(files.close(wide.value));
+  // A trailing dot Windows would drop names no file, as on POSIX; devices are devices.
+  for (const char* cut : {"sub/image.rom.", "sub/image.rom ", "sub./image.rom"}) {
+    EXPECT_EQ(failureName(files.open(hostFile(cut), AccessCode::ReadOnly).failure),
+              failureName(FileFailure::FileNotFound))
+        << cut;
+  }
+  for (const char* device : {"NUL", "nul", "nul.txt"}) {
+    const auto opened = files.open(hostFile(device), AccessCode::ReadOnly);
+    ASSERT_FALSE(opened.failure) << device;
+    EXPECT_TRUE(files.isCharacterDevice(opened.value)) << device;
+    EXPECT_FALSE(files.close(opened.value));
+  }
 
   // A backup is made only where nothing is, sent to the medium, and removed when it failed.
   FileName backup;

@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "platform/posix/resize_watch.h"
+#include "platform/posix/write_all.h"
+#include "platform/prepared_farewell.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -31,17 +33,8 @@ struct TerminalSettings {
   int fd = -1;
 };
 
-// Two of them: the program fills the one the handler does not read, then points the handler at it,
-// so that a signal arriving during the copy still finds the last whole line.
-struct Farewell {
-  std::array<char, 16 * 1024> bytes{};
-  std::size_t causeAt = 0;  // where the signal's name goes
-  std::size_t length = 0;
-};
-
 DisplayReset displayReset;
-std::array<Farewell, 2> farewells;
-volatile sig_atomic_t farewellShown = -1;  // the one a handler writes; -1 for none
+PreparedFarewell farewell;
 TerminalSettings terminalSettings;
 termios takenSettings{};
 volatile sig_atomic_t displayResetReady = 0;
@@ -77,13 +70,7 @@ constexpr std::array faultSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGT
 constexpr std::array stopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
+  writeAllInHandler(fd, std::string_view(bytes, length));
 }
 
 struct SignalName {
@@ -148,14 +135,11 @@ void writeSignalName(int fd, int signalNumber) {
 
 // The summary line on standard error, naming the signal; once.
 void sayFarewell(int signalNumber) {
-  const int shown = farewellShown;
-  if (shown < 0) return;
-  farewellShown = -1;
-  const Farewell& farewell = farewells[static_cast<std::size_t>(shown)];
-  writeAll(STDERR_FILENO, farewell.bytes.data(), farewell.causeAt);
+  const auto line = farewell.take();
+  if (!line) return;
+  writeAll(STDERR_FILENO, line->beforeCause.data(), line->beforeCause.size());
   writeSignalName(STDERR_FILENO, signalNumber);
-  writeAll(STDERR_FILENO, farewell.bytes.data() + farewell.causeAt,
-           farewell.length - farewell.causeAt);
+  writeAll(STDERR_FILENO, line->afterCause.data(), line->afterCause.size());
 }
 
 // Nothing when a stop already gave it back: the terminal may belong to the shell by now.
@@ -308,23 +292,11 @@ void forgetDisplayReset() {
 }
 
 void rememberFarewell(std::string_view beforeCause, std::string_view afterCause) {
-  const int shown = farewellShown;
-  Farewell& next = farewells[shown == 0 ? 1 : 0];
-  if (beforeCause.size() + afterCause.size() + 1 > next.bytes.size()) {
-    farewellShown = -1;
-    return;
-  }
-  std::memcpy(next.bytes.data(), beforeCause.data(), beforeCause.size());
-  std::memcpy(next.bytes.data() + beforeCause.size(), afterCause.data(), afterCause.size());
-  next.causeAt = beforeCause.size();
-  next.length = beforeCause.size() + afterCause.size();
-  next.bytes[next.length++] = '\n';
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  farewellShown = shown == 0 ? 1 : 0;
+  farewell.prepare(beforeCause, afterCause, "\n");
 }
 
 void forgetFarewell() {
-  farewellShown = -1;
+  farewell.forget();
 }
 
 void installEmergencyHandlers() {

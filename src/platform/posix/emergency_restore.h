@@ -32,8 +32,7 @@ void forgetFarewell();
 // SIGTSTP, SIGTTIN and SIGTTOU give the terminal back and stop; the continue takes it again.
 // SIGPIPE and SIGXFSZ are ignored: the failed write says what happened.
 void installEmergencyHandlers();
-// Gives the terminal back and ends the process as the signal would; used for a hang-up of the
-// terminal seen by a read, too.
+// Gives the terminal back and ends the process as the signal would: the signal handlers' way out.
 [[noreturn]] void emergencyExit(int signalNumber);
 
 // How often the terminal has been taken again after a stop; a display that saw another count

@@ -1,11 +1,13 @@
 // The real platform: the standard descriptors made safe, the seams chosen and built, and what
 // ties the terminal's display and keys together.
-#include "platform/posix/host.h"
+#include "platform/host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/null_display.h"
@@ -22,7 +24,9 @@
 #include "platform/vt/colour_depth.h"
 #include "platform/vt/line_mode_display.h"
 
-namespace tindre::platform::posix {
+namespace tindre::platform {
+
+using namespace posix;
 
 void openClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -40,66 +44,144 @@ void writeStandardOutputNow(std::string_view bytes) {
   writeAll(STDOUT_FILENO, bytes);
 }
 
-Host::Host(std::optional<vt::ColourDepth> colours)
-    : console_(std::make_unique<PosixConsoleServices>([this](std::size_t cooked) {
-        if (keys_) keys_->typedWhileCooked(cooked);
+std::optional<std::vector<std::string>> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);  // bytes, as the host keeps names
+}
+
+HostFileCheck checkHostFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {std::strerror(errno), false};
+  if (S_ISREG(status.st_mode)) return {};
+  if (S_ISCHR(status.st_mode)) return {std::nullopt, true};
+  if (S_ISDIR(status.st_mode)) return {std::strerror(EISDIR), false};
+  return {"Not a regular file", false};
+}
+
+BatchFiles makeBatchFiles() {
+  auto files = std::make_shared<PosixFileSystem>();
+  return {files, *files, *files};
+}
+
+std::unique_ptr<ConsoleServices> makeConsoleServices() {
+  return std::make_unique<PosixConsoleServices>();
+}
+
+// A terminal that cannot address the cursor gets line mode instead of the grid: standard output
+// written to it as to a file, with the echo of the typing in line. The display is the terminal on
+// standard output when it is one, else the controlling terminal when it opens, else a display that
+// shows nothing. Keys come from standard input when it is a terminal; otherwise standard input is
+// read as bytes, and a display on a terminal is flushed before each wait for them and redrawn
+// after a resize. The terminal's colours are the ones asked for, or else what the environment
+// promises.
+struct Host::Parts {
+  explicit Parts(std::optional<vt::ColourDepth> colours);
+  ~Parts();
+  void useLineMode();
+  void redrawAfterResize();
+
+  std::function<void()> afterResize;  // a view's own redraw, before the flush
+
+  std::unique_ptr<PosixConsoleServices> console;
+  std::unique_ptr<LineModeConsole> lineConsole;  // over console, in line mode on standard output
+  std::unique_ptr<PosixFileSystem> files;
+  std::unique_ptr<Display> display;
+  TerminalDisplay* terminal = nullptr;  // the display when it is a terminal
+  int displayFd = -1;
+  bool ownsDisplayFd = false;
+  std::unique_ptr<TerminalKeySource> keys;
+  std::unique_ptr<BreakableWait> deviceWait;
+  std::unique_ptr<RedirectedInputWait> inputWait;
+};
+
+Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
+    : console(std::make_unique<PosixConsoleServices>([this](std::size_t cooked) {
+        if (keys) keys->typedWhileCooked(cooked);
       })),
-      files_(std::make_unique<PosixFileSystem>()) {
+      files(std::make_unique<PosixFileSystem>()) {
   if (isatty(STDOUT_FILENO)) {
-    displayFd_ = STDOUT_FILENO;
+    displayFd = STDOUT_FILENO;
   } else {
-    displayFd_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    ownsDisplayFd_ = displayFd_ >= 0;
+    displayFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    ownsDisplayFd = displayFd >= 0;
   }
-  const bool lineMode = displayFd_ >= 0 && !vt::canAddressCursor([this](std::string_view name) {
-                          return console_->environmentValue(name);
+  const bool lineMode = displayFd >= 0 && !vt::canAddressCursor([this](std::string_view name) {
+                          return console->environmentValue(name);
                         });
   if (lineMode) {
     useLineMode();
-  } else if (displayFd_ >= 0) {
+  } else if (displayFd >= 0) {
     const vt::DisplayColours decided = vt::decideColours(
-        colours, [this](std::string_view name) { return console_->environmentValue(name); });
-    auto terminal = std::make_unique<TerminalDisplay>(displayFd_, decided);
-    terminal_ = terminal.get();
-    display_ = std::move(terminal);
+        colours, [this](std::string_view name) { return console->environmentValue(name); });
+    auto shown = std::make_unique<TerminalDisplay>(displayFd, decided);
+    terminal = shown.get();
+    display = std::move(shown);
   } else {
-    display_ = std::make_unique<NullDisplay>();
+    display = std::make_unique<NullDisplay>();
   }
-  if (console_->standardInputIsConsole()) {
-    const int wakeFd = terminal_ ? resizeWatchFd() : -1;
-    keys_ =
-        std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); });
-  } else if (terminal_) {
+  if (console->standardInputIsConsole()) {
+    const int wakeFd = terminal ? resizeWatchFd() : -1;
+    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); });
+  } else if (terminal) {
     // A script feeds the keys while someone watches the terminal.
-    inputWait_ = std::make_unique<RedirectedInputWait>(
-        STDIN_FILENO, resizeWatchFd(), [this] { terminal_->flush(); },
+    inputWait = std::make_unique<RedirectedInputWait>(
+        STDIN_FILENO, resizeWatchFd(), [this] { terminal->flush(); },
         [this] { redrawAfterResize(); });
-    console_->setInputWait([wait = inputWait_.get()] { wait->awaitReadable(); });
+    console->setInputWait([wait = inputWait.get()] { wait->awaitReadable(); });
   }
 }
 
-Host::~Host() {
-  if (ownsDisplayFd_) close(displayFd_);
+Host::Parts::~Parts() {
+  if (ownsDisplayFd) close(displayFd);
 }
+
+void Host::Parts::useLineMode() {
+  if (displayFd == STDOUT_FILENO) {
+    lineConsole = std::make_unique<LineModeConsole>(*console);
+    display = std::make_unique<vt::LineModeDisplay>(
+        [this](std::string_view bytes) { lineConsole->writeStandardOutput(bytes); }, true);
+  } else {
+    // Standard output goes elsewhere: the controlling terminal shows the typing alone.
+    display = std::make_unique<vt::LineModeDisplay>(
+        [fd = displayFd](std::string_view bytes) { writeAll(fd, bytes); }, false);
+  }
+}
+
+void Host::Parts::redrawAfterResize() {
+  drainResizeWatch();
+  if (!terminal) return;
+  terminal->handleResize();
+  if (afterResize) afterResize();
+  terminal->flush();
+}
+
+Host::Host(std::optional<vt::ColourDepth> colours) : parts_(std::make_unique<Parts>(colours)) {}
+
+Host::~Host() = default;
 
 ConsoleServices& Host::console() {
-  if (lineConsole_) return *lineConsole_;
-  return *console_;
+  if (parts_->lineConsole) return *parts_->lineConsole;
+  return *parts_->console;
+}
+Display& Host::display() {
+  return *parts_->display;
 }
 KeySource* Host::keys() {
-  return keys_.get();
+  return parts_->keys.get();
 }
 FileSystem& Host::files() {
-  return *files_;
+  return *parts_->files;
 }
 BackupFiles& Host::backupFiles() {
-  return *files_;
+  return *parts_->files;
 }
 SidePanel* Host::sidePanel() {
-  return terminal_;
+  return parts_->terminal;
 }
 CellDisplay* Host::cellDisplay() {
-  return terminal_;
+  return parts_->terminal;
+}
+void Host::afterResize(std::function<void()> redraw) {
+  parts_->afterResize = std::move(redraw);
 }
 
 void Host::installEmergencyHandlers() {
@@ -115,29 +197,9 @@ void Host::forgetFarewell() {
 }
 
 void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {
-  deviceWait_ = std::make_unique<BreakableWait>(keys_ ? STDIN_FILENO : -1, std::move(breakTyped),
-                                                std::move(onBreak));
-  files_->setDeviceWait(deviceWait_.get());
+  parts_->deviceWait = std::make_unique<BreakableWait>(parts_->keys ? STDIN_FILENO : -1,
+                                                       std::move(breakTyped), std::move(onBreak));
+  parts_->files->setDeviceWait(parts_->deviceWait.get());
 }
 
-void Host::useLineMode() {
-  if (displayFd_ == STDOUT_FILENO) {
-    lineConsole_ = std::make_unique<LineModeConsole>(*console_);
-    display_ = std::make_unique<vt::LineModeDisplay>(
-        [this](std::string_view bytes) { lineConsole_->writeStandardOutput(bytes); }, true);
-  } else {
-    // Standard output goes elsewhere: the controlling terminal shows the typing alone.
-    display_ = std::make_unique<vt::LineModeDisplay>(
-        [fd = displayFd_](std::string_view bytes) { writeAll(fd, bytes); }, false);
-  }
-}
-
-void Host::redrawAfterResize() {
-  drainResizeWatch();
-  if (!terminal_) return;
-  terminal_->handleResize();
-  if (afterResize_) afterResize_();
-  terminal_->flush();
-}
-
-}  // namespace tindre::platform::posix
+}  // namespace tindre::platform

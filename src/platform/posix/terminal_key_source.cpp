@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -159,10 +158,6 @@ void TerminalKeySource::resolveQuiet() {
   if (!decoder_.pendingDeadline()) return;
   decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - lastByte_));
-}
-
-void TerminalKeySource::hangUp() {
-  emergencyExit(SIGHUP);
 }
 
 }  // namespace tindre::platform::posix

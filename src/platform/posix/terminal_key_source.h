@@ -17,8 +17,9 @@ namespace tindre::platform::posix {
 // readable it calls onWake, which must empty the pipe (the resize watch does), and waits on. With
 // no onWake the pipe's bytes are read and dropped here.
 //
-// A hang-up of the terminal (end of input, EIO, POLLHUP) ends the program quietly as SIGHUP would,
-// with the terminal given back.
+// A hang-up of the terminal (end of input, EIO, POLLHUP) calls the hang-up handler. A SIGHUP that
+// comes with it ends the program first, through the emergency restore; an ignored one (nohup)
+// leaves it to the handler.
 class TerminalKeySource final : public platform::KeySource {
  public:
   explicit TerminalKeySource(int inputFd, int wakeFd = -1, std::function<void()> onWake = {});
@@ -43,7 +44,6 @@ class TerminalKeySource final : public platform::KeySource {
   void readOnce();
   void wake();
   void resolveQuiet();
-  [[noreturn]] void hangUp();
 
   int inputFd_;
   int wakeFd_;

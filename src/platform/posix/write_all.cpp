@@ -1,4 +1,4 @@
-// One loop that writes a whole buffer to a descriptor, through signals and full pipes.
+// Whole buffers to a descriptor, through signals and full pipes.
 #include "platform/posix/write_all.h"
 
 #include <poll.h>
@@ -7,25 +7,31 @@
 #include <cerrno>
 
 #include "platform/posix/portable_calls.h"
+#include "platform/write_all.h"
 
 namespace tindre::platform::posix {
 
 std::size_t writeAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+  return platform::writeAll(bytes, [fd](std::string_view rest) -> std::size_t {
+    for (;;) {
+      const ssize_t written = ::write(fd, rest.data(), rest.size());
+      if (written >= 0) return static_cast<std::size_t>(written);
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
       pollfd ready{fd, POLLOUT, 0};
       waitForDescriptors(&ready, 1, -1);
-    } else {
-      break;
     }
-  }
-  return done;
+  });
+}
+
+std::size_t writeAllInHandler(int fd, std::string_view bytes) {
+  return platform::writeAll(bytes, [fd](std::string_view rest) -> std::size_t {
+    for (;;) {
+      const ssize_t written = ::write(fd, rest.data(), rest.size());
+      if (written >= 0) return static_cast<std::size_t>(written);
+      if (errno != EINTR) return 0;
+    }
+  });
 }
 
 }  // namespace tindre::platform::posix

@@ -1,7 +1,20 @@
 // The console display: the screen encoder's bytes written to the console in VT mode.
 #include "platform/windows/console_display.h"
 
+#include "platform/windows/write_all.h"
+
 namespace tindre::platform::windows {
+
+vt::DisplayColours consoleColours(std::optional<vt::ColourDepth> asked,
+                                  const std::optional<std::string>& noColor) {
+  vt::DisplayColours colours;
+  if (asked) {
+    colours.depth = *asked;
+  } else if (noColor && !noColor->empty()) {
+    colours.depth = vt::ColourDepth::None;
+  }
+  return colours;
+}
 namespace {
 
 // What the grid needs of the console output: escape sequences read, not shown; control codes
@@ -86,15 +99,7 @@ std::optional<vt::ScreenEncoder::TerminalSize> ConsoleDisplay::windowSize() cons
 
 void ConsoleDisplay::writeOut(std::string_view bytes) {
   // One write for the whole frame; a console that is gone takes nothing.
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written == 0) {
-      return;
-    }
-    bytesSent_ += written;
-    bytes.remove_prefix(written);
-  }
+  bytesSent_ += writeAllTo(output_, bytes);
 }
 
 }  // namespace tindre::platform::windows

@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/vt/encoded_display.h"
 #include "platform/windows/console_restore.h"
 
 namespace tindre::platform::windows {
+
+// The colours of the grid on the console: the depth asked for, else none when NO_COLOR is set and
+// not empty, else 24-bit colour, which every console with VT mode shows.
+vt::DisplayColours consoleColours(std::optional<vt::ColourDepth> asked,
+                                  const std::optional<std::string>& noColor);
 
 // The display on the Windows console: the 80x30 grid at the top-left of the alternate screen,
 // drawn with the same escape sequences as on a POSIX terminal, with the console in VT mode

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/vt/code_page_437.h"
+#include "platform/windows/console_restore.h"
 
 namespace tindre::platform::windows {
 namespace {
@@ -120,7 +121,9 @@ std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event) {
   if (const auto code = vt::codeOfGlyph(static_cast<char32_t>(character))) {
     return Key{*code, scan};
   }
-  return std::nullopt;
+  // A character beyond UTF-16's first plane comes in two events: one key, at the second.
+  if (character >= 0xD800 && character < 0xDC00) return std::nullopt;
+  return keys::Unrepresentable;  // refused with the beep, never dropped unheard
 }
 
 ConsoleKeySource::ConsoleKeySource(HANDLE input, std::function<void()> onResize)
@@ -150,6 +153,8 @@ void ConsoleKeySource::readWaitingEvents() {
 }
 
 std::optional<Key> ConsoleKeySource::takeKey() {
+  // The break comes after the keys taken before it, and before any still in the console.
+  if (takeBreakEvent()) keys_.push_back(keys::CtrlBreak);
   if (keys_.empty()) readWaitingEvents();
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
@@ -159,7 +164,10 @@ std::optional<Key> ConsoleKeySource::takeKey() {
 
 void ConsoleKeySource::waitForKey() {
   if (!keys_.empty()) return;
-  WaitForSingleObject(input_, INFINITE);
+  const std::array<HANDLE, 2> ready = {input_, breakEventSignal()};
+  const DWORD woken = WaitForMultipleObjects(2, ready.data(), FALSE, INFINITE);
+  // The break's signal resets as the wait takes it: noted again for takeKey.
+  if (woken == WAIT_OBJECT_0 + 1) noteBreakEvent();
 }
 
 void ConsoleKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {

@@ -12,9 +12,9 @@ namespace tindre::platform::windows {
 
 // The PC pair of a console key event: character keys as (code page 437 code, scan code), the
 // cursor, editing and function keys as (0, scan code) with the PC's codes for Shift, Ctrl and Alt
-// (Alt wins over Ctrl, Ctrl over Shift), Ctrl+Break as (0, 0). Nothing for a key-up, a modifier
-// key alone, a combination the PC keyboard gives no recognised pair for, and a character the code
-// page lacks.
+// (Alt wins over Ctrl, Ctrl over Shift), Ctrl+Break as (0, 0), a character the code page lacks
+// as keys::Unrepresentable. Nothing for a key-up, a modifier key alone, and a combination the PC
+// keyboard gives no recognised pair for.
 std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event);
 
 // Keys from the console's input buffer. A key held down comes as its repeat count of keys; a
@@ -24,7 +24,7 @@ class ConsoleKeySource final : public KeySource {
   ConsoleKeySource(HANDLE input, std::function<void()> onResize);
 
   std::optional<Key> takeKey() override;
-  // Blocks in WaitForSingleObject on the input handle until an event of any kind is waiting.
+  // Blocks until an input event of any kind is waiting, or Ctrl+Break's control event came.
   void waitForKey() override;
   void waitForKeyAtMost(std::chrono::milliseconds limit) override;
   void discardTypedAhead() override;

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <string_view>
 
+#include "platform/prepared_farewell.h"
+#include "platform/windows/write_all.h"
+
 namespace tindre::platform::windows {
 namespace {
 
@@ -19,41 +22,21 @@ std::array<char, 512> resetBytes{};
 std::size_t resetLength = 0;
 std::atomic<bool> displayTaken{false};
 
-// Two of them: the program fills the one not shown, then shows it. The control handler runs on a
-// thread of its own, so it first claims the line: from then on the program fills none, and the
-// one shown when the claim was made stays as it was.
-struct Farewell {
-  std::array<char, 16 * 1024> bytes{};
-  std::size_t causeAt = 0;  // where the cause's name goes
-  std::size_t length = 0;
-};
-std::array<Farewell, 2> farewells;
-std::atomic<int> farewellShown{-1};  // -1 for none
-std::atomic<bool> farewellClaimed{false};
+PreparedFarewell farewell;
 
 void writeError(std::string_view bytes) {
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
   if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
-  for (std::string_view rest = bytes; !rest.empty();) {
-    DWORD written = 0;
-    if (!WriteFile(errors, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) ||
-        written == 0) {
-      return;
-    }
-    rest.remove_prefix(written);
-  }
+  writeAllTo(errors, bytes);
 }
 
 // The summary line on standard error naming what ended the run; once, whoever asks first.
 void sayFarewell(std::string_view cause) {
-  if (farewellClaimed.exchange(true)) return;
-  const int shown = farewellShown.load();
-  if (shown < 0) return;
-  const Farewell& farewell = farewells[static_cast<std::size_t>(shown)];
-  writeError(std::string_view(farewell.bytes.data(), farewell.causeAt));
+  const auto line = farewell.take();
+  if (!line) return;
+  writeError(line->beforeCause);
   writeError(cause);
-  writeError(std::string_view(farewell.bytes.data() + farewell.causeAt,
-                              farewell.length - farewell.causeAt));
+  writeError(line->afterCause);
 }
 
 struct EventName {
@@ -125,14 +108,7 @@ void forgetDisplay() {
 }
 
 void putBackDisplay(const FoundOutput& found, std::string_view resetSequence) {
-  for (std::string_view rest = resetSequence; !rest.empty();) {
-    DWORD written = 0;
-    if (!WriteFile(found.handle, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) ||
-        written == 0) {
-      break;  // a console that is gone takes nothing more
-    }
-    rest.remove_prefix(written);
-  }
+  writeAllTo(found.handle, resetSequence);  // a console that is gone takes nothing more
   SetConsoleMode(found.handle, found.mode);
   if (found.codePage != 0) SetConsoleOutputCP(found.codePage);
   if (found.cursor.dwSize != 0) SetConsoleCursorInfo(found.handle, &found.cursor);
@@ -146,27 +122,25 @@ void putBackConsoleModes() {
 }
 
 void rememberFarewell(std::string_view beforeCause, std::string_view afterCause) {
-  if (farewellClaimed.load()) return;  // the handler is writing the one shown
-  const int shown = farewellShown.load();
-  const int next = shown == 0 ? 1 : 0;
-  Farewell& farewell = farewells[static_cast<std::size_t>(next)];
-  constexpr std::string_view lineEnd = "\r\n";
-  const std::size_t length = beforeCause.size() + afterCause.size() + lineEnd.size();
-  if (length > farewell.bytes.size()) {
-    farewellShown = -1;
-    return;
-  }
-  char* at = std::copy(beforeCause.begin(), beforeCause.end(), farewell.bytes.begin());
-  at = std::copy(afterCause.begin(), afterCause.end(), at);
-  std::copy(lineEnd.begin(), lineEnd.end(), at);
-  farewell.causeAt = beforeCause.size();
-  farewell.length = length;
-  farewellShown = next;
+  farewell.prepare(beforeCause, afterCause, "\r\n");
   watchConsoleEnds();
 }
 
 void forgetFarewell() {
-  farewellShown = -1;
+  farewell.forget();
+}
+
+void noteBreakEvent() {
+  SetEvent(breakEventSignal());
+}
+
+bool takeBreakEvent() {
+  return WaitForSingleObject(breakEventSignal(), 0) == WAIT_OBJECT_0;  // auto-reset: taken once
+}
+
+HANDLE breakEventSignal() {
+  static const HANDLE signal = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return signal;
 }
 
 void putBackOnEndEvent(DWORD event) {

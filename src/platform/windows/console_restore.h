@@ -34,6 +34,13 @@ void putBackDisplay(const FoundOutput& found, std::string_view resetSequence);
 void rememberFarewell(std::string_view beforeCause, std::string_view afterCause);
 void forgetFarewell();
 
+// Ctrl+Break reaches the program only as a control event, on the handler's thread, with no key
+// queued: the handler notes it here, and the key source takes it as the break key. The event is
+// set while a break is noted, for a key wait to wake on.
+void noteBreakEvent();
+bool takeBreakEvent();
+HANDLE breakEventSignal();
+
 // Puts back whatever is remembered: the picture, the output's settings, the input's mode. For the
 // ways out that skip the ordinary end; each part is put back once.
 void putBackConsoleModes();

@@ -1,5 +1,9 @@
 // The real platform on Windows: the standard handles made safe, the seams chosen and built.
-#include "platform/windows/host.h"
+#include "platform/host.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <array>
 
@@ -7,10 +11,15 @@
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_key_source.h"
 #include "platform/windows/console_restore.h"
+#include "platform/windows/wide_text.h"
 #include "platform/windows/windows_console_services.h"
 #include "platform/windows/windows_file_system.h"
+#include "platform/windows/write_all.h"
 
-namespace tindre::platform::windows {
+namespace tindre::platform {
+
+using namespace windows;
+
 namespace {
 
 bool isMissing(HANDLE handle) {
@@ -36,75 +45,142 @@ void openClosedStandardDescriptors() {
 }
 
 void writeStandardOutputNow(std::string_view bytes) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written == 0) {
-      return;
+  writeAllTo(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+// The narrow argv is the ANSI code page's best fit ("ő" as "o"): the UTF-16 command line is
+// taken instead, split as the C run-time splits it.
+std::optional<std::vector<std::string>> commandLineArguments(int, char**) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::nullopt;
+  std::optional<std::vector<std::string>> arguments(std::in_place);
+  for (int k = 0; k < count && arguments; ++k) {
+    if (auto utf8 = utf8Of(wide[k])) {
+      arguments->push_back(std::move(*utf8));
+    } else {
+      arguments.reset();
     }
-    bytes.remove_prefix(written);
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
+HostFileCheck checkHostFile(const std::string& path) {
+  WindowsFileSystem files;
+  FileName name;
+  name.hostPath = path;
+  const auto opened = files.open(name, AccessCode::ReadOnly);
+  if (!opened.failure) return {std::nullopt, files.isCharacterDevice(opened.value)};
+  switch (*opened.failure) {
+    case FileFailure::FileNotFound:
+      return {"No such file or directory", false};
+    case FileFailure::PathNotFound:
+      return {"Not a directory", false};
+    case FileFailure::AccessDenied:  // a folder too: Windows opens none this way
+      return {GetFileAttributesW(wideOfUtf8(path).value_or(L"").c_str()) &
+                          FILE_ATTRIBUTE_DIRECTORY
+                  ? "Is a directory"
+                  : "Permission denied",
+              false};
+    case FileFailure::Other:
+      return {"Not a regular file", false};
+    default:
+      return {"Permission denied", false};
   }
 }
 
-vt::DisplayColours consoleColours(std::optional<vt::ColourDepth> asked,
-                                  const std::optional<std::string>& noColor) {
-  vt::DisplayColours colours;
-  if (asked) {
-    colours.depth = *asked;
-  } else if (noColor && !noColor->empty()) {
-    colours.depth = vt::ColourDepth::None;
-  }
-  return colours;
+BatchFiles makeBatchFiles() {
+  auto files = std::make_shared<WindowsFileSystem>();
+  return {files, *files, *files};
 }
 
-Host::Host(std::optional<vt::ColourDepth> colours)
-    : console_(std::make_unique<WindowsConsoleServices>()),
-      files_(std::make_unique<WindowsFileSystem>()) {
-  HANDLE output = console_->outputHandle();
+std::unique_ptr<ConsoleServices> makeConsoleServices() {
+  return std::make_unique<WindowsConsoleServices>();
+}
+
+// The display is the console on standard output when it is one, else the process's console when
+// it has one, else a display that shows nothing. Keys come from the console when standard input is
+// one; otherwise standard input is read as bytes.
+struct Host::Parts {
+  explicit Parts(std::optional<vt::ColourDepth> colours);
+  ~Parts();
+  void redrawAfterResize();
+
+  std::function<void()> afterResize;  // a view's own redraw, before the flush
+
+  std::unique_ptr<WindowsConsoleServices> console;
+  std::unique_ptr<WindowsFileSystem> files;
+  std::unique_ptr<Display> display;
+  ConsoleDisplay* consoleDisplay = nullptr;  // the display when it is the console
+  HANDLE ownedOutput = INVALID_HANDLE_VALUE;
+  std::unique_ptr<ConsoleKeySource> keys;
+};
+
+Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
+    : console(std::make_unique<WindowsConsoleServices>()),
+      files(std::make_unique<WindowsFileSystem>()) {
+  HANDLE output = console->outputHandle();
   if (!isConsoleOutput(output)) {
     // Standard output is redirected: the picture goes to the process's console, when it has one.
-    ownedOutput_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    output = isConsoleOutput(ownedOutput_) ? ownedOutput_ : nullptr;
+    ownedOutput = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    output = isConsoleOutput(ownedOutput) ? ownedOutput : nullptr;
   }
   if (output != nullptr) {
-    auto display = std::make_unique<ConsoleDisplay>(
-        output, consoleColours(colours, console_->environmentValue("NO_COLOR")));
-    consoleDisplay_ = display.get();
-    display_ = std::move(display);
+    auto shown = std::make_unique<ConsoleDisplay>(
+        output, consoleColours(colours, console->environmentValue("NO_COLOR")));
+    consoleDisplay = shown.get();
+    display = std::move(shown);
   } else {
-    display_ = std::make_unique<NullDisplay>();
+    display = std::make_unique<NullDisplay>();
   }
-  if (console_->standardInputIsConsole()) {
-    keys_ = std::make_unique<ConsoleKeySource>(console_->inputHandle(),
-                                               [this] { redrawAfterResize(); });
+  if (console->standardInputIsConsole()) {
+    keys = std::make_unique<ConsoleKeySource>(console->inputHandle(),
+                                              [this] { redrawAfterResize(); });
   }
 }
 
-Host::~Host() {
+Host::Parts::~Parts() {
   // The picture is given back before the handle it is drawn on goes.
-  display_.reset();
-  if (!isMissing(ownedOutput_)) CloseHandle(ownedOutput_);
+  display.reset();
+  if (!isMissing(ownedOutput)) CloseHandle(ownedOutput);
 }
+
+void Host::Parts::redrawAfterResize() {
+  if (!consoleDisplay) return;
+  consoleDisplay->handleResize();
+  if (afterResize) afterResize();
+  consoleDisplay->flush();
+}
+
+Host::Host(std::optional<vt::ColourDepth> colours) : parts_(std::make_unique<Parts>(colours)) {}
+
+Host::~Host() = default;
 
 ConsoleServices& Host::console() {
-  return *console_;
+  return *parts_->console;
+}
+Display& Host::display() {
+  return *parts_->display;
 }
 KeySource* Host::keys() {
-  return keys_.get();
+  return parts_->keys.get();
 }
 FileSystem& Host::files() {
-  return *files_;
+  return *parts_->files;
 }
 BackupFiles& Host::backupFiles() {
-  return *files_;
+  return *parts_->files;
 }
 SidePanel* Host::sidePanel() {
-  return consoleDisplay_;
+  return parts_->consoleDisplay;
 }
 CellDisplay* Host::cellDisplay() {
-  return consoleDisplay_;
+  return parts_->consoleDisplay;
+}
+void Host::afterResize(std::function<void()> redraw) {
+  parts_->afterResize = std::move(redraw);
 }
 
 void Host::installEmergencyHandlers() {
@@ -120,13 +196,9 @@ void Host::forgetFarewell() {
   windows::forgetFarewell();
 }
 
-void Host::breakDeviceWaitsWith(std::function<bool()>, std::function<void()>) {}
-
-void Host::redrawAfterResize() {
-  if (!consoleDisplay_) return;
-  consoleDisplay_->handleResize();
-  if (afterResize_) afterResize_();
-  consoleDisplay_->flush();
+void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {
+  parts_->files->breakDeviceWaitsWith(parts_->keys ? parts_->console->inputHandle() : nullptr,
+                                      std::move(breakTyped), std::move(onBreak));
 }
 
-}  // namespace tindre::platform::windows
+}  // namespace tindre::platform

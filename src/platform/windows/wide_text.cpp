@@ -1,5 +1,7 @@
 #include "platform/windows/wide_text.h"
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "platform/vt/code_page_437.h"
@@ -29,6 +31,28 @@ std::string codePageOf(std::wstring_view wide) {
       out.push_back('?');
     }
   }
+  return out;
+}
+
+std::optional<std::string> utf8Of(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(),
+                                         static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
+                      out.data(), length, nullptr, nullptr);
+  return out;
+}
+
+std::optional<std::wstring> wideOfUtf8(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                         static_cast<int>(utf8.size()), nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                      out.data(), length);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/windows/wide_text.h"
+#include "platform/windows/write_all.h"
 
 namespace tindre::platform::windows {
 namespace {
@@ -19,10 +20,11 @@ bool isConsole(HANDLE handle) {
   return isConsole(handle, mode);
 }
 
-// Both break events are taken, so they end nothing; Ctrl+Break is read as its key. The window
-// closing, the user logging off and the system shutting down end the process as usual, with the
-// console put back first.
+// Both break events are taken, so they end nothing; Ctrl+Break, which the console queues no key
+// for, is handed to the key source as its key. The window closing, the user logging off and the
+// system shutting down end the process as usual, with the console put back first.
 BOOL WINAPI takeBreak(DWORD event) {
+  if (event == CTRL_BREAK_EVENT) noteBreakEvent();
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   putBackOnEndEvent(event);
   return FALSE;
@@ -57,14 +59,7 @@ void WindowsConsoleServices::writeStandardOutput(std::string_view bytes) {
 }
 
 void WindowsConsoleServices::flushStandardOutput() {
-  std::string_view rest(pendingOutput_);
-  while (!rest.empty()) {
-    DWORD written = 0;
-    const auto length = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 20));
-    // A reader that is gone cannot take the rest anyway.
-    if (!WriteFile(output_, rest.data(), length, &written, nullptr) || written == 0) break;
-    rest.remove_prefix(written);
-  }
+  writeAllTo(output_, pendingOutput_);  // a reader that is gone cannot take the rest anyway
   pendingOutput_.clear();
 }
 

@@ -6,12 +6,14 @@
 #include <array>
 #include <string_view>
 
+#include "platform/vt/entry_lookup.h"
 #include "platform/windows/wide_text.h"
 
 namespace tindre::platform::windows {
 namespace {
 
-constexpr std::array<std::string_view, 4> plainDevices = {"CON", "PRN", "AUX", "NUL"};
+constexpr std::array<std::string_view, 6> plainDevices = {"CON",    "PRN",    "AUX",
+                                                          "NUL",    "CONIN$", "CONOUT$"};
 
 // A base name Windows takes for a device in any directory.
 bool isDeviceName(std::string_view base) {
@@ -20,37 +22,111 @@ bool isDeviceName(std::string_view base) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-// The shaped name's last component, less its extension, when that is a device's.
-std::optional<std::string_view> deviceOf(std::string_view full) {
-  const std::size_t start = full.find_last_of("\\/:");
-  std::string_view last = full.substr(start == std::string_view::npos ? 0 : start + 1);
+// The last component of a name, less its extension, when that is a device's (in upper case).
+std::optional<std::string> deviceOf(std::string_view name) {
+  const std::size_t start = name.find_last_of("\\/:");
+  std::string_view last = name.substr(start == std::string_view::npos ? 0 : start + 1);
   last = last.substr(0, last.find('.'));
-  if (isDeviceName(last)) return last;
+  std::string upper;
+  for (char c : last) upper += upperCaseLetter(c);
+  if (isDeviceName(upper)) return upper;
   return std::nullopt;
 }
 
-// A host path as the command line gave it, in the process's code page.
-std::wstring wideOfHostPath(const std::string& path) {
-  if (path.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
-  return wide;
+// The device's own name for CreateFileW; the console's two are reached by their names alone.
+std::wstring win32DevicePath(const std::string& device) {
+  if (device.starts_with("CON") && device.size() > 3) return wideOf(device);
+  return L"\\\\.\\" + wideOf(device);
 }
 
-// What Windows is asked to open for a shaped name. A name that starts in a drive's current
-// directory goes relative to it, so the text of that directory, which may have lost characters
-// code page 437 lacks, is never read back.
-std::wstring win32PathOf(const FileName& name) {
-  if (!name.hostPath.empty()) return wideOfHostPath(name.hostPath);
-  if (const auto device = deviceOf(name.full)) {
-    return L"\\\\.\\" + wideOf(*device);
+// Windows drops a trailing dot or blank from each component, so "image.rom." would open
+// "image.rom"; such a component names no file here, as on POSIX.
+bool hasComponentWindowsWouldCut(std::wstring_view path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(path.find_first_of(L"\\/", start), path.size());
+    const std::wstring_view part = path.substr(start, end - start);
+    if (part != L"." && part != L".." && (part.ends_with(L'.') || part.ends_with(L' '))) return true;
+    if (end == path.size()) return false;
+    start = end + 1;
   }
-  if (name.fromDirectory <= 2 || name.typed.size() < name.fromDirectory) return wideOf(name.typed);
+}
+
+// A host path as the command line gave it, UTF-8 from the command line's UTF-16.
+FileResult<std::wstring> win32HostPathOf(const std::string& path) {
+  if (const auto device = deviceOf(path)) return {win32DevicePath(*device), {}};
+  std::optional<std::wstring> wide = wideOfUtf8(path);
+  if (!wide || wide->empty() || hasComponentWindowsWouldCut(*wide)) {
+    return {{}, FileFailure::FileNotFound};
+  }
+  return {std::move(*wide), {}};
+}
+
+// The entries of a directory offered to the lookup of one component. A directory that may be
+// searched but not listed is asked for the exact spellings alone.
+vt::EntryLookup findEntry(const std::wstring& directory, const vt::NameComponent& component) {
+  vt::EntryLookup lookup(component);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW((directory + L"*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) {
+      for (const std::string& spelling : lookup.spellingsToProbe()) {
+        const auto wide = wideOfUtf8(spelling);
+        if (wide && GetFileAttributesW((directory + *wide).c_str()) != INVALID_FILE_ATTRIBUTES) {
+          lookup.offer(spelling);
+          break;
+        }
+      }
+    } else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+      lookup.refuse(failureOfWin32Error(error));
+    }
+    return lookup;
+  }
+  do {
+    const auto name = utf8Of(found.cFileName);  // a name no UTF-8 can spell is never reached
+    if (name && lookup.offer(*name)) break;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return lookup;
+}
+
+// What Windows is asked to open for a shaped name: each component looked up by the rule both
+// platforms share, and where none matches, the typed spelling, which Windows may still know (its
+// own short names, "PALETT~1"), or makes. A name that starts in a drive's current directory goes
+// relative to it ("X:NAME", climbing with ".."), so the text of that directory, which may have
+// lost characters code page 437 lacks, is never read back.
+FileResult<std::wstring> win32PathOf(const FileName& name) {
+  if (!name.hostPath.empty()) return win32HostPathOf(name.hostPath);
+  if (const auto device = deviceOf(name.full)) return {win32DevicePath(*device), {}};
+  if (name.typed.size() < 2) return {wideOf(name.typed), {}};
+  const vt::ComponentWalk walk = vt::walkOf(name);
   std::wstring path = wideOf(std::string_view(name.typed).substr(0, 2));  // "X:"
-  for (std::size_t level = 0; level < name.levelsUp; ++level) path += L"..\\";
-  return path + wideOf(std::string_view(name.typed).substr(name.fromDirectory));
+  if (walk.fromRoot) {
+    path += L'\\';
+  } else {
+    for (std::size_t level = 0; level < name.levelsUp; ++level) path += L"..\\";
+  }
+  for (std::size_t k = 0; k < walk.components.size(); ++k) {
+    const vt::NameComponent& component = walk.components[k];
+    const auto entry = findEntry(path, component).result();
+    if (entry.failure) return {{}, entry.failure};
+    const auto stored = entry.value ? wideOfUtf8(*entry.value) : std::nullopt;
+    path += stored ? *stored : wideOf(component.typed);
+    if (k + 1 < walk.components.size() || walk.namesDirectory) path += L'\\';
+  }
+  return {std::move(path), {}};
+}
+
+// A device reached as "\\.\NAME" (not the console's own, which takes no overlapped transfer):
+// its transfers are overlapped, so that the break key can end a wait that never ends.
+bool isWaitableDevice(std::wstring_view path) {
+  return path.starts_with(L"\\\\.\\") && path != L"\\\\.\\CON";
+}
+
+DWORD flagsFor(bool waitable) {
+  return FILE_ATTRIBUTE_NORMAL | (waitable ? FILE_FLAG_OVERLAPPED : 0);
 }
 
 DWORD accessOf(AccessCode access) {
@@ -179,22 +255,78 @@ std::optional<std::string> WindowsFileSystem::currentDirectory(char drive) const
 
 FileResult<FileHandle> WindowsFileSystem::openPath(const FileName& name, std::uint32_t access,
                                                    std::uint32_t disposition) {
-  const std::wstring path = win32PathOf(name);
+  const FileResult<std::wstring> path = win32PathOf(name);
+  if (path.failure) return {-1, path.failure};
   // Others may read and write the file meanwhile, as on DOS without sharing.
-  HANDLE native = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool waitable = isWaitableDevice(path.value);
+  HANDLE native = CreateFileW(path.value.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              disposition, flagsFor(waitable), nullptr);
   if (native == INVALID_HANDLE_VALUE) return {-1, failureOfWin32Error(GetLastError())};
-  return adopt(native);
+  return adopt(native, waitable);
 }
 
-FileResult<FileHandle> WindowsFileSystem::adopt(void* native) {
+FileResult<FileHandle> WindowsFileSystem::adopt(void* native, bool waitable) {
   auto slot = std::find(handles_.begin(), handles_.end(), nullptr);
   if (slot == handles_.end()) {
     handles_.push_back(native);
+    waitable_.push_back(waitable);
     return {static_cast<FileHandle>(handles_.size() - 1), {}};
   }
   *slot = native;
-  return {static_cast<FileHandle>(slot - handles_.begin()), {}};
+  const auto index = static_cast<std::size_t>(slot - handles_.begin());
+  waitable_[index] = waitable;
+  return {static_cast<FileHandle>(index), {}};
+}
+
+void WindowsFileSystem::breakDeviceWaitsWith(HANDLE keyboard, std::function<bool()> breakTyped,
+                                             std::function<void()> onBreak) {
+  keyboard_ = keyboard;
+  breakTyped_ = std::move(breakTyped);
+  onBreak_ = std::move(onBreak);
+}
+
+bool WindowsFileSystem::isWaitable(FileHandle handle) const {
+  return nativeOf(handle) != nullptr && waitable_[static_cast<std::size_t>(handle)];
+}
+
+// A device transfer that may wait for ever (a serial port that answers nothing): the request is
+// left pending while the console's input is watched as well, and the break key cancels it.
+Transfer WindowsFileSystem::deviceTransfer(HANDLE native, bool writing, void* data, DWORD length) {
+  OVERLAPPED request{};
+  request.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (request.hEvent == nullptr) return {0, failureOfWin32Error(GetLastError())};
+  const BOOL started = writing ? WriteFile(native, data, length, nullptr, &request)
+                               : ReadFile(native, data, length, nullptr, &request);
+  DWORD error = started ? ERROR_SUCCESS : GetLastError();
+  if (error == ERROR_IO_PENDING && !awaitTransfer(request.hEvent)) {
+    CancelIoEx(native, &request);
+    DWORD cancelled = 0;
+    GetOverlappedResult(native, &request, &cancelled, TRUE);  // the buffer is free again
+    CloseHandle(request.hEvent);
+    onBreak_();  // ends the program
+    return {0, FileFailure::DeviceError};
+  }
+  DWORD moved = 0;
+  if (error == ERROR_IO_PENDING || error == ERROR_SUCCESS) {
+    error = GetOverlappedResult(native, &request, &moved, TRUE) ? ERROR_SUCCESS : GetLastError();
+  }
+  CloseHandle(request.hEvent);
+  if (error == ERROR_SUCCESS) return {moved, {}};
+  if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return {0, {}};
+  if (writing && isDiskFull(error)) return {moved, {}};
+  return {0, failureOfWin32Error(error)};
+}
+
+// True once the transfer is done; false when the break was typed meanwhile. Keys typed in the
+// wait wake it; the break callback takes them and says whether the break was among them.
+bool WindowsFileSystem::awaitTransfer(HANDLE done) {
+  for (;;) {
+    const std::array<HANDLE, 2> waits = {done, keyboard_};
+    const DWORD count = keyboard_ != nullptr && breakTyped_ ? 2 : 1;
+    const DWORD woken = WaitForMultipleObjects(count, waits.data(), FALSE, INFINITE);
+    if (woken != WAIT_OBJECT_0 + 1) return true;  // done, or a wait that failed: the result says
+    if (breakTyped_()) return false;
+  }
 }
 
 void* WindowsFileSystem::nativeOf(FileHandle handle) const {
@@ -262,6 +394,7 @@ Transfer WindowsFileSystem::writeAt(FileHandle handle, std::uint32_t offset,
 Transfer WindowsFileSystem::read(FileHandle handle, std::span<char> bytes) {
   HANDLE native = nativeOf(handle);
   if (native == nullptr) return {0, FileFailure::AccessDenied};
+  if (isWaitable(handle)) return deviceTransfer(native, false, bytes.data(), lengthOf(bytes.size()));
   DWORD moved = 0;
   if (ReadFile(native, bytes.data(), lengthOf(bytes.size()), &moved, nullptr)) return {moved, {}};
   const DWORD error = GetLastError();
@@ -272,6 +405,9 @@ Transfer WindowsFileSystem::read(FileHandle handle, std::span<char> bytes) {
 Transfer WindowsFileSystem::write(FileHandle handle, std::span<const char> bytes) {
   HANDLE native = nativeOf(handle);
   if (native == nullptr) return {0, FileFailure::AccessDenied};
+  if (isWaitable(handle)) {
+    return deviceTransfer(native, true, const_cast<char*>(bytes.data()), lengthOf(bytes.size()));
+  }
   DWORD moved = 0;
   if (WriteFile(native, bytes.data(), lengthOf(bytes.size()), &moved, nullptr)) {
     return {moved, {}};
@@ -284,17 +420,18 @@ Transfer WindowsFileSystem::write(FileHandle handle, std::span<const char> bytes
 // A host path the command line named, as it stands: only a file or a character device holds an
 // image, and a missing one stays missing.
 FileResult<FileHandle> WindowsFileSystem::openHostFile(const std::string& path, AccessCode access) {
-  if (path.empty()) return {-1, FileFailure::FileNotFound};
-  const std::wstring wide = wideOfHostPath(path);
-  HANDLE native = CreateFileW(wide.c_str(), accessOf(access), FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const FileResult<std::wstring> wide = win32HostPathOf(path);
+  if (wide.failure) return {-1, wide.failure};
+  const bool waitable = isWaitableDevice(wide.value);
+  HANDLE native = CreateFileW(wide.value.c_str(), accessOf(access), FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, flagsFor(waitable), nullptr);
   if (native == INVALID_HANDLE_VALUE) return {-1, failureOfWin32Error(GetLastError())};
   const DWORD type = GetFileType(native);
   if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
     CloseHandle(native);  // a pipe holds no image
     return {-1, FileFailure::Other};
   }
-  return adopt(native);
+  return adopt(native, waitable);
 }
 
 FileResult<FileHandle> WindowsFileSystem::createNew(const FileName& name) {
@@ -310,7 +447,9 @@ std::optional<FileFailure> WindowsFileSystem::flushToMedium(FileHandle handle) {
 }
 
 std::optional<FileFailure> WindowsFileSystem::remove(const FileName& name) {
-  if (DeleteFileW(win32PathOf(name).c_str())) return std::nullopt;
+  const FileResult<std::wstring> path = win32PathOf(name);
+  if (path.failure) return path.failure;
+  if (DeleteFileW(path.value.c_str())) return std::nullopt;
   return failureOfWin32Error(GetLastError());
 }
 

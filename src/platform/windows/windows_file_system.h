@@ -1,6 +1,9 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/backup_files.h"
@@ -12,12 +15,14 @@ namespace tindre::platform::windows {
 FileFailure failureOfWin32Error(std::uint32_t error);
 
 // Windows's own files: the drive letters are the real drives and each drive's current directory
-// is the one Windows keeps for it. Names go to Windows as typed (code page 437 read as Unicode),
-// so the lookup is Windows's own, without regard to letter case, and a missing file is created as
-// the user spelled it. A name in a drive's current directory is handed to Windows relative to
-// that directory ("X:NAME", climbing with ".."), so the directory is reached as it is, whatever
-// its length or the characters of its names. A last component that is a device name (CON, PRN, AUX,
-// NUL, COM1..9, LPT1..9, with any extension) is that device, in whatever directory it is named.
+// is the one Windows keeps for it. Each typed component (code page 437 read as Unicode) is looked
+// up in its directory's listing by the rule both platforms share; where no entry matches, the
+// typed spelling goes to Windows, which reaches its own short names by it, and a missing file is
+// made under it. A name in a drive's current directory is handed to Windows relative to that
+// directory ("X:NAME", climbing with ".."), so the directory is reached as it is, whatever its
+// length or the characters of its names. A last component that is a device name (CON, PRN, AUX,
+// NUL, COM1..9, LPT1..9, CONIN$, CONOUT$, with any extension) is that device, in whatever directory
+// it is named. A host path is UTF-8, as the command line's UTF-16 arguments were turned into.
 class WindowsFileSystem final : public FileSystem, public BackupFiles {
  public:
   WindowsFileSystem() = default;
@@ -32,7 +37,6 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
 
   FileResult<FileHandle> open(const FileName& name, AccessCode access) override;
   FileResult<FileHandle> create(const FileName& name) override;
-  // A host path is in the process's code page, as the command line gave it.
   std::optional<FileFailure> close(FileHandle handle) override;
 
   bool isCharacterDevice(FileHandle handle) override;
@@ -48,15 +52,28 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
   std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   std::optional<FileFailure> remove(const FileName& name) override;
 
+  // A device transfer that has to wait also watches the console's input (null: none):
+  // breakTyped takes the keys that came in and says whether the break was among them, onBreak
+  // then ends the program.
+  void breakDeviceWaitsWith(HANDLE keyboard, std::function<bool()> breakTyped,
+                            std::function<void()> onBreak);
+
  private:
+  bool isWaitable(FileHandle handle) const;
+  Transfer deviceTransfer(HANDLE native, bool writing, void* data, DWORD length);
+  bool awaitTransfer(HANDLE done);
   FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
   FileResult<FileHandle> openPath(const FileName& name, std::uint32_t access,
                                   std::uint32_t disposition);
-  FileResult<FileHandle> adopt(void* native);
+  FileResult<FileHandle> adopt(void* native, bool waitable);
   void* nativeOf(FileHandle handle) const;
 
   // The Win32 handles, by FileHandle; a closed slot holds null and is used again.
   std::vector<void*> handles_;
+  std::vector<bool> waitable_;  // by FileHandle: transfers overlapped and breakable
+  HANDLE keyboard_ = nullptr;
+  std::function<bool()> breakTyped_;
+  std::function<void()> onBreak_;
 };
 
 }  // namespace tindre::platform::windows

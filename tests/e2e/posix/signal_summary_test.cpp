@@ -2,6 +2,7 @@
 // given back, with the bytes in the file at that moment and the signal's name, and the tool still
 // ends by that signal. Nothing before the record was shown, nothing with --quiet, nothing for a
 // stop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -188,6 +189,35 @@ TEST_F(SignalSummaryTest, ARunWithoutATerminal) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(slurp(root / "errors"),
             lead + "14 15 D3 25 00 0A FF 10 (2 of 8 written; ended by SIGTERM)\n");
+  EXPECT_EQ(image(), imageWith(sampleImage(), 2));
+}
+
+// With SIGHUP ignored (nohup), a terminal that goes away ends the run as at the end of the input,
+// not by the signal: exit status 1, and the summary says the terminal closed.
+TEST_F(SignalSummaryTest, AHangUpWithSighupIgnoredEndsAsTheTerminalClosed) {
+  writeImage(sampleImage());
+  // Made before the fork: a copy made in the child would outlive the test.
+  const std::string program = toolPath().string();
+  const std::string errors = (root / "errors").string();
+  tindre::testing::PtyOptions options;
+  options.workingDirectory = work;
+  PtyProcess tool(
+      [&program, &errors] {
+        ::signal(SIGHUP, SIG_IGN);
+        ::unsetenv("NO87");
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, 2) < 0) return 120;
+        ::execl(program.c_str(), "tindre", "image.rom", "2", static_cast<char*>(nullptr));
+        return 121;
+      },
+      options);
+  writeTwoBytes(tool);
+  tool.closeMaster();
+  const int status = tool.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(slurp(root / "errors"),
+            lead + "14 15 D3 25 00 0A FF 10 (2 of 8 written; terminal closed)\n");
   EXPECT_EQ(image(), imageWith(sampleImage(), 2));
 }
 

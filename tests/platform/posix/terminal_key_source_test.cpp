@@ -231,8 +231,12 @@ TEST(TerminalKeySource, AWaitOfHalfASecondCostsAlmostNoCpuTime) {
                        << " ms";
 }
 
+struct HungUp {};
+constexpr int hungUpStatus = 42;
+
 // Runs `poll` on a terminal in a child of its own session (so the kernel sends it no SIGHUP of
-// its own), closes the master once the child is polling, and gives the child's wait status.
+// its own), closes the master once the child is polling, and gives the child's wait status: the
+// hang-up handler's own when it was called.
 int statusAfterHangUp(const std::function<void(TerminalKeySource&)>& poll) {
   RawTerminal terminal;
   int ready[2];
@@ -244,8 +248,13 @@ int statusAfterHangUp(const std::function<void(TerminalKeySource&)>& poll) {
     ::alarm(30);  // a child that spins instead of ending dies of SIGALRM, not SIGHUP
     ::close(ready[0]);
     TerminalKeySource keys(terminal.slave());
+    keys.setHangUpHandler([] { throw HungUp{}; });
     [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
-    poll(keys);
+    try {
+      poll(keys);
+    } catch (const HungUp&) {
+      ::_exit(hungUpStatus);
+    }
     ::_exit(99);
   }
   ::close(ready[1]);
@@ -258,7 +267,7 @@ int statusAfterHangUp(const std::function<void(TerminalKeySource&)>& poll) {
   return status;
 }
 
-TEST(TerminalKeySource, AHungUpTerminalEndsTheProgramAsSighup) {
+TEST(TerminalKeySource, AHungUpTerminalCallsTheHangUpHandler) {
   const std::vector<std::pair<std::string_view, std::function<void(TerminalKeySource&)>>> ways = {
       {"waitForKey",
        [](TerminalKeySource& keys) {
@@ -275,10 +284,8 @@ TEST(TerminalKeySource, AHungUpTerminalEndsTheProgramAsSighup) {
   };
   for (const auto& [name, way] : ways) {
     const int status = statusAfterHangUp(way);
-    EXPECT_TRUE(WIFSIGNALED(status)) << name << ": status " << status;
-    if (WIFSIGNALED(status)) {
-      EXPECT_EQ(WTERMSIG(status), SIGHUP) << name;
-    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == hungUpStatus)
+        << name << ": status " << status;
   }
 }
 

@@ -193,6 +193,8 @@ TEST_F(ProgramEndTest, RunEndsTheScriptAsItStopped) {
   const std::vector<Case> cases{
       {"it returned", [] {}, 0, 0, "", false},
       {"the end of the input", [] { ProgramStop::raiseEndOfInput(); }, 0, 0, "", false},
+      {"the terminal's hang-up", [] { ProgramStop::raiseHangUp(); }, 1, error::TerminalClosed, "",
+       false},
       {"the break", [] { ProgramStop::raiseBreak(); }, 0, error::Break,
        "Hit any key to return to system", true},
       {"a run-time error",
@@ -231,6 +233,47 @@ TEST_F(ProgramEndTest, RunEndsTheScriptAsItStopped) {
     if (c.keyAwaited) {
       EXPECT_EQ(row2.rfind(c.row2, 0), 0u) << row2;
     }
+    EXPECT_TRUE(shown.restored) << "the display was not given back";
+  }
+}
+
+// The terminal goes away while the ending waits for its key or drops the keys typed ahead: that
+// step ends, the rest of the ending runs, and what ended the run stays what it was.
+TEST_F(ProgramEndTest, AHangUpInTheEndingsKeyStepsEndsThatStepOnly) {
+  struct HangingUpKeys : FakeKeySource {
+    void discardTypedAhead() override {
+      if (hangUpAtDiscard) hangUp();
+    }
+    void waitForKey() override { hangUp(); }
+    bool hangUpAtDiscard = false;
+  };
+  const struct {
+    std::string how;
+    std::function<int(ProgramEnd&)> ending;
+    bool atDiscard;
+    int status;
+    std::uint16_t currentError;
+  } cases[] = {
+      {"the fatal report's key wait", [](ProgramEnd& end) { return end.reportFatal(25); }, false, 1,
+       error::DeviceFault},
+      {"the fatal report's discard", [](ProgramEnd& end) { return end.reportFatal(25); }, true, 1,
+       error::DeviceFault},
+      {"the break's discard", [](ProgramEnd& end) { return end.breakProgram(); }, true, 0,
+       error::Break},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    FakeDisplay shown;
+    HangingUpKeys gone;
+    gone.setHangUpHandler([] { ProgramStop::raiseHangUp(); });
+    gone.hangUpAtDiscard = c.atDiscard;
+    TextScreen text{shown, console};
+    text.setMode(12);
+    Keyboard keys2{&gone, console, text};
+    ConsoleEndServices endServices{text, keys2, channels, console};
+    ProgramEnd ending{endServices};
+    EXPECT_EQ(c.ending(ending), c.status);
+    EXPECT_EQ(ending.currentError(), c.currentError);
     EXPECT_TRUE(shown.restored) << "the display was not given back";
   }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/windows/console_key_source.h"
+#include "platform/windows/console_restore.h"
 
 namespace tindre::platform::windows {
 namespace {
@@ -93,6 +94,25 @@ TEST_F(ConsoleKeyReaderTest, AWaitEndsWhenAKeyIsTyped) {
   keys.waitForKey();
   typist.join();
   EXPECT_EQ(keys.takeKey(), std::optional<Key>(Key{'z', 44}));
+}
+
+// The console queues no key for Ctrl+Break, only its control event: the services' handler notes
+// it on a thread of its own, and a wait wakes for it, after the keys typed before it. (Wine hands
+// a generated event to the whole console, which would end the suite, so the handler's note is
+// made here as the handler makes it.)
+TEST_F(ConsoleKeyReaderTest, CtrlBreaksControlEventIsTheBreakKey) {
+  ConsoleKeySource keys(input_, [] {});
+  type({keyRecord(true, 1, 'A', 30, L'a')});
+  std::thread handler([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    noteBreakEvent();
+  });
+  ASSERT_EQ(keys.takeKey(), std::optional<Key>(Key{'a', 30}));
+  keys.waitForKey();
+  handler.join();
+  const std::vector<Key> expected = {keys::CtrlBreak};
+  EXPECT_EQ(drain(keys), expected);
+  EXPECT_EQ(keys.takeKey(), std::nullopt) << "taken once";
 }
 
 }  // namespace

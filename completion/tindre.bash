@@ -1,0 +1,87 @@
+# bash completion for tindre: its options, the values they take, and files for FILE.
+
+# Every option, a value-taking one as NAME=KIND. A KIND listed in _tindre_values completes to
+# those words, FILE to file names. A new option is one entry here (and its KIND's words, if new).
+_tindre_options=(
+  -h --help -V --version -q --quiet
+  --backup --set --show --json --no-preview
+  --colours=DEPTH --colors=DEPTH
+  --
+)
+declare -gA _tindre_values=(
+  [DEPTH]="24bit 256 16 none"
+)
+
+# The KIND of the value of the option a word names ("--colours", or a unique prefix as "--col");
+# nothing when it takes no value or is no option.
+_tindre_value_kind() {
+  local entry kind="" found=0
+  for entry in "${_tindre_options[@]}"; do
+    [[ $entry == *=* ]] || continue
+    if [[ ${entry%%=*} == "$1" ]]; then
+      printf '%s' "${entry#*=}"
+      return
+    fi
+  done
+  for entry in "${_tindre_options[@]}"; do
+    [[ $entry == *=* && ${entry%%=*} == "$1"* ]] || continue
+    # The spellings of one option share a KIND, so only a second KIND makes it ambiguous.
+    [[ $found == 1 && $kind != "${entry#*=}" ]] && return
+    kind=${entry#*=} found=1
+  done
+  printf '%s' "$kind"
+}
+
+_tindre_complete_value() {  # KIND WORD
+  if [[ $1 == FILE ]]; then
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$2")
+  else
+    mapfile -t COMPREPLY < <(compgen -W "${_tindre_values[$1]}" -- "$2")
+  fi
+}
+
+_tindre() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local before=${COMP_WORDS[COMP_CWORD - 2]} kind word k
+  COMPREPLY=()
+  # bash splits "--colours=2" into "--colours", "=" and "2", and completes only what follows "=".
+  if [[ $cur == = && $prev == --* ]]; then
+    kind=$(_tindre_value_kind "$prev")
+    [[ -z $kind ]] || _tindre_complete_value "$kind" ""
+    return 0
+  fi
+  if [[ $prev == = && $before == --* ]]; then
+    kind=$(_tindre_value_kind "$before")
+    [[ -z $kind ]] || _tindre_complete_value "$kind" "$cur"
+    return 0
+  fi
+  # The same word, where "=" does not split words.
+  if [[ $cur == --*=* ]]; then
+    kind=$(_tindre_value_kind "${cur%%=*}")
+    [[ -z $kind ]] || _tindre_complete_value "$kind" "${cur#*=}"
+    COMPREPLY=("${COMPREPLY[@]/#/${cur%%=*}=}")
+    return 0
+  fi
+  # After "--" every word is an operand.
+  local ended=0
+  for ((k = 1; k < COMP_CWORD; k++)); do
+    [[ ${COMP_WORDS[k]} == -- ]] && ended=1
+  done
+  if ((!ended)) && [[ $prev == --?* && $prev != *=* ]]; then
+    kind=$(_tindre_value_kind "$prev")
+    if [[ -n $kind ]]; then
+      _tindre_complete_value "$kind" "$cur"
+      return
+    fi
+  fi
+  if ((!ended)) && [[ $cur == -* ]]; then
+    local names=()
+    for word in "${_tindre_options[@]}"; do names+=("${word%%=*}"); done
+    mapfile -t COMPREPLY < <(compgen -W "${names[*]}" -- "$cur")
+    return
+  fi
+  _tindre_complete_value FILE "$cur"
+}
+
+complete -F _tindre tindre
