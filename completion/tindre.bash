@@ -4,7 +4,7 @@
 # those words, FILE to file names. A new option is one entry here (and its KIND's words, if new).
 _tindre_options=(
   -h --help -V --version -q --quiet
-  --backup --set --show --pick --json --no-preview
+  --backup --grow --set --show --pick --json --no-preview
   --colours=DEPTH --colors=DEPTH
   --
 )

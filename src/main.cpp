@@ -16,6 +16,7 @@
 #include "cli/message_text.h"
 #include "cli/picker_image.h"
 #include "cli/show_command.h"
+#include "cli/summary.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "console/line_entry.h"
@@ -126,7 +127,7 @@ void complain(const std::string& text) {
 // and the first record are checked before the terminal is touched.
 int runPicker(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
-  host_platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours);
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {
     complain("--pick needs a terminal that can move its cursor, for its output and its keys");
@@ -150,20 +151,28 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   if (!invocation.quiet)
     image.onFarewellChange(
         [&host](const platform::FarewellLine& line) { host.prepareFarewell(line); });
+  // A terminal that went away ends the picker as it ends the editor: given back, no success.
+  host.keys()->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   host.console().switchBreakOff();
   display->enterPicture();
   picker::PickerSession session(*display, *host.keys(), image,
                                 {file, 0, showingFor(display->colourReach())});
   host.afterResize([&session] { session.redraw(); });
-  session.run(picker::freshState(creature, std::get<RecordBytes>(record)));
+  std::optional<std::string_view> endError;
+  try {
+    session.run(picker::freshState(creature, std::get<RecordBytes>(record)));
+  } catch (const ProgramStop& stop) {
+    if (stop.reason() != ProgramStop::Reason::HangUp) throw;
+    endError = cli::Summary::endMessage(error::TerminalClosed);
+  }
   host.afterResize({});
   display->restore();
   host.console().restoreBreak();
   host.forgetFarewell();  // the ordinary summary says it, once
   if (!invocation.quiet)
-    for (const std::string& line : image.summaryLines()) std::cerr << line;
+    for (const std::string& line : image.summaryLines(endError)) std::cerr << line;
   std::cerr.flush();
-  return 0;
+  return endError ? cli::Launch::failureExitCode : 0;
 }
 
 int runProgram(int argc, char** argv) {

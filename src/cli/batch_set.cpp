@@ -6,6 +6,7 @@
 #include "cli/backup.h"
 #include "cli/message_text.h"
 #include "cli/record_account.h"
+#include "cli/record_extent.h"
 #include "cli/summary.h"
 #include "console/entry_scanner.h"
 #include "files/file_channel.h"
@@ -105,6 +106,11 @@ int BatchSet::run(const Invocation& invocation, platform::FileSystem& files,
                   FileChannel::byteAddressedMode);
     const std::int16_t n = std::get<std::int16_t>(creature);
     table.readRecord(n);
+    const std::optional<RecordExtent> extent = RecordExtent::of(channels, imageChannel, n);
+    if (extent && !extent->whollyInside() && !invocation.grow) {
+      complain(*invocation.file + ": " + extent->refusal());
+      return failureExitCode;
+    }
     for (int k = 0; k < 8; ++k) {
       if (!bytes[k]) continue;
       table.writeByte(n, k, std::string(1, char(*bytes[k])));

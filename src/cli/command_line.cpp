@@ -54,6 +54,11 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
        i.backup = true;
        return std::nullopt;
      }},
+    {'\0', "grow", "", "", "with --set: a record past FILE's end lengthens it",
+     [](Invocation& i, std::string_view) -> Problem {
+       i.grow = true;
+       return std::nullopt;
+     }},
     {'\0', "set", "", "", "write the eight values without the grid",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Set, "set"); }},
     {'\0', "show", "", "", "print records and their colours without the grid",
@@ -235,6 +240,7 @@ Problem placeOperands(Invocation& invocation, const std::vector<std::string_view
   if (invocation.backup && !invocation.file && invocation.action == Action::Edit) {
     return "option '--backup' needs FILE";
   }
+  if (invocation.grow && invocation.action != Action::Set) return "option '--grow' goes with --set";
   if (!invocation.preview && invocation.action == Action::Pick)
     return "option '--no-preview' does not go with --pick";
   if (invocation.json && invocation.action != Action::Show)
@@ -309,7 +315,7 @@ std::string helpRow(char shortName, std::string_view longName, std::string_view 
 std::string CommandLine::helpText() {
   std::string text =
       "Usage: tindre [OPTION]... [FILE [CREATURE]]\n"
-      "       tindre --set [--backup] [-q] FILE CREATURE V0 V1 V2 V3 V4 V5 V6 V7\n"
+      "       tindre --set [OPTION]... FILE CREATURE V0 V1 V2 V3 V4 V5 V6 V7\n"
       "       tindre --show [--json] FILE [CREATURES]\n"
       "       tindre --pick [--backup] [-q] FILE [CREATURE]\n"
       "Edit the 8-byte palette record of one creature in a ROM image.\n"
@@ -339,8 +345,7 @@ std::string CommandLine::helpText() {
   text += "  --" + std::string(helpColumn - 4, ' ') +
           "end of options\n"
           "\n"
-          "Once the terminal is given back, a summary on standard error names the file,\n"
-          "the creature, its offset, the old bytes and the bytes now in the file.\n"
+          "A summary on standard error names the file, the record and its bytes.\n"
           "Exit status: 0 normal end or Ctrl+C, 1 after an error (with --set: a bad\n"
           "value), 2 usage error, 255 too little memory to start.\n";
   return text;

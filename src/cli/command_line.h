@@ -18,6 +18,7 @@ struct Invocation {
   Action action = Action::Edit;
   bool quiet = false;   // no summary on standard error
   bool backup = false;  // copy the image beside it before the first write
+  bool grow = false;    // --set may write a record that is not wholly inside the file
   bool json = false;    // --show prints one JSON array
   bool preview = true;  // the record's colours beside the grid on a wide terminal
   // The colours the grid is drawn in; nothing leaves it to the environment.

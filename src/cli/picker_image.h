@@ -40,8 +40,8 @@ class PickerImage final : public picker::RecordStore {
   std::uint32_t offsetOf(std::int16_t creature) const override;
 
   // One summary line per creature written, in the order first written; the first creature's
-  // line when nothing was written.
-  std::vector<std::string> summaryLines() const;
+  // line when nothing was written. endError is the message of what ended the run, if anything.
+  std::vector<std::string> summaryLines(std::optional<std::string_view> endError) const;
   // The lines a signal would end the run with now, each time a write changes them.
   void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer) {
     onFarewellChange_ = std::move(observer);

@@ -261,6 +261,13 @@ void FileChannel::writeAt(std::int16_t channel, std::int32_t position, std::stri
           ? files_.write(block.handle, bytes)
           : files_.writeAt(block.handle, static_cast<std::uint32_t>(position - 1), bytes);
   settleWrite(channel, block, moved, text.size());
+  if (block.isDevice) return;  // a device has no medium to send the bytes to
+  // What the write said is only true once the bytes are on the medium: a flush that fails is the
+  // write's failure, and one that finds no room is a full medium like a short write.
+  if (const auto failure = files_.flushToMedium(block.handle)) {
+    if (*failure == FileFailure::NoDirectoryEntry) giveUpAfterShortWrite(channel, block);
+    raiseTransferFailure(*failure, false);
+  }
 }
 
 void FileChannel::refuseWrite(std::int16_t channel, std::int32_t position, std::size_t length,
@@ -277,12 +284,33 @@ void FileChannel::settleWrite(std::int16_t channel, ChannelBlock& block,
   if (moved.failure) raiseTransferFailure(*moved.failure, block.isDevice);
   advance(block, moved.value);
   block.endReached = false;
-  if (moved.value < length) {
-    // The medium is full: the bytes written stay, the channel is given up.
-    const bool onDevice = block.isDevice;
-    files_.close(block.handle);
-    open_.erase(channel);
-    RunTimeError::raise(onDevice ? error::DeviceIoError : error::DiskFull);
+  if (moved.value < length) giveUpAfterShortWrite(channel, block);
+}
+
+// The medium is full: the bytes written stay, the channel is given up.
+void FileChannel::giveUpAfterShortWrite(std::int16_t channel, ChannelBlock& block) {
+  const bool onDevice = block.isDevice;
+  files_.close(block.handle);
+  open_.erase(channel);
+  RunTimeError::raise(onDevice ? error::DeviceIoError : error::DiskFull);
+}
+
+std::optional<std::uint64_t> FileChannel::length(std::int16_t channel) {
+  const ChannelBlock& block = openBlock(channel);
+  if (block.isDevice) return std::nullopt;
+  const platform::FileResult<std::uint64_t> size = files_.sizeOf(block.handle);
+  if (size.failure) raiseTransferFailure(*size.failure, false);
+  return size.value;
+}
+
+void FileChannel::lockForWriting(std::int16_t channel, std::int32_t position, std::int32_t length) {
+  if (position < 1 || length < 1) RunTimeError::raise(error::BadRecordNumber);
+  const ChannelBlock& block = openBlock(channel);
+  if (block.isDevice || block.readOnly) return;
+  if (const auto failure =
+          files_.lockForWriting(block.handle, static_cast<std::uint32_t>(position - 1),
+                                static_cast<std::uint32_t>(length))) {
+    raiseTransferFailure(*failure, false);
   }
 }
 

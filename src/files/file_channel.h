@@ -49,8 +49,17 @@ class FileChannel {
   void openForReading(const std::string& hostPath, std::int16_t channel);
   // Reads text's length in bytes from the 1-based position into text; text keeps its length.
   void readAt(std::int16_t channel, std::int32_t position, std::string& text);
-  // Writes all of text at the 1-based position, in one request, with no buffer of the channel.
+  // Writes all of text at the 1-based position, in one request, with no buffer of the channel,
+  // and returns once the bytes are on the medium. Nothing is written to a file that the name it
+  // was opened under no longer leads to (error 75).
   void writeAt(std::int16_t channel, std::int32_t position, std::string_view text);
+  // How many bytes the channel's file holds; nothing on a device, which has no length.
+  std::optional<std::uint64_t> length(std::int16_t channel);
+  // Keeps others from writing length bytes from the 1-based position while the channel stays
+  // open: an advisory lock that every writer of this program asks for before it reads what it
+  // will write. One that cannot be had is error 70. Nothing on a device or a channel that may only
+  // read, since nothing is written through it.
+  void lockForWriting(std::int16_t channel, std::int32_t position, std::int32_t length);
   // Ends a write that was refused before it reached the file as a write with that outcome ends.
   void refuseWrite(std::int16_t channel, std::int32_t position, std::size_t length,
                    const platform::Transfer& refusal);
@@ -72,6 +81,7 @@ class FileChannel {
                                                              platform::AccessCode access);
   ChannelBlock& makeBlock(std::int16_t channel, std::uint16_t mode, platform::FileHandle handle,
                           const std::string& name, std::string_view givenName);
+  [[noreturn]] void giveUpAfterShortWrite(std::int16_t channel, ChannelBlock& block);
   ChannelBlock& openBlock(std::int16_t channel);
   void advance(ChannelBlock& block, std::size_t moved);
   void settleWrite(std::int16_t channel, ChannelBlock& block, const platform::Transfer& moved,

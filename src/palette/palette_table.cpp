@@ -17,6 +17,8 @@ PaletteTable::PaletteTable(FileChannel& channels, std::int16_t channel)
     : channels_(channels), channel_(channel) {}
 
 PaletteRecord PaletteTable::readRecord(std::int16_t creature) {
+  // No other writer may change the record between this read and the last write that follows it.
+  channels_.lockForWriting(channel_, positionOf(creature, 0), recordSize);
   PaletteRecord record;
   for (int k = 0; k < recordSize; ++k) {
     // A read fills as many characters as the text holds: one, a blank until the byte replaces it.

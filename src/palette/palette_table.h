@@ -56,7 +56,8 @@ class PaletteTable {
   // Told of everything from now on, after the observers added before it.
   void addObserver(PaletteObserver& observer) { observers_.push_back(&observer); }
 
-  // Eight one-byte reads in file order; bytes past the end of the file read as code 0.
+  // Eight one-byte reads in file order; bytes past the end of the file read as code 0. A channel
+  // that may write holds the record's write lock from here until it is closed.
   PaletteRecord readRecord(std::int16_t creature);
   // The value prompt for byte byteIndex of the record read is about to ask.
   void promptFor(int byteIndex);

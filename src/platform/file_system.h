@@ -38,6 +38,7 @@ enum class FileFailure : std::uint8_t {
   NoFreeHandle,      // the platform has no handle left to give
   Ambiguous,         // two or more stored names fit the shaped name equally well
   PositionRefused,
+  Replaced,  // the name the file was opened under leads to another file now, or to none
   Other,
   // Hardware conditions.
   WriteProtected,
@@ -118,9 +119,20 @@ class FileSystem {
 
   // One positioned read or write at the 0-based offset; a read at or past the end moves 0 bytes,
   // a write past the end lengthens the file, a write the medium cannot hold moves fewer bytes.
+  // A write first checks that the name the handle was opened under still leads to its file: when
+  // another program replaced or removed it meanwhile, nothing is written and it fails as Replaced.
   virtual Transfer readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) = 0;
   virtual Transfer writeAt(FileHandle handle, std::uint32_t offset,
                            std::span<const char> bytes) = 0;
+  // Sends what was written to the handle's file through to the medium.
+  virtual std::optional<FileFailure> flushToMedium(FileHandle handle) = 0;
+  // How many bytes the handle's file holds.
+  virtual FileResult<std::uint64_t> sizeOf(FileHandle handle) = 0;
+  // An advisory write lock on the bytes from the 0-based offset, held until the handle is closed;
+  // SharingViolation when another handle holds a lock on any of them. Where the file system keeps
+  // no locks, nothing is locked and nothing fails.
+  virtual std::optional<FileFailure> lockForWriting(FileHandle handle, std::uint32_t offset,
+                                                    std::uint32_t length) = 0;
   // A device is not positioned: one read or write where it stands.
   virtual Transfer read(FileHandle handle, std::span<char> bytes) = 0;
   virtual Transfer write(FileHandle handle, std::span<const char> bytes) = 0;

@@ -48,6 +48,10 @@ class EndlessImage final : public FileSystem, public tindre::platform::BackupFil
   Transfer write(FileHandle, std::span<const char>) override { return {0, FileFailure::Other}; }
   FileResult<FileHandle> createNew(const FileName&) override { return {backupHandle, {}}; }
   std::optional<FileFailure> flushToMedium(FileHandle) override { return std::nullopt; }
+  FileResult<std::uint64_t> sizeOf(FileHandle) override { return {0, FileFailure::Other}; }
+  std::optional<FileFailure> lockForWriting(FileHandle, std::uint32_t, std::uint32_t) override {
+    return std::nullopt;
+  }
   std::optional<FileFailure> remove(const FileName&) override {
     removed = true;
     return std::nullopt;

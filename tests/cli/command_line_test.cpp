@@ -111,6 +111,8 @@ const std::vector<Case> cases{
      std::nullopt,
      "extra argument '9'"},
     {{"--set", "--help"}, std::nullopt, "option '--help' cannot be combined with another action"},
+    {{"--grow", "f", "2"}, std::nullopt, "option '--grow' goes with --set"},
+    {{"--grow", "--show", "f"}, std::nullopt, "option '--grow' goes with --set"},
 };
 
 TEST(CommandLineTest, ArgumentListsGiveTheirActionOrUsageError) {
@@ -140,6 +142,11 @@ TEST(CommandLineTest, TheBatchFormKeepsItsValuesInOrder) {
   const auto parsed = CommandLine::parse(arguments);
   const auto& invocation = std::get<Invocation>(parsed);
   EXPECT_TRUE(invocation.backup);
+  EXPECT_FALSE(invocation.grow);
+  EXPECT_TRUE(std::get<Invocation>(
+                  CommandLine::parse(std::vector<std::string_view>{
+                      "--set", "--grow", "f", "7", "1", "2", "3", "4", "5", "6", "7", "8"}))
+                  .grow);
   const std::array<std::string, 8> values{"&HFF", "=", "1e2", "-0.4", "0", "12", "=", "255"};
   EXPECT_EQ(invocation.values, values);
 }

@@ -538,6 +538,10 @@ TEST(KeyDecoderInputs, MouseReportsComeOutAsPointerReports) {
            {"\x1b[<0;3M", std::nullopt},
            {"\x1b[<0;3;3;3M", std::nullopt},
            {"\x1b[<0;3;3~", std::nullopt},
+           // The older form, each byte 32 more than its number (terminals without 1006).
+           {"\x1b[M !!", PointerReport{Action::Press, 0, 1, 1}},
+           {"\x1b[M#M%", PointerReport{Action::Release, 0, 5, 45}},
+           {"\x1b[M`5%", PointerReport{Action::WheelUp, 0, 5, 21}},
        }) {
     KeyDecoder decoder;
     feed(decoder, c.bytes);

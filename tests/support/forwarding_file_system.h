@@ -39,6 +39,17 @@ class ForwardingFileSystem : public platform::FileSystem {
                              std::span<const char> bytes) override {
     return inner_.writeAt(handle, offset, bytes);
   }
+  std::optional<platform::FileFailure> flushToMedium(platform::FileHandle handle) override {
+    return inner_.flushToMedium(handle);
+  }
+  platform::FileResult<std::uint64_t> sizeOf(platform::FileHandle handle) override {
+    return inner_.sizeOf(handle);
+  }
+  std::optional<platform::FileFailure> lockForWriting(platform::FileHandle handle,
+                                                      std::uint32_t offset,
+                                                      std::uint32_t length) override {
+    return inner_.lockForWriting(handle, offset, length);
+  }
   platform::Transfer read(platform::FileHandle handle, std::span<char> bytes) override {
     return inner_.read(handle, bytes);
   }

@@ -155,6 +155,23 @@ TEST_F(WindowsFileSystemTest, TransfersArePositionedAndOneRequestEach) {
       << "a write past the end lengthens the file with zeros between";
 }
 
+TEST_F(WindowsFileSystemTest, TheRecordsLockIsHeldAgainstEveryOtherHandleUntilTheClose) {
+  put("image.rom", std::string(64, 'e'));
+  const auto mine = files.open(nameOf("image.rom"), AccessCode::ReadWrite);
+  const auto theirs = files.open(nameOf("image.rom"), AccessCode::ReadWrite);
+  ASSERT_FALSE(mine.failure);
+  ASSERT_FALSE(theirs.failure);
+  EXPECT_FALSE(files.lockForWriting(mine.value, 8, 8));
+  EXPECT_EQ(files.lockForWriting(theirs.value, 12, 8), FileFailure::SharingViolation);
+  EXPECT_FALSE(files.lockForWriting(theirs.value, 16, 8)) << "the bytes after it are free";
+  EXPECT_EQ(files.writeAt(mine.value, 9, std::string_view("m")).value, 1u);
+  EXPECT_FALSE(files.flushToMedium(mine.value));
+  EXPECT_FALSE(files.close(mine.value));
+  EXPECT_FALSE(files.lockForWriting(theirs.value, 8, 8)) << "the close gave the lock back";
+  EXPECT_FALSE(files.close(theirs.value));
+  EXPECT_EQ(contentOf("image.rom"), std::string(9, 'e') + "m" + std::string(54, 'e'));
+}
+
 std::string failureName(const std::optional<FileFailure>& failure) {
   if (!failure) return "none";
   return std::to_string(static_cast<int>(*failure));

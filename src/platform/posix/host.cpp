@@ -18,11 +18,13 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/redirected_input_wait.h"
 #include "platform/posix/resize_watch.h"
+#include "platform/posix/terminal_description.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_key_source.h"
 #include "platform/posix/write_all.h"
 #include "platform/vt/colour_depth.h"
 #include "platform/vt/line_mode_display.h"
+#include "platform/vt/terminal_traits.h"
 
 namespace tindre::platform {
 
@@ -104,15 +106,16 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
     displayFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     ownsDisplayFd = displayFd >= 0;
   }
-  const bool lineMode = displayFd >= 0 && !vt::canAddressCursor([this](std::string_view name) {
-                          return console->environmentValue(name);
-                        });
-  if (lineMode) {
+  const auto environment = [this](std::string_view name) {
+    return console->environmentValue(name);
+  };
+  const std::optional<std::string> term = environment("TERM");
+  const vt::TerminalProfile profile = vt::decideTerminalProfile(
+      colours, environment, term ? readTerminalDescription(*term) : std::nullopt);
+  if (displayFd >= 0 && profile.lineMode) {
     useLineMode();
   } else if (displayFd >= 0) {
-    const vt::DisplayColours decided = vt::decideColours(
-        colours, [this](std::string_view name) { return console->environmentValue(name); });
-    auto shown = std::make_unique<TerminalDisplay>(displayFd, decided);
+    auto shown = std::make_unique<TerminalDisplay>(displayFd, profile.colours, profile.traits);
     terminal = shown.get();
     display = std::move(shown);
   } else {

@@ -110,4 +110,32 @@ bool openNonBlockingPipe(int ends[2]) {
 #endif
 }
 
+int lockRangeForWriting(int fd, off_t start, off_t length) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = length;
+#ifdef F_OFD_SETLK
+  if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return 0;
+  if (errno != EINVAL) return -1;  // EINVAL: a kernel older than these locks
+  range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = length;
+#endif
+  return ::fcntl(fd, F_SETLK, &range);
+}
+
+int flushDataToMedium(int fd) {
+#ifdef __APPLE__
+  // fsync there leaves the bytes in the drive's cache.
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+  return ::fsync(fd);
+#else
+  return ::fdatasync(fd);
+#endif
+}
+
 }  // namespace tindre::platform::posix

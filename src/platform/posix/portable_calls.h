@@ -1,6 +1,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 
 // The one place for the calls that only some POSIX systems have, or have only in part (Linux and
 // FreeBSD have pipe2, macOS and the other BSDs do not; macOS's poll does not take devices, the
@@ -24,5 +25,16 @@ bool openNonBlockingPipe(int ends[2]);
 // The same with the fallback alone (pipe, then fcntl on each end), whatever the system; the tests
 // run it where pipe2 would be used.
 bool openNonBlockingPipeWithoutPipe2(int ends[2]);
+
+// An advisory write lock on length bytes from start, taken without waiting: 0, or -1 with errno
+// (EACCES or EAGAIN when another holds a lock there). Where the system has open-file-description
+// locks (Linux), the lock belongs to this descriptor alone, so that no other close in the process
+// drops it and a second open in this process is refused like any other; elsewhere it is the
+// process's lock.
+int lockRangeForWriting(int fd, off_t start, off_t length);
+
+// Sends the descriptor's data (and the size that reaches it) through to the medium, past the
+// drive's own cache where the system can say so (macOS's F_FULLFSYNC).
+int flushDataToMedium(int fd);
 
 }  // namespace tindre::platform::posix

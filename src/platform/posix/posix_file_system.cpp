@@ -53,6 +53,7 @@ vt::EntryLookup probeEntry(const std::string& directory, vt::EntryLookup lookup)
 FileResult<FileHandle> openedOrFailure(int fd, const HostPath& host);
 FileFailure failureOfOpen(int err);
 FileFailure failureOfTransfer(int err, FileHandle handle);
+bool openedReadOnlyByItsMedium(FileHandle handle);
 Transfer writtenOrFailure(ssize_t moved, FileHandle handle);
 int flagsOf(AccessCode access);
 bool isDanglingLink(const std::string& path);
@@ -90,7 +91,9 @@ bool PosixFileSystem::currentDirectoryCounts() const {
 }
 
 FileResult<FileHandle> PosixFileSystem::open(const FileName& name, AccessCode access) {
-  if (!name.hostPath.empty()) return openHostFile(name.hostPath, access);
+  if (!name.hostPath.empty()) {
+    return remembered(openHostFile(name.hostPath, access), name.hostPath);
+  }
   const FileResult<HostPath> host = hostPathOf(name);
   if (host.failure) return {-1, host.failure};
   const int fd = retryInterrupted(
@@ -101,7 +104,26 @@ FileResult<FileHandle> PosixFileSystem::open(const FileName& name, AccessCode ac
     ::close(fd);  // a directory opens under no access code
     return {-1, FileFailure::AccessDenied};
   }
-  return {fd, {}};
+  return remembered({fd, {}}, host.value.path);
+}
+
+FileResult<FileHandle> PosixFileSystem::remembered(FileResult<FileHandle> opened,
+                                                   const std::string& path) {
+  if (!opened.failure) hostPaths_[opened.value] = path;
+  return opened;
+}
+
+// Whether the path the handle was opened under still leads to the handle's file (the same device
+// and file number): an editor that saves by writing a new file and renaming it over the old one
+// leaves the handle on a file that no name reaches. Where it cannot be told, the write goes on.
+bool PosixFileSystem::stillNamed(FileHandle handle) const {
+  const auto found = hostPaths_.find(handle);
+  if (found == hostPaths_.end()) return true;
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(handle, &opened) != 0) return true;  // the write itself says what is wrong
+  if (::stat(found->second.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 FileResult<FileHandle> PosixFileSystem::create(const FileName& name) {
@@ -112,17 +134,18 @@ FileResult<FileHandle> PosixFileSystem::create(const FileName& name) {
   // share of 0666.
   const int fd = retryInterrupted(
       [&] { return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags, 0666); });
-  if (fd >= 0) return {fd, {}};
+  if (fd >= 0) return remembered({fd, {}}, host.value.path);
   if (errno == EROFS) return {-1, FileFailure::WriteProtected};
   if (errno != EEXIST) return openedOrFailure(fd, host.value);
   // Something took the name since the lookup: a file is used as it stands (the channel opens it
   // again with its own access code); a link to nowhere is refused.
   if (isDanglingLink(host.value.path)) return {-1, FileFailure::Other};
   const int existing = retryInterrupted([&] { return ::open(path, O_RDONLY | openFlags); });
-  return openedOrFailure(existing, host.value);
+  return remembered(openedOrFailure(existing, host.value), host.value.path);
 }
 
 std::optional<FileFailure> PosixFileSystem::close(FileHandle handle) {
+  hostPaths_.erase(handle);
   if (::close(handle) == 0 || errno == EINTR) return std::nullopt;  // EINTR: closed all the same
   return failureOfOpen(errno);
 }
@@ -147,6 +170,7 @@ Transfer PosixFileSystem::readAt(FileHandle handle, std::uint32_t offset, std::s
 
 Transfer PosixFileSystem::writeAt(FileHandle handle, std::uint32_t offset,
                                   std::span<const char> bytes) {
+  if (!stillNamed(handle)) return {0, FileFailure::Replaced};
   const ssize_t moved = retryInterrupted(
       [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
   return writtenOrFailure(moved, handle);
@@ -183,13 +207,39 @@ FileResult<FileHandle> PosixFileSystem::createNew(const FileName& name) {
     return ::open(host.value.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags,
                   privateMode);
   });
-  return openedOrFailure(fd, host.value);
+  return remembered(openedOrFailure(fd, host.value), host.value.path);
 }
 
 std::optional<FileFailure> PosixFileSystem::flushToMedium(FileHandle handle) {
-  if (retryInterrupted([&] { return ::fsync(handle); }) == 0) return std::nullopt;
+  if (retryInterrupted([&] { return flushDataToMedium(handle); }) == 0) return std::nullopt;
   return errno == ENOSPC || errno == EDQUOT ? FileFailure::NoDirectoryEntry
                                             : failureOfTransfer(errno, handle);
+}
+
+FileResult<std::uint64_t> PosixFileSystem::sizeOf(FileHandle handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return {0, failureOfTransfer(errno, handle)};
+  return {static_cast<std::uint64_t>(status.st_size), {}};
+}
+
+std::optional<FileFailure> PosixFileSystem::lockForWriting(FileHandle handle, std::uint32_t offset,
+                                                           std::uint32_t length) {
+  if (retryInterrupted([&] {
+        return lockRangeForWriting(handle, static_cast<off_t>(offset), static_cast<off_t>(length));
+      }) == 0) {
+    return std::nullopt;
+  }
+  switch (errno) {
+    case EACCES:
+    case EAGAIN:
+      return FileFailure::SharingViolation;
+    case ENOLCK:  // a file system that keeps no locks (some network ones): advisory, so go on
+    case EOPNOTSUPP:
+    case ENOSYS:
+      return std::nullopt;
+    default:
+      return failureOfTransfer(errno, handle);
+  }
 }
 
 std::optional<FileFailure> PosixFileSystem::remove(const FileName& name) {
@@ -356,6 +406,32 @@ FileFailure failureOfOpen(int err) {
   }
 }
 
+// Whether the process may write the file by its own permissions (the owner's, the group's or
+// everyone's bits, the first class that applies; the superuser always may).
+bool permitsWriting(const struct stat& status) {
+  const uid_t user = ::geteuid();
+  if (user == 0) return true;
+  if (status.st_uid == user) return (status.st_mode & S_IWUSR) != 0;
+  bool inGroup = status.st_gid == ::getegid();
+  if (!inGroup) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    inGroup = count > 0 && std::find(groups.begin(), groups.begin() + count, status.st_gid) !=
+                               groups.begin() + count;
+  }
+  return (status.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
+}
+
+// A handle that could only be opened for reading because its medium is read-only: the file itself
+// would have let the open write. A read-only file is refused by the handle, whatever the medium
+// (the host refuses the write on a read-only medium before it looks at the file's permissions).
+bool openedReadOnlyByItsMedium(FileHandle handle) {
+  struct statvfs volume {};
+  struct stat status {};
+  return ::fstatvfs(handle, &volume) == 0 && (volume.f_flag & ST_RDONLY) &&
+         ::fstat(handle, &status) == 0 && permitsWriting(status);
+}
+
 FileFailure failureOfTransfer(int err, FileHandle handle) {
   switch (err) {
     case EINVAL:
@@ -364,13 +440,9 @@ FileFailure failureOfTransfer(int err, FileHandle handle) {
       return FileFailure::PositionRefused;
     case EROFS:
       return FileFailure::WriteProtected;
-    case EBADF: {  // a handle not opened for this direction: on a read-only medium, its cause
-      struct statvfs volume {};
-      if (::fstatvfs(handle, &volume) == 0 && (volume.f_flag & ST_RDONLY)) {
-        return FileFailure::WriteProtected;
-      }
-      return FileFailure::AccessDenied;
-    }
+    case EBADF:  // a handle not opened for this direction: the file's refusal, or its medium's
+      return openedReadOnlyByItsMedium(handle) ? FileFailure::WriteProtected
+                                               : FileFailure::AccessDenied;
     case EACCES:
     case EPERM:
     case EISDIR:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "platform/backup_files.h"
 #include "platform/file_system.h"
 
@@ -9,7 +12,9 @@ namespace tindre::platform::posix {
 // is the process's working directory, reached as it is whatever its length or spelling. Each
 // component that the user typed is looked up by its letters in any case, then by the short form
 // of the stored names; a missing file is created as the user spelled it. No open waits; a device
-// transfer that has to wait waits through the device wait, when one is set.
+// transfer that has to wait waits through the device wait, when one is set. Each handle remembers
+// the host path it was opened under, so that a write can tell when that path has come to lead to
+// another file.
 class PosixFileSystem final : public FileSystem, public BackupFiles {
  public:
   // Null waits on the device alone.
@@ -28,16 +33,23 @@ class PosixFileSystem final : public FileSystem, public BackupFiles {
 
   Transfer readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) override;
   Transfer writeAt(FileHandle handle, std::uint32_t offset, std::span<const char> bytes) override;
+  std::optional<FileFailure> flushToMedium(FileHandle handle) override;
+  FileResult<std::uint64_t> sizeOf(FileHandle handle) override;
+  std::optional<FileFailure> lockForWriting(FileHandle handle, std::uint32_t offset,
+                                            std::uint32_t length) override;
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
 
   // The backup's own.
   FileResult<FileHandle> createNew(const FileName& name) override;
-  std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   std::optional<FileFailure> remove(const FileName& name) override;
 
  private:
   void awaitReady(FileHandle handle, bool forWriting);
+  FileResult<FileHandle> remembered(FileResult<FileHandle> opened, const std::string& path);
+  bool stillNamed(FileHandle handle) const;
+
+  std::map<FileHandle, std::string> hostPaths_;
 
   DeviceWait* deviceWait_ = nullptr;
 };

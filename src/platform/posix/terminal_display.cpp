@@ -9,8 +9,9 @@
 
 namespace tindre::platform::posix {
 
-TerminalDisplay::TerminalDisplay(int outputFd, vt::DisplayColours colours)
-    : EncodedDisplay(colours), fd_(outputFd) {}
+TerminalDisplay::TerminalDisplay(int outputFd, vt::DisplayColours colours,
+                                 vt::TerminalTraits traits)
+    : EncodedDisplay(colours, traits), fd_(outputFd) {}
 
 TerminalDisplay::~TerminalDisplay() {
   restore();
@@ -74,9 +75,11 @@ void TerminalDisplay::flush() {
   if (encoder_.inGrid() && !mayDrawAfterStops()) return;
   if (encoder_.inGrid()) {
     encoder_.encodeFrame();
-    if (!gridWritten_) {
-      // From the first byte on, a signal must find the way back prepared.
-      rememberDisplayReset(fd_, resetSequence());
+    // From the first byte on, a signal must find the way back prepared; it grows when the frame
+    // set a mode the way back must undo.
+    if (!gridWritten_ || rememberedReset_ != resetSequence()) {
+      rememberedReset_ = resetSequence();
+      rememberDisplayReset(fd_, rememberedReset_);
       gridWritten_ = true;
     }
   }

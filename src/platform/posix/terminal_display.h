@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/vt/encoded_display.h"
@@ -20,7 +21,8 @@ namespace tindre::platform::posix {
 class TerminalDisplay : public vt::EncodedDisplay {
  public:
   // The colours as the terminal shows them: decided once, before the grid is entered.
-  explicit TerminalDisplay(int outputFd, vt::DisplayColours colours = {});
+  explicit TerminalDisplay(int outputFd, vt::DisplayColours colours = {},
+                           vt::TerminalTraits traits = {});
   // Gives the terminal back if the grid is still in force.
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -39,6 +41,9 @@ class TerminalDisplay : public vt::EncodedDisplay {
   // the copy, or the notice while the terminal is too small.
   void handleResize();
 
+  // The terminal has the kitty keyboard protocol: pushed with the grid, popped with it.
+  void useKeyboardProtocol() { encoder_.useKeyboardProtocol(); }
+
   // Every byte written to the terminal so far, for measurements.
   std::size_t bytesSent() const { return bytesSent_; }
 
@@ -51,7 +56,8 @@ class TerminalDisplay : public vt::EncodedDisplay {
   void writeOut();
 
   const int fd_;
-  bool gridWritten_ = false;  // whether the terminal has been sent into the grid at all
+  bool gridWritten_ = false;     // whether the terminal has been sent into the grid at all
+  std::string rememberedReset_;  // what the emergency handlers write now
   std::size_t bytesSent_ = 0;
   int retakesSeen_ = 0;  // how often the terminal had been taken again at the last flush
 };

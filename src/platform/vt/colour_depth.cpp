@@ -92,11 +92,25 @@ constexpr std::array<std::pair<std::string_view, ColourDepth>, 4> depthNames{{
 
 ColourDepth decideColourDepth(const EnvironmentLookup& environment) {
   if (isSet(environment, "NO_COLOR")) return ColourDepth::None;
+  // linux, vt220, ansi, cons25 and every terminal not named.
+  return namedColourDepth(environment).value_or(ColourDepth::Basic16);
+}
+
+std::optional<ColourDepth> namedColourDepth(const EnvironmentLookup& environment) {
   const std::string term = given(environment, "TERM").value_or("");
   if (saysTrueColour(environment, term)) return ColourDepth::TrueColour;
   if (saysPalette256(environment, term)) return ColourDepth::Palette256;
-  // linux, vt220, ansi, cons25 and every terminal not named above.
-  return ColourDepth::Basic16;
+  if (isLinuxConsole(environment)) return ColourDepth::Basic16;
+  return std::nullopt;
+}
+
+bool terminalNamesItself(const EnvironmentLookup& environment) {
+  const std::string term = given(environment, "TERM").value_or("");
+  return !isMultiplexer(term) && namesTrueColourTerminal(environment, term);
+}
+
+bool insideMultiplexer(const EnvironmentLookup& environment) {
+  return isMultiplexer(given(environment, "TERM").value_or(""));
 }
 
 std::optional<ColourDepth> parseColourDepth(std::string_view text) {

@@ -18,6 +18,15 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 // The depth the environment's conventions promise, decided once at start-up. NO_COLOR (set, not
 // empty) wins; then what the terminal says of itself; a terminal nobody recognises gets 16.
 ColourDepth decideColourDepth(const EnvironmentLookup& environment);
+// The depth the environment names outright (NO_COLOR left aside): nothing where only the rule for
+// a terminal nobody recognises would give 16.
+std::optional<ColourDepth> namedColourDepth(const EnvironmentLookup& environment);
+
+// Outside a multiplexer, the terminal names itself by a variable of its own (XTERM_VERSION,
+// KITTY_WINDOW_ID, TERM_PROGRAM, ...) or by a TERM that only it uses.
+bool terminalNamesItself(const EnvironmentLookup& environment);
+// TERM names tmux or GNU screen, which draw their own screen.
+bool insideMultiplexer(const EnvironmentLookup& environment);
 
 // The text of the --colours= option: 24bit, 256, 16 or none; anything else is nothing.
 std::optional<ColourDepth> parseColourDepth(std::string_view text);

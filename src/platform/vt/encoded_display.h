@@ -39,7 +39,8 @@ class EncodedDisplay : public Display, public SidePanel, public CellDisplay {
   static std::string tooSmallNotice() { return ScreenEncoder::tooSmallNotice(); }
 
  protected:
-  explicit EncodedDisplay(DisplayColours colours) : encoder_(colours) {}
+  explicit EncodedDisplay(DisplayColours colours, TerminalTraits traits = {})
+      : encoder_(colours, {}, traits) {}
 
   // The grid as large as the terminal (its size as learnt, 0 when unknown): a view's picture.
   void fitGridTo(ScreenEncoder::TerminalSize size);

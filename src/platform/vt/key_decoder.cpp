@@ -94,6 +94,8 @@ Unit linuxFunctionKey(Bytes b, std::size_t start, unsigned extra);
 Unit ss3Key(Bytes b, std::size_t start, unsigned extra);
 Unit scanToFinal(Bytes b, std::size_t start);
 Unit mouseReport(Bytes b, std::size_t start, std::size_t length);
+Unit legacyMouseReport(Bytes b, std::size_t length);
+Unit pointerUnit(std::size_t length, unsigned code, bool release, unsigned column, unsigned row);
 Unit withShift(Unit unit, unsigned modifiers);
 std::optional<Parameters> parseParameters(Bytes text);
 std::optional<unsigned> modifierBits(unsigned parameter);
@@ -295,6 +297,7 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra) {
   const std::size_t length = scanned.length;
   const std::uint8_t final = b[length - 1];
   if (start < length && b[start] == '<' && extra == 0) return mouseReport(b, start + 1, length);
+  if (final == 'M' && length == start + 1 && extra == 0) return legacyMouseReport(b, length);
   const std::optional<Parameters> p = parseParameters(b.subspan(start, length - 1 - start));
   if (!p) return done(length);
 
@@ -368,17 +371,33 @@ Unit mouseReport(Bytes b, std::size_t start, std::size_t length) {
   }
   if (count != 2 || !any || (final != 'M' && final != 'm') || values[1] == 0 || values[2] == 0)
     return done(length);
+  return pointerUnit(length, values[0], final == 'm', values[1], values[2]);
+}
+
+// ESC [ M and three bytes, each 32 more than the button code, the column and the row: what a
+// terminal that knows mouse reports but not their SGR form sends. Taken whole, so that none of
+// the three bytes turns into a key.
+Unit legacyMouseReport(Bytes b, std::size_t length) {
+  if (b.size() < length + 3) return incomplete();
+  const auto field = [&](std::size_t i) { return b[length + i] < 32 ? 0u : b[length + i] - 32u; };
+  const unsigned code = field(0);
+  // The button code 3 is a release, of whichever button it was.
+  return pointerUnit(length + 3, (code & 3) == 3 ? code & ~3u : code, (code & 3) == 3, field(1),
+                     field(2));
+}
+
+Unit pointerUnit(std::size_t length, unsigned code, bool release, unsigned column, unsigned row) {
+  if (column == 0 || row == 0) return done(length);
   using Action = platform::PointerReport::Action;
-  const unsigned code = values[0];
-  Action action = final == 'm' ? Action::Release : (code & 32) ? Action::Drag : Action::Press;
+  Action action = release ? Action::Release : (code & 32) ? Action::Drag : Action::Press;
   if (code & 64) {
     // The wheel has no release; 66 and 67 are a wheel turned sideways.
-    if (final == 'm' || (code & 2)) return done(length);
+    if (release || (code & 2)) return done(length);
     action = (code & 1) ? Action::WheelDown : Action::WheelUp;
   }
   Unit unit = done(length);
-  unit.pointer = platform::PointerReport{action, static_cast<int>(code & 3),
-                                         static_cast<int>(values[2]), static_cast<int>(values[1])};
+  unit.pointer = platform::PointerReport{action, static_cast<int>(code & 3), static_cast<int>(row),
+                                         static_cast<int>(column)};
   return unit;
 }
 

@@ -41,23 +41,27 @@
 namespace tindre::platform::vt {
 namespace {
 
-constexpr std::string_view enterSequence =
-    "\x1b[?1049h"  // the alternate screen, so the shell's screen comes back untouched
-    "\x1b[?25l"    // no cursor until the entry cursor is shown
-    "\x1b[?7l"     // a glyph in the last column must not wrap or scroll
-    "\x1b[?2004h"  // a paste arrives marked, as its characters
-    "\x1b[0m";     // known attributes: nothing but the colours is ever set
+// Entering the grid, each where the terminal has it:
+constexpr std::string_view alternateScreenOn = "\x1b[?1049h";  // the shell's screen kept apart
+constexpr std::string_view keyboardProtocolPush = "\x1b[>1u";  // Esc and Alt unambiguous
+constexpr std::string_view autowrapOff = "\x1b[?7l";  // the last column must not wrap or scroll
+constexpr std::string_view bracketedPasteOn = "\x1b[?2004h";  // a paste arrives marked
+// Known attributes: nothing but the colours is ever set.
 
 // The Linux console's palette, when it was set, comes back right after the CAN.
 constexpr std::string_view cancelByte = "\x18";  // end any sequence a cut-short write left open
-constexpr std::string_view resetBytes =
-    "\x1b[r"       // scroll region back to the whole screen (homes the alternate screen's cursor)
-    "\x1b[?1049l"  // the main screen, with the cursor where the shell left it
-    "\x1b[0m"
-    "\x1b[?7h"
-    "\x1b[?2004l"
-    "\x1b[0 q"  // the terminal's own cursor shape
-    "\x1b[?25h";
+constexpr std::string_view marginsOff = "\x1b[?69l";  // left and right margins cleared
+constexpr std::string_view keyboardProtocolPop = "\x1b[<u";
+constexpr std::string_view alternateScreenOff = "\x1b[?1049l";  // the cursor where the shell had it
+constexpr std::string_view autowrapOn = "\x1b[?7h";
+constexpr std::string_view bracketedPasteOff = "\x1b[?2004l";
+constexpr std::string_view defaultCursorShape = "\x1b[0 q";
+constexpr std::string_view marginsOn = "\x1b[?69h";
+constexpr std::string_view lineFeedAtMargin =
+    "\x1b"
+    "D";  // IND: scrolls the region at its bottom
+constexpr std::string_view deleteLine = "\x1b[M";
+constexpr std::string_view insertLine = "\x1b[L";
 
 constexpr std::string_view pointerOnSequence = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view pointerOffSequence = "\x1b[?1006l\x1b[?1000l";
@@ -120,13 +124,6 @@ void appendNumber(std::string& out, int value) {
   out += std::to_string(value);
 }
 
-std::string resetFor(const DisplayColours& colours) {
-  std::string bytes{cancelByte};
-  if (colours.setsConsolePalette) bytes += linuxConsolePaletteReset();
-  bytes += resetBytes;
-  return bytes;
-}
-
 std::string bandRegionFor(int bandBottom) {
   return "\x1b[1;" + std::to_string(bandBottom) + "r";
 }
@@ -135,24 +132,21 @@ std::string bandRegionFor(int bandBottom) {
 
 DisplayColours decideColours(std::optional<ColourDepth> asked,
                              const EnvironmentLookup& environment) {
-  const ColourDepth depth = asked ? *asked : decideColourDepth(environment);
-  const std::string term = environment("TERM").value_or("");
-  // tmux may call itself screen too, and names itself by TMUX.
-  const bool gnuScreen = term.starts_with("screen") && environment("TMUX").value_or("").empty();
-  return {depth, depth == ColourDepth::Basic16 && isLinuxConsole(environment),
-          !gnuScreen || depth == ColourDepth::None};
+  return decideTerminalProfile(asked, environment, std::nullopt).colours;
 }
 
 const ScreenEncoder::Cell ScreenEncoder::unpainted{0, 0xFF, false, {}, {}};
 
-ScreenEncoder::ScreenEncoder(DisplayColours colours, GridSize grid)
+ScreenEncoder::ScreenEncoder(DisplayColours colours, GridSize grid, TerminalTraits traits)
     : colours_(colours),
       grid_{std::max(grid.rows, 2), std::max(grid.columns, 1)},
-      reset_(resetFor(colours)),
+      traits_(traits),
       bandRegion_(bandRegionFor(bandBottom())),
       notice_(tooSmallNotice(grid_)),
       back_(static_cast<std::size_t>(grid_.rows), Row(static_cast<std::size_t>(grid_.columns))),
-      front_(back_) {}
+      front_(back_) {
+  reset_ = resetBytes();
+}
 
 ScreenEncoder::Row ScreenEncoder::erasedRow() const {
   return Row(static_cast<std::size_t>(grid_.columns),
@@ -178,16 +172,52 @@ void ScreenEncoder::resizeGrid(GridSize grid) {
 }
 
 void ScreenEncoder::reportPointer() {
-  if (pointer_) return;
   pointer_ = true;
-  // Off before the rest: the shell must not get reports once the screen is back.
-  reset_.insert(cancelByte.size(), pointerOffSequence);
+  reset_ = resetBytes();
+}
+
+void ScreenEncoder::useKeyboardProtocol() {
+  traits_.keyboardProtocol = true;
+  reset_ = resetBytes();
+}
+
+// The way back undoes each mode the grid set, in the reverse order. Without an alternate screen
+// the grid is cleared away, so that the shell starts on a clean screen with the cursor at the top.
+std::string ScreenEncoder::resetBytes() const {
+  std::string bytes{cancelByte};
+  // Off before the rest: the shell must not get mouse reports once its screen is back.
+  if (pointer_) bytes += pointerOffSequence;
+  if (colours_.setsConsolePalette) bytes += linuxConsolePaletteReset();
+  if (marginsEverSet_) bytes += marginsOff;
+  // The scroll region back to the whole screen (which homes the cursor).
+  if (traits_.scrollRegion) bytes += wholeScreenRegion;
+  if (traits_.keyboardProtocol) bytes += keyboardProtocolPop;
+  if (traits_.alternateScreen) {
+    bytes += alternateScreenOff;
+    bytes += defaultAttributes;
+  } else {
+    bytes += defaultAttributes;
+    bytes += cursorHome;
+    bytes += eraseScreen;
+  }
+  bytes += autowrapOn;
+  if (traits_.bracketedPaste) bytes += bracketedPasteOff;
+  if (traits_.cursorShapes) bytes += defaultCursorShape;  // the terminal's own cursor shape
+  if (traits_.cursorVisibility) bytes += showCursorSequence;
+  return bytes;
 }
 
 void ScreenEncoder::sendEnterSequence() {
-  out_ += enterSequence;
+  if (traits_.alternateScreen) out_ += alternateScreenOn;
+  // After the switch: the protocol keeps a stack of flags for each screen.
+  if (traits_.keyboardProtocol) out_ += keyboardProtocolPush;
+  if (traits_.cursorVisibility) out_ += hideCursorSequence;  // until the entry cursor is shown
+  out_ += autowrapOff;
+  if (traits_.bracketedPaste) out_ += bracketedPasteOn;
   if (pointer_) out_ += pointerOnSequence;
+  out_ += defaultAttributes;
   if (colours_.setsConsolePalette) out_ += linuxConsolePaletteSetting();
+  marginsSet_ = false;
 }
 
 std::string ScreenEncoder::tooSmallNotice(GridSize grid) {
@@ -280,13 +310,29 @@ void ScreenEncoder::scrollBand() {
   std::rotate(back_.begin(), back_.begin() + 1, back_.begin() + bottom);
   std::fill(back_[bottom - 1].begin(), back_[bottom - 1].end(), Cell{});
   if (!drawing() || repaintAll_) return;
+  // Without a scroll region or line editing the terminal cannot move rows: the next frame sends
+  // those that differ.
+  if (!traits_.scrollRegion && !traits_.deleteInsertLine) return;
   // The terminal moves its rows as the copy does, so what still differs keeps differing.
   usePen(terminal_.foreground, palette_[0]);
-  out_ += scrollRegionUp;
+  if (!traits_.scrollRegion) {
+    // The rows below the band go up with it and come back down.
+    moveTo(1, 1);
+    out_ += deleteLine;
+    moveTo(bottom, 1);
+    out_ += insertLine;
+  } else if (traits_.scrollUpByCount) {
+    out_ += scrollRegionUp;
+  } else {
+    moveTo(bottom, 1);
+    out_ += lineFeedAtMargin;
+  }
   std::rotate(front_.begin(), front_.begin() + 1, front_.begin() + bottom);
   front_[bottom - 1] = erasedRow();
-  // The region spans the terminal's whole width: the panel's rows moved up with the grid's, and
-  // the next frame puts them back in place.
+  // Within left and right margins the panel stays where it is.
+  if (marginsSet_) return;
+  // Otherwise the scroll spans the terminal's whole width: the panel's rows moved up with the
+  // grid's, and the next frame puts them back in place.
   const int panelBottom = std::min(bottom, panelRows());
   for (int row = 1; row < panelBottom; ++row) panelFront_[row - 1] = panelFront_[row];
   if (panelBottom == bottom) erasedPanelRow(bottom);
@@ -330,7 +376,8 @@ void ScreenEncoder::encodeFrame() {
 
 void ScreenEncoder::repaint() {
   usePen(terminal_.foreground, palette_[0]);
-  out_ += bandRegion_;
+  if (traits_.scrollRegion) out_ += bandRegion_;
+  placeMargins();
   out_ += eraseScreen;
   terminal_.row = 0;
   std::fill(front_.begin(), front_.end(), erasedRow());
@@ -338,10 +385,34 @@ void ScreenEncoder::repaint() {
   repaintAll_ = false;
 }
 
+void ScreenEncoder::placeMargins() {
+  const bool wanted = traits_.leftRightMargins && panelShown();
+  if (wanted == marginsSet_) return;
+  if (wanted) {
+    out_ += marginsOn;
+    out_ += controlSequenceIntroducer;
+    out_ += "1;";
+    appendNumber(out_, grid_.columns);
+    out_.push_back('s');
+    if (!marginsEverSet_) {
+      marginsEverSet_ = true;
+      reset_ = resetBytes();
+    }
+  } else {
+    out_ += marginsOff;
+  }
+  marginsSet_ = wanted;
+  terminal_.row = 0;  // setting the margins homes the cursor
+}
+
 void ScreenEncoder::sendNotice() {
-  out_ += hideCursorSequence;
+  if (traits_.cursorVisibility) out_ += hideCursorSequence;
   out_ += defaultAttributes;
-  out_ += wholeScreenRegion;
+  if (marginsSet_) {
+    out_ += marginsOff;
+    marginsSet_ = false;
+  }
+  if (traits_.scrollRegion) out_ += wholeScreenRegion;
   out_ += eraseScreen;
   out_ += cursorHome;
   // Wrapped at blanks onto as many rows as the width needs: with autowrap off, a longer row would
@@ -455,23 +526,26 @@ void ScreenEncoder::erasedPanelRow(int row) {
 
 void ScreenEncoder::sendCursor() {
   if (!cursor_.shown) {
-    if (terminal_.cursorVisible) out_ += hideCursorSequence;
+    if (terminal_.cursorVisible && traits_.cursorVisibility) out_ += hideCursorSequence;
     terminal_.cursorVisible = false;
     return;
   }
   moveTo(cursor_.row, cursor_.column);
-  if (terminal_.cursorShape != cursor_.shape) {
+  if (terminal_.cursorShape != cursor_.shape && traits_.cursorShapes) {
     out_ += cursor_.shape == CursorShape::Block ? blockCursorSequence : underlineCursorSequence;
     terminal_.cursorShape = cursor_.shape;
   }
-  if (!terminal_.cursorVisible) out_ += showCursorSequence;
+  if (!terminal_.cursorVisible && traits_.cursorVisibility) out_ += showCursorSequence;
   terminal_.cursorVisible = true;
 }
 
 void ScreenEncoder::moveTo(int row, int column) {
   if (terminal_.row == row && terminal_.column == column) return;
   out_ += controlSequenceIntroducer;
-  if (terminal_.row == row && terminal_.column != 0 && column > terminal_.column) {
+  // Cursor forward stops at a right margin: not across the grid's edge while margins are set.
+  const bool crossesMargin = marginsSet_ && column > grid_.columns;
+  if (terminal_.row == row && terminal_.column != 0 && column > terminal_.column &&
+      !crossesMargin) {
     // Cursor forward: shorter than an absolute move along the same row.
     const int distance = column - terminal_.column;
     if (distance > 1) appendNumber(out_, distance);

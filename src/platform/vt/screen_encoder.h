@@ -9,19 +9,9 @@
 #include "platform/display.h"
 #include "platform/side_panel.h"
 #include "platform/vt/colour_depth.h"
+#include "platform/vt/terminal_traits.h"
 
 namespace tindre::platform::vt {
-
-// How the colours reach the terminal: the depth they are drawn at, and whether the terminal is
-// the Linux console, whose 16 colours are set to the grid's exact ones while the grid is in force
-// (and put back whenever the terminal is given back).
-struct DisplayColours {
-  ColourDepth depth = ColourDepth::TrueColour;
-  bool setsConsolePalette = false;
-  // Whether the terminal erases and scrolls in the background colour in force (bce). GNU screen
-  // does not: there the grid's blanks are written as black spaces.
-  bool erasesInBackground = true;
-};
 
 // A grid's size in cells (at least 2 rows): the editor's stays fixed, a view beside it follows the
 // terminal (resizeGrid). Its scroll band is every row but the last.
@@ -43,7 +33,9 @@ struct GridSize {
 // panel's picture the same way, cell by cell; the grid's own cells are sent exactly as without it.
 class ScreenEncoder {
  public:
-  explicit ScreenEncoder(DisplayColours colours = {}, GridSize grid = {});
+  // Only the sequences the terminal has (traits) are sent.
+  explicit ScreenEncoder(DisplayColours colours = {}, GridSize grid = {},
+                         TerminalTraits traits = {});
 
   // The terminal's size in cells; 0 in either when the terminal does not report it, which is
   // given the benefit of the doubt (some serial lines).
@@ -98,6 +90,10 @@ class ScreenEncoder {
   // What gives the terminal back; also what the emergency handlers write.
   std::string_view resetSequence() const { return reset_; }
   const DisplayColours& colours() const { return colours_; }
+  const TerminalTraits& traits() const { return traits_; }
+  // The terminal answered that it has the kitty keyboard protocol: its flags are pushed with the
+  // grid and popped on the way back. Only before the grid is entered.
+  void useKeyboardProtocol();
   const GridSize& gridSize() const { return grid_; }
   // The notice shown while the terminal is smaller than a grid of that size.
   static std::string tooSmallNotice(GridSize grid = {});
@@ -155,11 +151,16 @@ class ScreenEncoder {
   void moveTo(int row, int column);
   void usePen(std::optional<Rgb> foreground, Rgb background);
   void sendEnterSequence();
+  // Keeps the scroll to the grid's columns while the panel stands beside them, where the
+  // terminal can.
+  void placeMargins();
+  std::string resetBytes() const;
   // What the terminal shows in a row it has just erased or scrolled in.
   Row erasedRow() const;
 
   DisplayColours colours_;
   GridSize grid_;
+  TerminalTraits traits_;
   std::string reset_;
   std::string bandRegion_;
   std::string notice_;
@@ -177,6 +178,8 @@ class ScreenEncoder {
   bool repaintAll_ = false;
   bool noticePending_ = false;
   bool pointer_ = false;
+  bool marginsSet_ = false;      // the terminal's left and right margins are the grid's now
+  bool marginsEverSet_ = false;  // so the way back must clear them
 };
 
 // The colours decided once at start: the depth asked for on the command line, which wins over

@@ -12,8 +12,8 @@
 namespace tindre::platform::windows {
 namespace {
 
-constexpr std::array<std::string_view, 6> plainDevices = {"CON",    "PRN",    "AUX",
-                                                          "NUL",    "CONIN$", "CONOUT$"};
+constexpr std::array<std::string_view, 6> plainDevices = {"CON", "PRN",    "AUX",
+                                                          "NUL", "CONIN$", "CONOUT$"};
 
 // A base name Windows takes for a device in any directory.
 bool isDeviceName(std::string_view base) {
@@ -46,7 +46,8 @@ bool hasComponentWindowsWouldCut(std::wstring_view path) {
   for (;;) {
     const std::size_t end = std::min(path.find_first_of(L"\\/", start), path.size());
     const std::wstring_view part = path.substr(start, end - start);
-    if (part != L"." && part != L".." && (part.ends_with(L'.') || part.ends_with(L' '))) return true;
+    if (part != L"." && part != L".." && (part.ends_with(L'.') || part.ends_with(L' ')))
+      return true;
     if (end == path.size()) return false;
     start = end + 1;
   }
@@ -259,23 +260,50 @@ FileResult<FileHandle> WindowsFileSystem::openPath(const FileName& name, std::ui
   if (path.failure) return {-1, path.failure};
   // Others may read and write the file meanwhile, as on DOS without sharing.
   const bool waitable = isWaitableDevice(path.value);
-  HANDLE native = CreateFileW(path.value.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              disposition, flagsFor(waitable), nullptr);
+  HANDLE native = CreateFileW(path.value.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, disposition, flagsFor(waitable), nullptr);
   if (native == INVALID_HANDLE_VALUE) return {-1, failureOfWin32Error(GetLastError())};
-  return adopt(native, waitable);
+  return adopt(native, waitable, path.value);
 }
 
-FileResult<FileHandle> WindowsFileSystem::adopt(void* native, bool waitable) {
+FileResult<FileHandle> WindowsFileSystem::adopt(void* native, bool waitable, std::wstring path) {
   auto slot = std::find(handles_.begin(), handles_.end(), nullptr);
   if (slot == handles_.end()) {
     handles_.push_back(native);
     waitable_.push_back(waitable);
+    paths_.push_back(std::move(path));
     return {static_cast<FileHandle>(handles_.size() - 1), {}};
   }
   *slot = native;
   const auto index = static_cast<std::size_t>(slot - handles_.begin());
   waitable_[index] = waitable;
+  paths_[index] = std::move(path);
   return {static_cast<FileHandle>(index), {}};
+}
+
+// Whether the path a disk file was opened under still leads to it (the same volume and file id):
+// a file renamed away and another put in its place leaves the handle on a file no name reaches.
+// Where it cannot be told, the write goes on.
+bool WindowsFileSystem::stillNamed(FileHandle handle) const {
+  HANDLE native = nativeOf(handle);
+  if (native == nullptr || GetFileType(native) != FILE_TYPE_DISK) return true;
+  const std::wstring& path = paths_[static_cast<std::size_t>(handle)];
+  BY_HANDLE_FILE_INFORMATION opened{};
+  if (path.empty() || !GetFileInformationByHandle(native, &opened)) return true;
+  // No access asked: only the file's identity is read, whoever holds it open.
+  HANDLE named =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  }
+  BY_HANDLE_FILE_INFORMATION reached{};
+  const bool known = GetFileInformationByHandle(named, &reached) != 0;
+  CloseHandle(named);
+  return !known || (opened.dwVolumeSerialNumber == reached.dwVolumeSerialNumber &&
+                    opened.nFileIndexHigh == reached.nFileIndexHigh &&
+                    opened.nFileIndexLow == reached.nFileIndexLow);
 }
 
 void WindowsFileSystem::breakDeviceWaitsWith(HANDLE keyboard, std::function<bool()> breakTyped,
@@ -380,6 +408,7 @@ Transfer WindowsFileSystem::writeAt(FileHandle handle, std::uint32_t offset,
                                     std::span<const char> bytes) {
   HANDLE native = nativeOf(handle);
   if (native == nullptr) return {0, FileFailure::AccessDenied};
+  if (!stillNamed(handle)) return {0, FileFailure::Replaced};
   OVERLAPPED position = at(offset);
   DWORD moved = 0;
   if (WriteFile(native, bytes.data(), lengthOf(bytes.size()), &moved, &position)) {
@@ -394,7 +423,8 @@ Transfer WindowsFileSystem::writeAt(FileHandle handle, std::uint32_t offset,
 Transfer WindowsFileSystem::read(FileHandle handle, std::span<char> bytes) {
   HANDLE native = nativeOf(handle);
   if (native == nullptr) return {0, FileFailure::AccessDenied};
-  if (isWaitable(handle)) return deviceTransfer(native, false, bytes.data(), lengthOf(bytes.size()));
+  if (isWaitable(handle))
+    return deviceTransfer(native, false, bytes.data(), lengthOf(bytes.size()));
   DWORD moved = 0;
   if (ReadFile(native, bytes.data(), lengthOf(bytes.size()), &moved, nullptr)) return {moved, {}};
   const DWORD error = GetLastError();
@@ -423,15 +453,16 @@ FileResult<FileHandle> WindowsFileSystem::openHostFile(const std::string& path, 
   const FileResult<std::wstring> wide = win32HostPathOf(path);
   if (wide.failure) return {-1, wide.failure};
   const bool waitable = isWaitableDevice(wide.value);
-  HANDLE native = CreateFileW(wide.value.c_str(), accessOf(access), FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, flagsFor(waitable), nullptr);
+  HANDLE native =
+      CreateFileW(wide.value.c_str(), accessOf(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, flagsFor(waitable), nullptr);
   if (native == INVALID_HANDLE_VALUE) return {-1, failureOfWin32Error(GetLastError())};
   const DWORD type = GetFileType(native);
   if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
     CloseHandle(native);  // a pipe holds no image
     return {-1, FileFailure::Other};
   }
-  return adopt(native, waitable);
+  return adopt(native, waitable, wide.value);
 }
 
 FileResult<FileHandle> WindowsFileSystem::createNew(const FileName& name) {
@@ -444,6 +475,29 @@ std::optional<FileFailure> WindowsFileSystem::flushToMedium(FileHandle handle) {
   if (FlushFileBuffers(native)) return std::nullopt;
   const DWORD error = GetLastError();
   return isDiskFull(error) ? FileFailure::NoDirectoryEntry : failureOfWin32Error(error);
+}
+
+FileResult<std::uint64_t> WindowsFileSystem::sizeOf(FileHandle handle) {
+  HANDLE native = nativeOf(handle);
+  if (native == nullptr) return {0, FileFailure::AccessDenied};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(native, &size)) return {0, failureOfWin32Error(GetLastError())};
+  return {static_cast<std::uint64_t>(size.QuadPart), {}};
+}
+
+std::optional<FileFailure> WindowsFileSystem::lockForWriting(FileHandle handle,
+                                                             std::uint32_t offset,
+                                                             std::uint32_t length) {
+  HANDLE native = nativeOf(handle);
+  if (native == nullptr) return FileFailure::AccessDenied;
+  OVERLAPPED range = at(offset);
+  if (LockFileEx(native, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, length, 0,
+                 &range)) {
+    return std::nullopt;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return std::nullopt;
+  return failureOfWin32Error(error);  // a lock another holds is a lock violation
 }
 
 std::optional<FileFailure> WindowsFileSystem::remove(const FileName& name) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/backup_files.h"
@@ -44,12 +45,15 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
 
   Transfer readAt(FileHandle handle, std::uint32_t offset, std::span<char> bytes) override;
   Transfer writeAt(FileHandle handle, std::uint32_t offset, std::span<const char> bytes) override;
+  std::optional<FileFailure> flushToMedium(FileHandle handle) override;
+  FileResult<std::uint64_t> sizeOf(FileHandle handle) override;
+  std::optional<FileFailure> lockForWriting(FileHandle handle, std::uint32_t offset,
+                                            std::uint32_t length) override;
   Transfer read(FileHandle handle, std::span<char> bytes) override;
   Transfer write(FileHandle handle, std::span<const char> bytes) override;
 
   // The backup's own.
   FileResult<FileHandle> createNew(const FileName& name) override;
-  std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   std::optional<FileFailure> remove(const FileName& name) override;
 
   // A device transfer that has to wait also watches the console's input (null: none):
@@ -65,11 +69,14 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
   FileResult<FileHandle> openHostFile(const std::string& path, AccessCode access);
   FileResult<FileHandle> openPath(const FileName& name, std::uint32_t access,
                                   std::uint32_t disposition);
-  FileResult<FileHandle> adopt(void* native, bool waitable);
+  FileResult<FileHandle> adopt(void* native, bool waitable, std::wstring path);
   void* nativeOf(FileHandle handle) const;
+  bool stillNamed(FileHandle handle) const;
 
-  // The Win32 handles, by FileHandle; a closed slot holds null and is used again.
+  // The Win32 handles, by FileHandle; a closed slot holds null and is used again. Beside each, the
+  // path it was opened under, so that a write can tell when that path leads to another file.
   std::vector<void*> handles_;
+  std::vector<std::wstring> paths_;
   std::vector<bool> waitable_;  // by FileHandle: transfers overlapped and breakable
   HANDLE keyboard_ = nullptr;
   std::function<bool()> breakTyped_;

@@ -94,6 +94,45 @@ TEST_F(CliSetTest, KeepingEveryByteNeedsNoWrite) {
   EXPECT_EQ(image(), sampleImage());
 }
 
+TEST_F(CliSetTest, ARecordNotWhollyInsideTheFileIsWrittenOnlyWithGrow) {
+  const std::size_t recordEnd = recordOffset + 8;
+  struct Case {
+    std::string label;
+    std::size_t size;
+    bool grow;
+    int exitCode;
+    std::size_t sizeAfter;
+  };
+  const std::vector<Case> cases{
+      {"ends at the end of the file", recordEnd, false, 0, recordEnd},
+      {"its last byte past the end", recordEnd - 1, false, 1, recordEnd - 1},
+      {"wholly past the end", 100, false, 1, 100},
+      {"an empty file", 0, false, 1, 0},
+      {"its last byte past the end, --grow", recordEnd - 1, true, 0, recordEnd},
+      {"wholly past the end, --grow", 100, true, 0, recordEnd},
+  };
+  for (const Case& c : cases) {
+    const std::string before = sampleImage().substr(0, c.size);
+    writeImage(before);
+    const CliOutcome outcome =
+        run(setArguments({"20", "21", "22", "23", "24", "25", "26", "27"},
+                         c.grow ? std::vector<std::string>{"--grow"} : std::vector<std::string>{}));
+    EXPECT_EQ(outcome.exitCode(), c.exitCode) << c.label << ": " << outcome.err;
+    EXPECT_EQ(image().size(), c.sizeAfter) << c.label;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(image().substr(recordOffset), "\x14\x15\x16\x17\x18\x19\x1A\x1B") << c.label;
+    } else {
+      EXPECT_EQ(image(), before) << c.label << ": nothing written";
+      EXPECT_EQ(outcome.err,
+                "tindre: image.rom: the record of creature 2 at 0xAD4D ends past the "
+                "end of the file (" +
+                    std::to_string(c.size) +
+                    " bytes); nothing written (--grow lengthens the file)\n")
+          << c.label;
+    }
+  }
+}
+
 TEST_F(CliSetTest, BackupAndQuietWorkHereToo) {
   writeImage(sampleImage());
   const CliOutcome outcome =

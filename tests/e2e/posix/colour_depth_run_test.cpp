@@ -137,6 +137,8 @@ struct DepthCase {
   Variables environment;
   std::vector<std::string> options;
   ColourDepth expected;
+  // Only where the terminal's description has one; elsewhere the grid is cleared away at the end.
+  bool alternateScreen = true;
   friend void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -152,7 +154,8 @@ const DepthCase depthCases[] = {
      {{"TERM", "xterm-256color"}, {"COLORTERM", ""}, {"TERM_PROGRAM", "Apple_Terminal"}},
      {},
      ColourDepth::Palette256},
-    {"Vt220", {{"TERM", "vt220"}, {"COLORTERM", ""}}, {}, ColourDepth::Basic16},
+    // Its description has no colours and no alternate screen.
+    {"Vt220", {{"TERM", "vt220"}, {"COLORTERM", ""}}, {}, ColourDepth::None, false},
     {"NoColor", {{"NO_COLOR", "1"}}, {}, ColourDepth::None},
     // The option wins over everything the environment says, NO_COLOR included.
     {"OptionOverNoColor", {{"NO_COLOR", "1"}}, {"--colours=256"}, ColourDepth::Palette256},
@@ -161,7 +164,8 @@ const DepthCase depthCases[] = {
     {"OptionTrueColourOnVt220",
      {{"TERM", "vt220"}, {"COLORTERM", ""}},
      {"--colours=24bit"},
-     ColourDepth::TrueColour},
+     ColourDepth::TrueColour,
+     false},
 };
 
 class ColourDepthRun : public ToolRunTest, public ::testing::WithParamInterface<DepthCase> {
@@ -222,7 +226,7 @@ TEST_P(ColourDepthRun, TheRecordScreenIsDrawnAtTheDepthAndNothingElseChanges) {
   EXPECT_EQ(screen.rowText(4), normalRow);
   EXPECT_EQ(screen.rowText(6), shinyRow);
   EXPECT_EQ(screen.rowText(7), valuePrompts[0]);
-  EXPECT_TRUE(screen.altScreen());
+  EXPECT_EQ(screen.altScreen(), c.alternateScreen);
   EXPECT_TRUE(screen.cursorVisible());
   expectCellsAt(screen, c.expected, recordScreenCells);
 
@@ -248,6 +252,11 @@ TEST_P(ColourDepthRun, TheRecordScreenIsDrawnAtTheDepthAndNothingElseChanges) {
   const int status = pressKeyUntilExit(*tool);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_FALSE(screen.altScreen());
+  if (!c.alternateScreen) {
+    // The grid is cleared away: the summary line stands at the top of a clean screen.
+    EXPECT_TRUE(screen.rowText(1).starts_with("tindre: image.rom")) << screen.rowText(1);
+    for (int row = 3; row <= 30; ++row) EXPECT_EQ(screen.rowText(row), "") << "row " << row;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, ColourDepthRun, ::testing::ValuesIn(depthCases),
@@ -265,8 +274,10 @@ class LinuxConsoleRun : public ColourDepthRun {
 
 const std::string paletteSetting{platform::vt::linuxConsolePaletteSetting()};
 const std::string paletteReset{platform::vt::linuxConsolePaletteReset()};
-constexpr std::string_view alternateScreenOn = "\x1b[?1049h";
-constexpr std::string_view alternateScreenOff = "\x1b[?1049l";
+// The console has no alternate screen: the grid starts with its modes, and the way back ends with
+// the screen cleared.
+constexpr std::string_view gridModesOn = "\x1b[?25l\x1b[?7l";
+constexpr std::string_view screenCleared = "\x1b[H\x1b[2J";
 
 // The bytes with the console's palette sequences taken out, for libvterm to read the rest.
 std::string withoutPaletteSequences(std::string bytes) {
@@ -281,7 +292,7 @@ TEST_F(LinuxConsoleRun, ThePaletteIsSetOnEntryTheGridDrawnInItAndPutBackAtTheNor
   auto tool = startOnConsole();
   runToFirstPrompt(*tool);
   const std::string& bytes = tool->transcript();
-  const std::size_t entered = bytes.find(alternateScreenOn);
+  const std::size_t entered = bytes.find(gridModesOn);
   const std::size_t set = bytes.find(paletteSetting);
   ASSERT_NE(entered, std::string::npos);
   ASSERT_NE(set, std::string::npos) << "the palette was never set";
@@ -310,7 +321,7 @@ TEST_F(LinuxConsoleRun, ThePaletteIsSetOnEntryTheGridDrawnInItAndPutBackAtTheNor
   EXPECT_EQ(image(), imageWith(sampleImage(), 8));
   const std::size_t reset = bytes.find(paletteReset, beforeEnd);
   ASSERT_NE(reset, std::string::npos) << "the console's palette was not put back";
-  EXPECT_LT(reset, bytes.find(alternateScreenOff, beforeEnd));
+  EXPECT_LT(reset, bytes.find(screenCleared, beforeEnd));
   EXPECT_EQ(bytes.find(paletteSetting, reset), std::string::npos);
 }
 
@@ -340,7 +351,7 @@ TEST_F(LinuxConsoleRun, AnEndingSignalPutsThePaletteBack) {
     const std::string& bytes = tool.transcript();
     const std::size_t reset = bytes.find(paletteReset, before);
     ASSERT_NE(reset, std::string::npos) << "the console's palette was not put back";
-    EXPECT_LT(reset, bytes.find(alternateScreenOff, before));
+    EXPECT_LT(reset, bytes.find(screenCleared, before));
   }
 }
 
@@ -351,15 +362,15 @@ TEST_F(LinuxConsoleRun, AStopPutsThePaletteBackAndTheContinueSetsItAgain) {
   ASSERT_TRUE(waitForBytes(*tool, "name?:"));
   const std::size_t before = tool->transcript().size();
   ASSERT_EQ(::kill(tool->pid(), SIGTSTP), 0);
-  ASSERT_TRUE(waitForBytes(*tool, alternateScreenOff, before)) << "the terminal was not given back";
-  ASSERT_TRUE(waitForBytes(*tool, alternateScreenOn, before)) << "the terminal was not taken again";
+  ASSERT_TRUE(waitForBytes(*tool, screenCleared, before)) << "the terminal was not given back";
+  ASSERT_TRUE(waitForBytes(*tool, gridModesOn, before)) << "the terminal was not taken again";
   const std::string& bytes = tool->transcript();
-  const std::size_t givenBack = bytes.find(alternateScreenOff, before);
+  const std::size_t givenBack = bytes.find(screenCleared, before);
   const std::size_t reset = bytes.find(paletteReset, before);
   ASSERT_NE(reset, std::string::npos) << "the stop left the grid's palette on the console";
   EXPECT_LT(reset, givenBack);
   ASSERT_TRUE(waitForBytes(*tool, paletteSetting, givenBack)) << "the palette was not set again";
-  EXPECT_LT(bytes.find(alternateScreenOn, givenBack), bytes.find(paletteSetting, givenBack));
+  EXPECT_LT(bytes.find(gridModesOn, givenBack), bytes.find(paletteSetting, givenBack));
   tool->send("image.rom\r");
   EXPECT_TRUE(waitForBytes(*tool, "tind:"));
 }

@@ -176,7 +176,8 @@ TEST_F(LineModeTest, TheBreakAndAFatalErrorEndAtOnceWithTheTerminalGivenBack) {
 TEST_F(LineModeTest, AnAddressingTerminalStillGetsTheGrid) {
   auto tool = start("vt100");
   ASSERT_TRUE(tool->waitForText("file name?:"));
-  EXPECT_TRUE(tool->screen().altScreen());
+  EXPECT_EQ(tool->screen().rowText(1), "Tindari Pallete Editor");
+  EXPECT_EQ(tool->screen().cursorRow(), 3) << "the cursor is addressed";
   EXPECT_TRUE(hasEscape(tool->transcript()));
 }
 

@@ -48,6 +48,16 @@ class ScriptedFileSystem : public platform::FileSystem {
   Transfer writeAt(FileHandle, std::uint32_t, std::span<const char> bytes) override {
     return {bytes.size(), transferred};
   }
+  std::optional<FileFailure> flushToMedium(FileHandle) override {
+    ++flushes;
+    return flushed;
+  }
+  FileResult<std::uint64_t> sizeOf(FileHandle) override { return {size, transferred}; }
+  std::optional<FileFailure> lockForWriting(FileHandle, std::uint32_t offset,
+                                            std::uint32_t length) override {
+    lockedRanges.emplace_back(offset, length);
+    return locked;
+  }
   Transfer read(FileHandle, std::span<char> bytes) override { return {bytes.size(), transferred}; }
   Transfer write(FileHandle, std::span<const char> bytes) override {
     return {bytes.size(), transferred};
@@ -57,6 +67,11 @@ class ScriptedFileSystem : public platform::FileSystem {
   Outcome created;
   Outcome closed;
   Outcome transferred;
+  std::uint64_t size = 0;
+  Outcome flushed;
+  Outcome locked;
+  int flushes = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lockedRanges;
   bool device = false;
   bool rawRefused = false;
   std::vector<AccessCode> accessCodes;
@@ -165,6 +180,80 @@ TEST(FileChannelFailuresTest, RefusedTransfersRaiseByKindAndLeaveTheChannelOpen)
     EXPECT_EQ(errorOf([&] { channels.readAt(1, 1, text); }), c.error) << c.error;
     EXPECT_EQ(errorOf([&] { channels.writeAt(1, 1, text); }), c.error) << c.error;
     EXPECT_NE(channels.block(1), nullptr);
+  }
+}
+
+TEST(FileChannelFailuresTest, AFileReplacedSinceTheOpenIsNotWrittenAndTheChannelStaysOpen) {
+  ScriptedFileSystem files;
+  FileChannel channels{files};
+  channels.open("image.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+  files.transferred = FileFailure::Replaced;
+  EXPECT_EQ(errorOf([&] { channels.writeAt(1, 1, "x"); }), 75);
+  EXPECT_NE(channels.block(1), nullptr);
+  EXPECT_EQ(files.flushes, 0);
+}
+
+struct FlushCase {
+  std::string label;
+  bool device;
+  Outcome flushed;
+  std::uint16_t error;
+  int flushes;
+  bool staysOpen;
+};
+
+TEST(FileChannelFailuresTest, EachWriteToAFileIsFlushedAndAFailedFlushIsTheWritesFailure) {
+  const FlushCase cases[] = {
+      {"flushed", false, {}, 0, 1, true},
+      {"no room at the flush: a full medium", false, FileFailure::NoDirectoryEntry, 61, 1, false},
+      {"refused", false, FileFailure::Other, 75, 1, true},
+      {"hardware", false, FileFailure::DeviceError, 57, 1, true},
+      {"a device has no medium to flush", true, FileFailure::Other, 0, 0, true},
+  };
+  for (const FlushCase& c : cases) {
+    ScriptedFileSystem files;
+    files.device = c.device;
+    FileChannel channels{files};
+    channels.open("image.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+    files.flushed = c.flushed;
+    EXPECT_EQ(errorOf([&] { channels.writeAt(1, 5, "x"); }), c.error) << c.label;
+    EXPECT_EQ(files.flushes, c.flushes) << c.label;
+    EXPECT_EQ(channels.block(1) != nullptr, c.staysOpen) << c.label;
+    EXPECT_EQ(files.openHandles, c.staysOpen ? 1 : 0) << c.label;
+  }
+}
+
+struct LockCase {
+  std::string label;
+  std::deque<Outcome> opens;
+  bool device;
+  Outcome locked;
+  std::uint16_t error;
+  std::size_t locks;
+};
+
+TEST(FileChannelFailuresTest, TheWriteLockIsAskedForOnlyWhereTheChannelMayWrite) {
+  const LockCase cases[] = {
+      {"taken", {}, false, {}, 0, 1},
+      {"held by another", {}, false, sharing, 70, 1},
+      {"refused otherwise", {}, false, FileFailure::Other, 75, 1},
+      {"write-only", {denied}, false, sharing, 70, 1},
+      {"opened for reading only", {denied, denied}, false, sharing, 0, 0},
+      {"a device", {}, true, sharing, 0, 0},
+  };
+  for (const LockCase& c : cases) {
+    ScriptedFileSystem files;
+    files.opens = c.opens;
+    files.device = c.device;
+    files.locked = c.locked;
+    FileChannel channels{files};
+    channels.open("image.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+    EXPECT_EQ(errorOf([&] { channels.lockForWriting(1, 44358, 8); }), c.error) << c.label;
+    ASSERT_EQ(files.lockedRanges.size(), c.locks) << c.label;
+    if (c.locks == 1) {
+      EXPECT_EQ(files.lockedRanges[0], std::make_pair(std::uint32_t{44357}, std::uint32_t{8}));
+    }
+    EXPECT_NE(channels.block(1), nullptr) << c.label;
   }
 }
 

@@ -166,6 +166,7 @@ TEST_F(PaletteTableFileTest, AFailedOrRefusedWriteTellsNothingAndWritesNothing) 
   failingTable.addObserver(observer);
   failingTable.readRecord(1);
   EXPECT_EQ(testing::errorOf([&] { failingTable.writeByte(1, 0, "\x01"); }), error::DeviceFault);
+  failingChannels.closeAll();  // its hold on the record would refuse the reads below
 
   const struct {
     platform::Transfer refusal;
