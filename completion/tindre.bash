@@ -4,12 +4,13 @@
 # those words, FILE to file names. A new option is one entry here (and its KIND's words, if new).
 _tindre_options=(
   -h --help -V --version -q --quiet
-  --backup --grow --set --show --pick --json --no-preview
-  --colours=DEPTH --colors=DEPTH
+  --backup --grow --set --rgb --load --show --pick --json --no-preview --dry-run
+  --colours=DEPTH --colors=DEPTH --format=FORMAT --patch=FILE
   --
 )
 declare -gA _tindre_values=(
   [DEPTH]="24bit 256 16 none"
+  [FORMAT]="text json gpl pal"
 )
 
 # The KIND of the value of the option a word names ("--colours", or a unique prefix as "--col");

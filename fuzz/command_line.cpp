@@ -1,10 +1,10 @@
 // The command line under arbitrary arguments (the input split at each zero byte). A parse gives an
 // Invocation or a refusal whose line for standard error is one printable line; an Invocation
 // spelled back as options and operands, a value attached or as the next word, parses to itself;
-// "--" makes every later argument an operand, whatever option stands before it. Each argument is also read as --show's creatures, against a plain reading of "N" and
-// "A-B" here; as FILE, whose typed-ahead line must give back at "file name?:" the name the prompt
-// shows, each of its keys typed into the line; and as host text for a message, which must come out
-// free of control codes.
+// "--" makes every later argument an operand, whatever option stands before it. Each argument is
+// also read as --show's creatures, against a plain reading of "N" and "A-B" here; as FILE, whose
+// typed-ahead line must give back at "file name?:" the name the prompt shows, each of its keys
+// typed into the line; and as host text for a message, which must come out free of control codes.
 #include "cli/command_line.h"
 
 #include <cstdint>
@@ -69,10 +69,26 @@ std::string_view optionOf(Action action) {
       return "--set";
     case Action::Show:
       return "--show";
+    case Action::Rgb:
+      return "--rgb";
+    case Action::Load:
+      return "--load";
     case Action::Edit:
       break;
   }
   return {};
+}
+
+std::vector<std::string> operandsOf(const Invocation& invocation) {
+  std::vector<std::string> operands;
+  if (invocation.file) operands.push_back(*invocation.file);
+  if (invocation.palette) operands.push_back(*invocation.palette);
+  if (invocation.creature) operands.push_back(*invocation.creature);
+  const std::size_t values = invocation.action == Action::Set   ? invocation.values.size()
+                             : invocation.action == Action::Rgb ? 4
+                                                                : 0;
+  for (std::size_t k = 0; k < values; ++k) operands.push_back(invocation.values[k]);
+  return operands;
 }
 
 // The invocation as arguments, every operand behind "--"; a value attached to its option's name,
@@ -82,7 +98,13 @@ std::vector<std::string> spelled(const Invocation& invocation, bool valuesApart)
   if (invocation.action != Action::Edit) arguments.emplace_back(optionOf(invocation.action));
   if (invocation.quiet) arguments.emplace_back("-q");
   if (invocation.backup) arguments.emplace_back("--backup");
-  if (invocation.json) arguments.emplace_back("--json");
+  if (invocation.format) {
+    static constexpr std::array<std::string_view, 4> formats{"text", "json", "gpl", "pal"};
+    arguments.push_back("--format=" + std::string(formats[static_cast<int>(*invocation.format)]));
+  }
+  if (invocation.grow) arguments.emplace_back("--grow");
+  if (invocation.dryRun) arguments.emplace_back("--dry-run");
+  if (invocation.patch) arguments.push_back("--patch=" + *invocation.patch);
   if (!invocation.preview) arguments.emplace_back("--no-preview");
   if (invocation.colours) {
     const std::string depth(tindre::platform::vt::colourDepthName(*invocation.colours));
@@ -94,22 +116,9 @@ std::vector<std::string> spelled(const Invocation& invocation, bool valuesApart)
     }
   }
   arguments.emplace_back("--");
-  if (invocation.file) arguments.push_back(*invocation.file);
-  if (invocation.creature) arguments.push_back(*invocation.creature);
-  if (invocation.action == Action::Set) {
-    for (const std::string& value : invocation.values) arguments.push_back(value);
-  }
+  const auto operands = operandsOf(invocation);
+  arguments.insert(arguments.end(), operands.begin(), operands.end());
   return arguments;
-}
-
-std::vector<std::string> operandsOf(const Invocation& invocation) {
-  std::vector<std::string> operands;
-  if (invocation.file) operands.push_back(*invocation.file);
-  if (invocation.creature) operands.push_back(*invocation.creature);
-  if (invocation.action == Action::Set) {
-    for (const std::string& value : invocation.values) operands.push_back(value);
-  }
-  return operands;
 }
 
 void checkParse(const std::vector<std::string>& arguments, std::size_t endAt) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/batch_set.h"
+#include "cli/colour_commands.h"
 #include "cli/colour_preview.h"
 #include "cli/command_line.h"
 #include "cli/command_line_decorators.h"
@@ -26,12 +27,11 @@
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
 #include "picker/picker_session.h"
+#include "platform/host.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
 #include "runtime/start_up.h"
-
-#include "platform/host.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   tindre::cli::ShowArguments arguments;
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
-  arguments.json = invocation.json;
+  arguments.format = invocation.format.value_or(tindre::cli::ShowFormat::Text);
   const tindre::platform::BatchFiles host = tindre::platform::makeBatchFiles();
   const auto console = tindre::platform::makeConsoleServices();
   return tindre::cli::ShowCommand::run(
@@ -106,7 +106,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   // The terminal is given back by now, so the summary lands on the shell's screen.
   console.flushStandardOutput();
   host.forgetFarewell();  // the ordinary summary says it, once
-  fromCommandLine.writeSummary(programEnd.currentError());
+  fromCommandLine.writeSummary(programEnd.currentError(), platform::pastedCommandShell());
   return exitStatus;
 }
 
@@ -170,7 +170,8 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.console().restoreBreak();
   host.forgetFarewell();  // the ordinary summary says it, once
   if (!invocation.quiet)
-    for (const std::string& line : image.summaryLines(endError)) std::cerr << line;
+    for (const std::string& line : image.summaryLines(endError, platform::pastedCommandShell()))
+      std::cerr << line;
   std::cerr.flush();
   return endError ? cli::Launch::failureExitCode : 0;
 }
@@ -190,7 +191,9 @@ int runProgram(int argc, char** argv) {
   if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
   const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
   switch (invocation.action) {
-    case cli::Action::Set: {
+    case cli::Action::Set:
+    case cli::Action::Rgb:
+    case cli::Action::Load: {
       setFloatingPointEnvironment();
       // A write past a file-size limit then fails instead of killing the process, so a half
       // backup is removed and the full disk reported, as in the editor.
@@ -198,7 +201,12 @@ int runProgram(int argc, char** argv) {
       std::signal(SIGXFSZ, SIG_IGN);
 #endif
       const platform::BatchFiles host = platform::makeBatchFiles();
-      return cli::BatchSet::run(invocation, host.files, host.backups);
+      const platform::CommandShell shell = platform::pastedCommandShell();
+      if (invocation.action == cli::Action::Rgb)
+        return cli::ColourCommands::runRgb(invocation, host.files, host.backups, shell);
+      if (invocation.action == cli::Action::Load)
+        return cli::ColourCommands::runLoad(invocation, host.files, host.backups, shell);
+      return cli::BatchSet::run(invocation, host.files, host.backups, shell);
     }
     case cli::Action::Show:
       return showRecords(invocation);

@@ -3,14 +3,9 @@
 
 #include <cstdio>
 
-#include "cli/backup.h"
 #include "cli/message_text.h"
-#include "cli/record_account.h"
-#include "cli/record_extent.h"
-#include "cli/summary.h"
+#include "cli/record_edits.h"
 #include "console/entry_scanner.h"
-#include "files/file_channel.h"
-#include "palette/palette_table.h"
 #include "palette/typed_value.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
@@ -18,7 +13,6 @@
 namespace tindre::cli {
 namespace {
 
-constexpr std::int16_t imageChannel = 1;
 constexpr int failureExitCode = 1;
 constexpr std::string_view keepByte = "=";
 constexpr std::string_view creaturesFromOne = "creatures are numbered from 1";
@@ -73,59 +67,22 @@ std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view ty
 }
 
 int BatchSet::run(const Invocation& invocation, platform::FileSystem& files,
-                  platform::BackupFiles& made) {
+                  platform::BackupFiles& made, CommandShell shell) {
   const auto creature = creatureOf(*invocation.creature);
   if (const auto* refusal = std::get_if<std::string>(&creature)) {
     complain("creature '" + *invocation.creature + "': " + *refusal);
     return failureExitCode;
   }
-  std::array<BatchByte, 8> bytes{};
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
+  RecordEdit edit{std::get<std::int16_t>(creature), {}};
+  for (std::size_t k = 0; k < edit.bytes.size(); ++k) {
     auto byte = byteOf(invocation.values[k]);
     if (const auto* refusal = std::get_if<std::string>(&byte)) {
       complain("value " + std::to_string(k) + " '" + invocation.values[k] + "': " + *refusal);
       return failureExitCode;
     }
-    bytes[k] = std::get<BatchByte>(byte);
+    edit.bytes[k] = std::get<BatchByte>(byte);
   }
-
-  // FILE is the name the channel is opened with, and the host path it stands for.
-  FileChannel channels(files);
-  channels.setAlias(*invocation.file, *invocation.file);
-  PaletteTable table(channels, imageChannel);
-  std::optional<BackupBeforeWrite> backup;
-  if (invocation.backup) {
-    backup.emplace(files, made, channels, imageChannel, *invocation.file);
-    table.addObserver(*backup);
-  }
-  RecordAccountant accountant(backup ? &*backup : nullptr);
-  table.addObserver(accountant);
-  std::optional<std::uint16_t> failure;
-  try {
-    channels.open(*invocation.file, imageChannel, FileChannel::noRecordLength,
-                  FileChannel::byteAddressedMode);
-    const std::int16_t n = std::get<std::int16_t>(creature);
-    table.readRecord(n);
-    const std::optional<RecordExtent> extent = RecordExtent::of(channels, imageChannel, n);
-    if (extent && !extent->whollyInside() && !invocation.grow) {
-      complain(*invocation.file + ": " + extent->refusal());
-      return failureExitCode;
-    }
-    for (int k = 0; k < 8; ++k) {
-      if (!bytes[k]) continue;
-      table.writeByte(n, k, std::string(1, char(*bytes[k])));
-    }
-    channels.closeAll();
-  } catch (const RunTimeError& refusal) {
-    failure = refusal.code();
-  }
-  if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
-  if (!invocation.quiet) {
-    const auto message = failure ? Summary::endMessage(*failure) : std::nullopt;
-    if (const auto text = Summary::line(accountant.account(), message))
-      std::fputs(text->c_str(), stderr);
-  }
-  return failure ? failureExitCode : 0;
+  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, shell), files, made);
 }
 
 }  // namespace tindre::cli

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "cli/command_line.h"
+#include "cli/undo_line.h"
 #include "platform/backup_files.h"
 #include "platform/file_system.h"
 
@@ -20,7 +21,8 @@ using BatchByte = std::optional<std::uint8_t>;
 // each, through the same channel and table as the editor.
 class BatchSet {
  public:
-  // The byte a typed value makes, as at a value prompt; the refusal's text otherwise.
+  // The byte a typed value makes, as at a value prompt, or from a hex byte ("0xBB", "$BB"),
+  // which only the command line takes; the refusal's text otherwise.
   static std::variant<BatchByte, std::string> byteOf(std::string_view typed);
   // The creature number as at "tind:"; the refusal's text otherwise.
   static std::variant<std::int16_t, std::string> creatureOf(std::string_view typed);
@@ -28,7 +30,7 @@ class BatchSet {
   // Runs the whole batch form over the file system and gives the exit code. Refusals and the
   // summary go to standard error.
   static int run(const Invocation& invocation, platform::FileSystem& files,
-                 platform::BackupFiles& made);
+                 platform::BackupFiles& made, CommandShell shell);
 };
 
 }  // namespace tindre::cli

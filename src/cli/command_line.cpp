@@ -14,6 +14,7 @@
 
 #include "cli/batch_set.h"
 #include "cli/message_text.h"
+#include "cli/patch_output.h"
 #include "cli/show_command.h"
 
 #ifndef TINDRE_VERSION
@@ -30,6 +31,32 @@ Problem selectAction(Invocation& invocation, Action action, std::string_view nam
     return "option '--" + std::string(name) + "' cannot be combined with another action";
   }
   invocation.action = action;
+  return std::nullopt;
+}
+
+Problem setFormat(Invocation& invocation, std::string_view value) {
+  static constexpr std::array<std::pair<std::string_view, ShowFormat>, 4> formats{{
+      {"text", ShowFormat::Text},
+      {"json", ShowFormat::Json},
+      {"gpl", ShowFormat::Gpl},
+      {"pal", ShowFormat::Pal},
+  }};
+  for (const auto& [name, format] : formats) {
+    if (name != value) continue;
+    if (invocation.format && *invocation.format != format) {
+      return std::string("options '--format' and '--json' ask for different formats");
+    }
+    invocation.format = format;
+    return std::nullopt;
+  }
+  return "option '--format' takes text, json, gpl or pal, not '" + std::string(value) + "'";
+}
+
+Problem setPatch(Invocation& invocation, std::string_view value) {
+  if (!PatchOutput::kindOf(value)) {
+    return "option '--patch' takes a file ending in .ips or .bps, not '" + std::string(value) + "'";
+  }
+  invocation.patch = std::string(value);
   return std::nullopt;
 }
 
@@ -54,7 +81,7 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
        i.backup = true;
        return std::nullopt;
      }},
-    {'\0', "grow", "", "", "with --set: a record past FILE's end lengthens it",
+    {'\0', "grow", "", "", "a record past FILE's end lengthens it",
      [](Invocation& i, std::string_view) -> Problem {
        i.grow = true;
        return std::nullopt;
@@ -70,9 +97,18 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
        i.preview = false;
        return std::nullopt;
      }},
-    {'\0', "json", "", "", "with --show: print one JSON array",
+    {'\0', "rgb", "", "", "write the four colours without the grid",
+     [](Invocation& i, std::string_view) { return selectAction(i, Action::Rgb, "rgb"); }},
+    {'\0', "load", "", "", "write the records a palette file gives",
+     [](Invocation& i, std::string_view) { return selectAction(i, Action::Load, "load"); }},
+    {'\0', "json", "", "", "with --show: the same as --format=json",
+     [](Invocation& i, std::string_view) { return setFormat(i, "json"); }},
+    {'\0', "format", "FORMAT", "text json gpl pal",
+     "with --show: text, json, or one creature as gpl or pal", setFormat},
+    {'\0', "patch", "OUT", "", "write the change to OUT.ips or OUT.bps instead of FILE", setPatch},
+    {'\0', "dry-run", "", "", "say what would change and write nothing",
      [](Invocation& i, std::string_view) -> Problem {
-       i.json = true;
+       i.dryRun = true;
        return std::nullopt;
      }},
     {'\0', "colours", "DEPTH", "24bit 256 16 none",
@@ -211,6 +247,7 @@ struct CommandShape {
   std::size_t most;
   std::string_view missing;
   CreatureOperand creature;
+  bool paletteSecond = false;  // FILE PALETTE [CREATURE]
 };
 
 constexpr auto commandShapes = std::to_array<CommandShape>({
@@ -219,8 +256,52 @@ constexpr auto commandShapes = std::to_array<CommandShape>({
     {Action::Version, 0, 0, "", CreatureOperand::TypedAhead},
     {Action::Set, 10, 10, "--set needs FILE, CREATURE and eight values", CreatureOperand::One},
     {Action::Show, 1, 2, "--show needs FILE", CreatureOperand::Range},
+    {Action::Rgb, 6, 6, "--rgb needs FILE, CREATURE and four colours", CreatureOperand::One},
+    {Action::Load, 2, 3, "--load needs FILE and PALETTE", CreatureOperand::One, true},
     {Action::Pick, 1, 2, "--pick needs FILE", CreatureOperand::One},
 });
+
+bool writes(Action action) {
+  return action == Action::Set || action == Action::Rgb || action == Action::Load;
+}
+
+// The options that only some actions take, checked once the action is known.
+Problem checkCombinations(const Invocation& invocation) {
+  if (invocation.backup && !invocation.file && invocation.action == Action::Edit) {
+    return "option '--backup' needs FILE";
+  }
+  if (invocation.format && invocation.action != Action::Show) {
+    return "option '--format' (or '--json') goes with --show";
+  }
+  if (invocation.backup && invocation.action == Action::Show) {
+    return "option '--backup' does not go with --show";
+  }
+  if (!invocation.preview && invocation.action == Action::Pick)
+    return "option '--no-preview' does not go with --pick";
+  const bool onlyReads = invocation.patch || invocation.dryRun;
+  if (onlyReads && !writes(invocation.action)) {
+    return std::string(invocation.patch ? "option '--patch'" : "option '--dry-run'") +
+           " goes with --set, --rgb or --load";
+  }
+  if (invocation.patch && invocation.dryRun) {
+    return "options '--patch' and '--dry-run' do not go together";
+  }
+  if (onlyReads && invocation.backup) {
+    return "option '--backup' does not go with --patch or --dry-run: FILE is only read";
+  }
+  if (invocation.grow && !writes(invocation.action)) {
+    return std::string("option '--grow' goes with --set, --rgb or --load");
+  }
+  const bool onePalette =
+      invocation.format == ShowFormat::Gpl || invocation.format == ShowFormat::Pal;
+  if (onePalette && invocation.creature) {
+    const auto range = ShowCommand::parseCreatures(*invocation.creature);
+    if (range && range->first != range->last) {
+      return "--format=gpl and --format=pal print one creature, not a range";
+    }
+  }
+  return std::nullopt;
+}
 
 Problem placeOperands(Invocation& invocation, const std::vector<std::string_view>& operands) {
   const CommandShape& shape =
@@ -230,25 +311,19 @@ Problem placeOperands(Invocation& invocation, const std::vector<std::string_view
     return "extra argument '" + std::string(operands[shape.most]) + "'";
   }
   if (operands.size() < shape.least) return std::string(shape.missing);
-  if (!operands.empty()) invocation.file = std::string(operands[0]);
-  if (operands.size() > 1) {
-    if (Problem problem = checkCreature(shape.creature, operands[1])) return problem;
-    invocation.creature = std::string(operands[1]);
+  std::vector<std::string_view> rest = operands;
+  if (!rest.empty()) invocation.file = std::string(rest[0]);
+  if (shape.paletteSecond && rest.size() > 1) {
+    invocation.palette = std::string(rest[1]);
+    rest.erase(rest.begin() + 1);
   }
-  for (std::size_t k = 2; k < operands.size() && k - 2 < invocation.values.size(); ++k)
-    invocation.values[k - 2] = std::string(operands[k]);
-  if (invocation.backup && !invocation.file && invocation.action == Action::Edit) {
-    return "option '--backup' needs FILE";
+  if (rest.size() > 1) {
+    if (Problem problem = checkCreature(shape.creature, rest[1])) return problem;
+    invocation.creature = std::string(rest[1]);
   }
-  if (invocation.grow && invocation.action != Action::Set) return "option '--grow' goes with --set";
-  if (!invocation.preview && invocation.action == Action::Pick)
-    return "option '--no-preview' does not go with --pick";
-  if (invocation.json && invocation.action != Action::Show)
-    return "option '--json' goes with --show";
-  if (invocation.backup && invocation.action == Action::Show) {
-    return "option '--backup' does not go with --show";
-  }
-  return std::nullopt;
+  for (std::size_t k = 2; k < rest.size() && k - 2 < invocation.values.size(); ++k)
+    invocation.values[k - 2] = std::string(rest[k]);
+  return checkCombinations(invocation);
 }
 
 // "-" alone is an operand (a file name), and so is a negative number: no option is a digit.
@@ -316,21 +391,30 @@ std::string CommandLine::helpText() {
   std::string text =
       "Usage: tindre [OPTION]... [FILE [CREATURE]]\n"
       "       tindre --set [OPTION]... FILE CREATURE V0 V1 V2 V3 V4 V5 V6 V7\n"
-      "       tindre --show [--json] FILE [CREATURES]\n"
+      "       tindre --rgb [OPTION]... FILE CREATURE C1 C2 C3 C4\n"
+      "       tindre --load [OPTION]... FILE PALETTE [CREATURE]\n"
+      "       tindre --show [--format=text|json|gpl|pal] FILE [CREATURES]\n"
       "       tindre --pick [--backup] [-q] FILE [CREATURE]\n"
       "Edit the 8-byte palette record of one creature in a ROM image.\n"
       "\n"
       "Without FILE the editor asks for the file name (an 8.3 name) and the creature.\n"
       "FILE is a host path, used as it stands; it must exist. CREATURE is typed ahead\n"
       "at \"tind:\". Each value prompt writes its byte at once; an empty line writes 0.\n"
-      "With --set each value is a number as at the prompts (12, &HFF, 1e2) or \"=\"\n"
-      "to keep that byte; every value is checked before any byte is written.\n"
+      "With --set each value is a number as at the prompts (12, &HFF, 1e2), a hex\n"
+      "byte (0xBB, $BB) or \"=\" to keep that byte; every value is checked before any\n"
+      "byte is written.\n"
+      "With --rgb C1 to C4 are normal 1, normal 2, shiny 1 and shiny 2, each #RRGGBB,\n"
+      "#RGB, R,G,B (the stored 5 bits, 0 to 31), 0xNNNN or $NNNN (the value as stored)\n"
+      "or \"=\"; an 8-bit colour is rounded to the nearest 15-bit one, with a note.\n"
+      "With --load PALETTE (\"-\" for standard input) is the JSON of --show --json, or\n"
+      "a GIMP or JASC-PAL palette of four colours, which needs CREATURE; all of it is\n"
+      "checked before anything is written.\n"
       "With --show each record of CREATURES (one number or a range such as 1-20;\n"
       "default 1) is printed with its four colours; nothing is written.\n"
       "With --pick the four colours of CREATURE (default 1) are set on bars and\n"
       "swatches; w writes the eight bytes, ? lists the keys.\n"
-      "A creature of --set, --show or --pick is a number 1-32767; another is a usage\n"
-      "error.\n"
+      "A creature of --set, --rgb, --load, --show or --pick is a number 1-32767;\n"
+      "another is a usage error.\n"
       "\n"
       "Options (a long one may be cut to any unique prefix, as --sh for --show, and\n"
       "its value given as --colours=256 or --colours 256; options may follow FILE):\n";
@@ -345,7 +429,8 @@ std::string CommandLine::helpText() {
   text += "  --" + std::string(helpColumn - 4, ' ') +
           "end of options\n"
           "\n"
-          "A summary on standard error names the file, the record and its bytes.\n"
+          "A summary on standard error names the file, the record and its bytes, and after\n"
+          "a write the line that puts the old bytes back (undo: tindre --set ...).\n"
           "Exit status: 0 normal end or Ctrl+C, 1 after an error (with --set: a bad\n"
           "value), 2 usage error, 255 too little memory to start.\n";
   return text;

@@ -12,14 +12,21 @@
 namespace tindre::cli {
 
 // What the command line asks for.
-enum class Action { Edit, Help, Version, Set, Show, Pick };
+enum class Action { Edit, Help, Version, Set, Show, Rgb, Load, Pick };
+
+// What --show prints: lines, one JSON array, or one creature's colours as a GIMP or JASC-PAL
+// palette.
+enum class ShowFormat { Text, Json, Gpl, Pal };
 
 struct Invocation {
   Action action = Action::Edit;
-  bool quiet = false;   // no summary on standard error
-  bool backup = false;  // copy the image beside it before the first write
-  bool grow = false;    // --set may write a record that is not wholly inside the file
-  bool json = false;    // --show prints one JSON array
+  bool quiet = false;                // no summary on standard error
+  bool backup = false;               // copy the image beside it before the first write
+  std::optional<ShowFormat> format;  // --format or --json, which go with --show
+  bool grow = false;                 // a record not wholly inside FILE is written all the same
+  bool dryRun = false;               // say what would change, write nothing
+  // Write the change as an IPS or BPS patch to this path instead; FILE is only read.
+  std::optional<std::string> patch;
   bool preview = true;  // the record's colours beside the grid on a wide terminal
   // The colours the grid is drawn in; nothing leaves it to the environment.
   std::optional<platform::vt::ColourDepth> colours;
@@ -27,8 +34,11 @@ struct Invocation {
   // creatures to print: one number or a range).
   std::optional<std::string> file;
   std::optional<std::string> creature;
-  // The batch form's eight values, as typed; "=" keeps a byte.
+  // The batch form's eight values, as typed; "=" keeps a byte. --rgb's four colours are the
+  // first four.
   std::array<std::string, 8> values;
+  // --load's palette file ("-" for standard input).
+  std::optional<std::string> palette;
   friend bool operator==(const Invocation&, const Invocation&) = default;
 };
 

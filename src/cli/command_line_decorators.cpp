@@ -44,8 +44,14 @@ void CommandLineDecorators::onFarewellChange(
   if (!quiet_) onFarewellChange_ = std::move(observer);
 }
 
-void CommandLineDecorators::writeSummary(std::uint16_t endCause) const {
-  if (accountant_) cli::writeSummary(accountant_->account(), quiet_, endCause);
+void CommandLineDecorators::writeSummary(std::uint16_t endCause, CommandShell shell) const {
+  if (!accountant_) return;
+  const RecordAccount account = accountant_->account();
+  // A name typed at the prompt is shaped and matched on disk: only FILE is a host path as it
+  // stands, which --set takes back.
+  const bool fileGiven = file_ && account.fileName == *file_;
+  cli::writeSummary(account, quiet_, endCause,
+                    fileGiven ? std::optional<CommandShell>(shell) : std::nullopt);
 }
 
 }  // namespace tindre::cli

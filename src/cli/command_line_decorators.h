@@ -10,6 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/record_account.h"
 #include "cli/typed_ahead.h"
+#include "cli/undo_line.h"
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
 #include "platform/backup_files.h"
@@ -37,8 +38,9 @@ class CommandLineDecorators {
               platform::BackupFiles& made);
   // The summary line as a signal would end the run now, each time it changes; never when quiet.
   void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer);
-  // The summary on standard error, once the end sequence has given the terminal back.
-  void writeSummary(std::uint16_t endCause) const;
+  // The summary on standard error, once the end sequence has given the terminal back, and the
+  // undo line quoted for the shell when the bytes were written to FILE.
+  void writeSummary(std::uint16_t endCause, CommandShell shell) const;
 
  private:
   platform::ConsoleServices& console_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/message_text.h"
+#include "cli/patch_output.h"
 #include "platform/host.h"
 
 namespace tindre::cli {
@@ -44,8 +45,16 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
     case Action::Edit:
     case Action::Set:
     case Action::Show:
+    case Action::Rgb:
+    case Action::Load:
     case Action::Pick:
       break;
+  }
+  if (invocation.patch && invocation.file) {
+    if (const auto problem = PatchOutput::problemWith(*invocation.patch, *invocation.file)) {
+      writeTo(stderr, CommandLine::usageLine({"option '--patch': " + *problem}));
+      return CommandLine::usageExitCode;
+    }
   }
   if (invocation.file) {
     if (const std::optional<std::string> problem =

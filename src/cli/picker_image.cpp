@@ -101,14 +101,17 @@ std::uint32_t PickerImage::offsetOf(std::int16_t creature) const {
   return static_cast<std::uint32_t>(PaletteTable::positionOf(creature, 0) - 1);
 }
 
-std::vector<std::string> PickerImage::summaryLines(
-    std::optional<std::string_view> endError) const {
+std::vector<std::string> PickerImage::summaryLines(std::optional<std::string_view> endError,
+                                                   CommandShell shell) const {
   std::vector<std::string> lines;
   std::vector<std::int16_t> told = written_;
   if (told.empty() && first_) told.push_back(*first_);
   for (const std::int16_t creature : told) {
-    if (auto line = Summary::line(visits_.at(creature).accountant->account(), endError))
-      lines.push_back(std::move(*line));
+    const RecordAccount account = visits_.at(creature).accountant->account();
+    if (auto line = Summary::line(account, endError)) lines.push_back(std::move(*line));
+    if (account.bytesWritten == 0) continue;
+    if (auto undo = UndoLine::text(file_, creature, account.before, shell))
+      lines.push_back(std::move(*undo));
   }
   return lines;
 }

@@ -12,6 +12,7 @@
 #include "cli/backup.h"
 #include "cli/command_line.h"
 #include "cli/record_account.h"
+#include "cli/undo_line.h"
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
 #include "picker/picker_session.h"
@@ -40,8 +41,10 @@ class PickerImage final : public picker::RecordStore {
   std::uint32_t offsetOf(std::int16_t creature) const override;
 
   // One summary line per creature written, in the order first written; the first creature's
-  // line when nothing was written. endError is the message of what ended the run, if anything.
-  std::vector<std::string> summaryLines(std::optional<std::string_view> endError) const;
+  // line when nothing was written; after each written one, the undo line for that shell. endError
+  // is the message of what ended the run, if anything.
+  std::vector<std::string> summaryLines(std::optional<std::string_view> endError,
+                                        CommandShell shell) const;
   // The lines a signal would end the run with now, each time a write changes them.
   void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer) {
     onFarewellChange_ = std::move(observer);

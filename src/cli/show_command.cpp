@@ -9,6 +9,9 @@
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
 #include "files/file_channel.h"
+#include "palette/gimp_palette.h"
+#include "palette/jasc_palette.h"
+#include "palette/palette_json.h"
 #include "palette/palette_table.h"
 #include "platform/vt/colour_mapping.h"
 #include "runtime/message_catalogue.h"
@@ -18,13 +21,6 @@ namespace tindre::cli {
 namespace {
 
 constexpr std::int16_t imageChannel = 1;
-
-struct ShownRecord {
-  std::int16_t creature = 0;
-  std::int32_t offset = 0;  // 0-based, of the record's first byte
-  std::array<std::uint8_t, 8> bytes{};
-  bool pastEnd = false;  // some of its bytes lie at or past the end of the file
-};
 
 std::optional<std::int16_t> creatureNumber(std::string_view text) {
   int value = 0;
@@ -94,25 +90,23 @@ void printLines(const std::vector<ShownRecord>& records, ShowOutput& output) {
   }
 }
 
-void printJson(const std::vector<ShownRecord>& records, ShowOutput& output) {
-  output.out << "[";
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const ShownRecord& record = records[i];
-    output.out << (i == 0 ? "\n" : ",\n") << "  {\"creature\": " << record.creature
-               << ", \"offset\": " << record.offset << ", \"bytes\": [";
-    for (std::size_t k = 0; k < record.bytes.size(); ++k) {
-      output.out << (k == 0 ? "" : ", ") << int{record.bytes[k]};
-    }
-    output.out << "], \"colours\": [";
-    const auto colours = ColourFormat::coloursOf(record.bytes);
-    for (int c = 0; c < ColourFormat::colourCount; ++c) {
-      output.out << (c == 0 ? "" : ", ") << "{\"name\": \"" << colours[c].name
-                 << "\", \"value\": " << colours[c].value << ", \"rgb\": \""
-                 << ColourFormat::hexText(colours[c].rgb) << "\"}";
-    }
-    output.out << "], \"pastEnd\": " << (record.pastEnd ? "true" : "false") << "}";
+void printPalette(const std::vector<ShownRecord>& records, const ShowArguments& arguments,
+                  ShowOutput& output) {
+  switch (arguments.format) {
+    case ShowFormat::Text:
+      printLines(records, output);
+      return;
+    case ShowFormat::Json:
+      output.out << PaletteJson::write(records, arguments.file);
+      return;
+    case ShowFormat::Gpl:
+      output.out << GimpPalette::write(records.front().bytes,
+                                       "creature " + std::to_string(records.front().creature));
+      return;
+    case ShowFormat::Pal:
+      output.out << JascPalette::write(records.front().bytes);
+      return;
   }
-  output.out << "\n]\n";
 }
 
 }  // namespace
@@ -179,11 +173,7 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
                << '\n';
     return ShowCommand::failure;
   }
-  if (arguments.json) {
-    printJson(records, output);
-  } else {
-    printLines(records, output);
-  }
+  printPalette(records, arguments, output);
   output.out.flush();
   if (!output.out) {
     output.err << "tindre: standard output: write error\n";

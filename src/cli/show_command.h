@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
 #include "palette/colour_format.h"
 #include "platform/console_services.h"
 #include "platform/file_system.h"
@@ -21,9 +22,9 @@ struct CreatureRange {
 };
 
 struct ShowArguments {
-  std::string file;             // a host path, used as it stands
-  std::string creatures = "1";  // as given: "25" or "1-251"
-  bool json = false;
+  std::string file;                      // a host path, used as it stands
+  std::string creatures = "1";           // as given: "25" or "1-251"
+  ShowFormat format = ShowFormat::Text;  // gpl and pal print the first creature only
 };
 
 struct ShowOutput {

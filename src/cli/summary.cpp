@@ -47,10 +47,16 @@ std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {
   return MessageCatalogue::messageOfError(code);
 }
 
-void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause) {
+void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause,
+                  std::optional<CommandShell> undoShell) {
   if (quiet) return;
   if (const auto text = Summary::line(account, Summary::endMessage(endCause))) {
     std::fputs(text->c_str(), stderr);
+    if (undoShell && account.bytesWritten > 0) {
+      const auto undo =
+          UndoLine::text(account.fileName, account.creature, account.before, *undoShell);
+      if (undo) std::fputs(undo->c_str(), stderr);
+    }
     std::fflush(stderr);
   }
 }

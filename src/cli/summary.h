@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/record_account.h"
+#include "cli/undo_line.h"
 #include "platform/farewell_line.h"
 
 namespace tindre::cli {
@@ -26,6 +27,9 @@ class Summary {
 
 // Writes the summary on standard error once the end sequence has given the terminal back;
 // standard output's transcript is left as it is. Nothing when quiet or the record was never shown.
-void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause);
+// With undoShell, once bytes were written, the undo line follows for the file the account names,
+// which must then be its host path.
+void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause,
+                  std::optional<CommandShell> undoShell = std::nullopt);
 
 }  // namespace tindre::cli

@@ -2,6 +2,7 @@
 #include "palette/typed_value.h"
 
 #include "console/entry_scanner.h"
+#include "palette/hex_forms.h"
 #include "runtime/run_time_error.h"
 #include "runtime/value_conversions.h"
 
@@ -17,7 +18,14 @@ bool isBlank(std::string_view typed) {
 std::optional<TypedByte> commandLineForm(std::string_view typed) {
   // At a prompt an empty line reads as 0; an empty argument is more likely a slip.
   if (isBlank(typed)) return ValueRefusal{ValueRefusal::Kind::Empty};
-  return std::nullopt;
+  // "0xBB" and "$BB", refused in the words a decimal value would be: malformed, or no byte.
+  const std::size_t first = typed.find_first_not_of(' ');
+  const std::string_view text = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+  if (!HexForms::looksLikeHex(text)) return std::nullopt;
+  const auto value = HexForms::valueOf(text);
+  if (!value) return ValueRefusal{ValueRefusal::Kind::RedoFromStart};
+  if (*value > 0xFF) return ValueRefusal{ValueRefusal::Kind::Error, error::IllegalFunctionCall};
+  return static_cast<std::uint8_t>(*value);
 }
 
 // The prompt's reading: one number with blanks around it, nothing else on the line.

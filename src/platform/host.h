@@ -9,6 +9,7 @@
 
 #include "platform/backup_files.h"
 #include "platform/cell_display.h"
+#include "platform/command_shell.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
 #include "platform/farewell_line.h"
@@ -44,6 +45,7 @@ struct HostFileCheck {
   bool isDevice = false;  // a character device, which has no content to back up
 };
 HostFileCheck checkHostFile(const std::string& path);
+
 
 // The services of a batch command, which sets up no terminal: one host file system, seen as the
 // channels' and as the backup's, and the console services.

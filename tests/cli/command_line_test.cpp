@@ -111,8 +111,8 @@ const std::vector<Case> cases{
      std::nullopt,
      "extra argument '9'"},
     {{"--set", "--help"}, std::nullopt, "option '--help' cannot be combined with another action"},
-    {{"--grow", "f", "2"}, std::nullopt, "option '--grow' goes with --set"},
-    {{"--grow", "--show", "f"}, std::nullopt, "option '--grow' goes with --set"},
+    {{"--grow", "f", "2"}, std::nullopt, "option '--grow' goes with --set, --rgb or --load"},
+    {{"--grow", "--show", "f"}, std::nullopt, "option '--grow' goes with --set, --rgb or --load"},
 };
 
 TEST(CommandLineTest, ArgumentListsGiveTheirActionOrUsageError) {
@@ -300,7 +300,8 @@ TEST(CommandLineTest, ARefusalQuotingAnArgumentStaysOneLine) {
 namespace {
 
 // The choices an option names (what completion offers) are each taken, attached and as the next
-// word; and an alias is listed in --help right under its option.
+// word (beside --show, which every option with choices goes with); and an alias is listed in
+// --help right under its option.
 TEST(CommandLineTest, EveryChoiceOfAnOptionIsTakenInBothValueForms) {
   std::size_t choices = 0;
   for (const tindre::cli::OptionEntry& option : CommandLine::options()) {
@@ -311,8 +312,8 @@ TEST(CommandLineTest, EveryChoiceOfAnOptionIsTakenInBothValueForms) {
       ++choices;
       const std::string attached = "--" + std::string(option.longName) + "=" + choice;
       const std::string name = "--" + std::string(option.longName);
-      const std::vector<std::string_view> one{attached};
-      const std::vector<std::string_view> two{name, choice};
+      const std::vector<std::string_view> one{attached, "--show", "image.rom"};
+      const std::vector<std::string_view> two{name, choice, "--show", "image.rom"};
       EXPECT_TRUE(std::holds_alternative<Invocation>(CommandLine::parse(one))) << attached;
       EXPECT_EQ(CommandLine::parse(one), CommandLine::parse(two)) << attached;
     }

@@ -50,6 +50,8 @@ std::optional<std::vector<std::string>> commandLineArguments(int argc, char** ar
   return std::vector<std::string>(argv, argv + argc);  // bytes, as the host keeps names
 }
 
+CommandShell pastedCommandShell() { return CommandShell::Posix; }
+
 HostFileCheck checkHostFile(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return {std::strerror(errno), false};

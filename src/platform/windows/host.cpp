@@ -66,6 +66,8 @@ std::optional<std::vector<std::string>> commandLineArguments(int, char**) {
   return arguments;
 }
 
+CommandShell pastedCommandShell() { return CommandShell::Cmd; }
+
 HostFileCheck checkHostFile(const std::string& path) {
   WindowsFileSystem files;
   FileName name;

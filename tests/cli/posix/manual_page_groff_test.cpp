@@ -25,7 +25,8 @@ TEST(ManualPageGroffTest, RendersWithoutAWarning) {
   ASSERT_NE(groff, nullptr);
   std::string said;
   char buffer[512];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, groff)) > 0;) said.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, groff)) > 0;)
+    said.append(buffer, n);
   const int status = ::pclose(groff);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 127) GTEST_SKIP() << "no groff here (make test installs it)";

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -134,11 +137,11 @@ TEST(ShowCommandTest, SwatchesAreDrawnAtTheTerminalsColourDepth) {
 // An image in a scratch directory, shown in-process with the real file system.
 class ShowCommandRunTest : public testing::ScratchDirectory {
  protected:
-  int show(const std::string& file, const std::string& creatures, bool json = false,
-           bool swatches = false) {
+  int show(const std::string& file, const std::string& creatures,
+           ShowFormat format = ShowFormat::Text, bool swatches = false) {
     out.str("");
     err.str("");
-    return ShowCommand::run({file, creatures, json}, files, {out, err, swatches});
+    return ShowCommand::run({file, creatures, format}, files, {out, err, swatches});
   }
 
   platform::posix::PosixFileSystem files;
@@ -184,7 +187,7 @@ TEST_F(ShowCommandRunTest, NumbersAndOffsetsLineUpDownARange) {
 
 TEST_F(ShowCommandRunTest, SwatchesStandBeforeEachColour) {
   writeFile("image.rom", imageEndingInsideCreature2());
-  EXPECT_EQ(show("image.rom", "2", false, true), 0);
+  EXPECT_EQ(show("image.rom", "2", ShowFormat::Text, true), 0);
   const std::string red = ShowCommand::swatch({0xFF, 0, 0});
   const std::string green = ShowCommand::swatch({0, 0xFF, 0});
   const std::string black = ShowCommand::swatch({0, 0, 0});
@@ -193,22 +196,37 @@ TEST_F(ShowCommandRunTest, SwatchesStandBeforeEachColour) {
                            " #000000  (past the end of the file)\n");
 }
 
+// Read back by the library that writes it: today's keys, the file, each colour's 5-bit channels.
 TEST_F(ShowCommandRunTest, JsonForARange) {
   writeFile("image.rom", imageEndingInsideCreature2());
-  EXPECT_EQ(show("image.rom", "1-2", true), 0);
+  EXPECT_EQ(show("image.rom", "1-2", ShowFormat::Json), 0);
+  EXPECT_EQ(nlohmann::json::parse(out.str()), nlohmann::json::parse(R"([
+    {"creature": 1, "offset": 44357, "bytes": [187, 16, 49, 42, 211, 124, 49, 56], "colours": [
+      {"name": "normal 1", "value": 4283, "rgb": "#DE2921", "r": 27, "g": 5, "b": 4},
+      {"name": "normal 2", "value": 10801, "rgb": "#8C8C52", "r": 17, "g": 17, "b": 10},
+      {"name": "shiny 1", "value": 31955, "rgb": "#9C31FF", "r": 19, "g": 6, "b": 31},
+      {"name": "shiny 2", "value": 14385, "rgb": "#8C0873", "r": 17, "g": 1, "b": 14}],
+     "pastEnd": false, "file": "image.rom"},
+    {"creature": 2, "offset": 44365, "bytes": [31, 0, 224, 3, 0, 0, 0, 0], "colours": [
+      {"name": "normal 1", "value": 31, "rgb": "#FF0000", "r": 31, "g": 0, "b": 0},
+      {"name": "normal 2", "value": 992, "rgb": "#00FF00", "r": 0, "g": 31, "b": 0},
+      {"name": "shiny 1", "value": 0, "rgb": "#000000", "r": 0, "g": 0, "b": 0},
+      {"name": "shiny 2", "value": 0, "rgb": "#000000", "r": 0, "g": 0, "b": 0}],
+     "pastEnd": true, "file": "image.rom"}])"));
+  // A record a line, the first at once after the bracket.
+  const std::string text = out.str();
+  EXPECT_TRUE(text.starts_with("[\n  {\"creature\":1,")) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+}
+
+TEST_F(ShowCommandRunTest, OneCreatureAsAGimpOrJascPalette) {
+  writeFile("image.rom", imageEndingInsideCreature2());
+  EXPECT_EQ(show("image.rom", "2", ShowFormat::Gpl), 0);
   EXPECT_EQ(out.str(),
-            "[\n"
-            "  {\"creature\": 1, \"offset\": 44357, \"bytes\": [187, 16, 49, 42, 211, 124, 49, "
-            "56], \"colours\": [{\"name\": \"normal 1\", \"value\": 4283, \"rgb\": \"#DE2921\"}, "
-            "{\"name\": \"normal 2\", \"value\": 10801, \"rgb\": \"#8C8C52\"}, {\"name\": \"shiny "
-            "1\", \"value\": 31955, \"rgb\": \"#9C31FF\"}, {\"name\": \"shiny 2\", \"value\": "
-            "14385, \"rgb\": \"#8C0873\"}], \"pastEnd\": false},\n"
-            "  {\"creature\": 2, \"offset\": 44365, \"bytes\": [31, 0, 224, 3, 0, 0, 0, 0], "
-            "\"colours\": [{\"name\": \"normal 1\", \"value\": 31, \"rgb\": \"#FF0000\"}, "
-            "{\"name\": \"normal 2\", \"value\": 992, \"rgb\": \"#00FF00\"}, {\"name\": \"shiny "
-            "1\", \"value\": 0, \"rgb\": \"#000000\"}, {\"name\": \"shiny 2\", \"value\": 0, "
-            "\"rgb\": \"#000000\"}], \"pastEnd\": true}\n"
-            "]\n");
+            "GIMP Palette\nName: creature 2\nColumns: 4\n#\n255   0   0\tnormal 1\n"
+            "  0 255   0\tnormal 2\n  0   0   0\tshiny 1\n  0   0   0\tshiny 2\n");
+  EXPECT_EQ(show("image.rom", "2", ShowFormat::Pal), 0);
+  EXPECT_EQ(out.str(), "JASC-PAL\r\n0100\r\n4\r\n255 0 0\r\n0 255 0\r\n0 0 0\r\n0 0 0\r\n");
 }
 
 TEST_F(ShowCommandRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {
@@ -240,7 +258,7 @@ TEST_F(ShowCommandRunTest, ABadCreatureTextIsAUsageErrorAndTheFileIsNotOpened) {
 TEST_F(ShowCommandRunTest, AFailingStandardOutputIsReported) {
   writeFile("image.rom", imageEndingInsideCreature2());
   out.setstate(std::ios::badbit);
-  EXPECT_EQ(ShowCommand::run({"image.rom", "1", false}, files, {out, err, false}), 1);
+  EXPECT_EQ(ShowCommand::run({"image.rom", "1", ShowFormat::Text}, files, {out, err, false}), 1);
   EXPECT_EQ(err.str(), "tindre: standard output: write error\n");
 }
 

@@ -108,7 +108,10 @@ class CompletionTest : public ::testing::Test {
   // and at "="), the cursor at the end of the last one.
   Words complete(const std::vector<std::string>& words) const {
     std::vector<std::string> argv{
-        "bash", "--norc", "--noprofile", "-c",
+        "bash",
+        "--norc",
+        "--noprofile",
+        "-c",
         "source \"$0\" && COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && _tindre && "
         "printf '%s\\n' \"${COMPREPLY[@]}\"",
         bashScript.string()};
@@ -157,7 +160,8 @@ TEST_F(CompletionTest, BashCompletesOptionsValuesAndFilesOnPartialLines) {
 // From the table: "-" offers every option, and each option with a fixed few values offers
 // exactly those, in both forms and by every spelling.
 TEST_F(CompletionTest, BashOffersEveryOptionOfTheTableAndEachOnesValues) {
-  EXPECT_EQ(complete({"tindre", "-"}), optionNames());
+  EXPECT_EQ(complete({"tindre", "-"}), optionNames())
+      << "a new option is one entry of _tindre_options in " << bashScript;
   std::size_t checked = 0;
   for (const tindre::cli::OptionEntry& option : CommandLine::options()) {
     if (option.choices.empty()) continue;
@@ -166,7 +170,8 @@ TEST_F(CompletionTest, BashOffersEveryOptionOfTheTableAndEachOnesValues) {
       if (alias.longName == option.longName) spellings.push_back("--" + std::string(alias.alias));
     }
     for (const std::string& name : spellings) {
-      EXPECT_EQ(complete({"tindre", name, ""}), choicesOf(option.choices)) << name;
+      EXPECT_EQ(complete({"tindre", name, ""}), choicesOf(option.choices))
+          << name << ": its KIND's words in _tindre_values of " << bashScript;
       EXPECT_EQ(complete({"tindre", name, "="}), choicesOf(option.choices)) << name;
       ++checked;
     }
@@ -198,7 +203,8 @@ TEST_F(CompletionTest, TabAtAnInteractiveBashCompletesInPlace) {
   shell.send("tindre --no-p\t--colours=n\tima\t.r\t");
   EXPECT_TRUE(shell.waitForText("$ tindre --no-preview --colours=none image.rom"))
       << shell.transcript();
-  shell.send("\x15" "exit\r");  // the line erased, not run
+  const std::string eraseLine = "\x15";  // Ctrl+U: the line is erased, not run
+  shell.send(eraseLine + "exit\r");
   EXPECT_TRUE(WIFEXITED(shell.waitExit())) << shell.transcript();
 }
 
@@ -213,10 +219,11 @@ TEST(ZshCompletionTest, TheScriptParsesAndNamesEveryOptionWithItsValues) {
   const std::string list = script.substr(body, script.find("\n)\n", body) - body);
   Words named{"--"};  // _arguments knows "--" of itself
   const std::regex name(R"((?:^|[\s'{,)])(--?[a-zA-Z][a-zA-Z-]*))");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), name);
-       it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), name); it != std::sregex_iterator();
+       ++it)
     named.insert((*it)[1].str());
-  EXPECT_EQ(named, optionNames()) << list;
+  EXPECT_EQ(named, optionNames()) << "a new option is one line of the options in " << zshScript
+                                  << list;
   for (const tindre::cli::OptionEntry& option : CommandLine::options()) {
     if (option.choices.empty()) continue;
     const std::string spec = "--" + std::string(option.longName) + "=[";

@@ -19,6 +19,9 @@ std::vector<std::string> setArguments(std::vector<std::string> values,
   return arguments;
 }
 
+// The line after the summary that puts creature 2's old bytes back.
+const std::string undo = "undo: tindre --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10\n";
+
 class CliSetTest : public CliRunTest {};
 
 TEST_F(CliSetTest, WritesTheEightBytesWithoutTheGrid) {
@@ -27,7 +30,7 @@ TEST_F(CliSetTest, WritesTheEightBytesWithoutTheGrid) {
       run(setArguments({"20", "&H15", "2.2e1", "23", "24", "25", "26", "27.4"}));
   EXPECT_TRUE(outcome.exitedWith(0));
   EXPECT_EQ(outcome.out, "") << "no grid, no transcript";
-  EXPECT_EQ(outcome.err, lead + "14 15 16 17 18 19 1A 1B (8 of 8 written)\n");
+  EXPECT_EQ(outcome.err, lead + "14 15 16 17 18 19 1A 1B (8 of 8 written)\n" + undo);
   EXPECT_EQ(image(), imageWith(sampleImage(), 8));
 }
 
@@ -63,8 +66,8 @@ TEST_F(CliSetTest, ARefusedCreatureWritesNothing) {
     arguments.insert(arguments.end(), values.begin(), values.end());
     const CliOutcome outcome = run(arguments);
     EXPECT_TRUE(outcome.exitedWith(2)) << creature;
-    EXPECT_EQ(outcome.err, "tindre: creature '" + creature +
-                               "': not a number 1-32767; see 'tindre --help'\n");
+    EXPECT_EQ(outcome.err,
+              "tindre: creature '" + creature + "': not a number 1-32767; see 'tindre --help'\n");
     EXPECT_EQ(image(), sampleImage());
   }
 }
@@ -73,7 +76,7 @@ TEST_F(CliSetTest, EqualsKeepsAByte) {
   writeImage(sampleImage());
   const CliOutcome outcome = run(setArguments({"=", "21", "=", "23", "=", "25", "=", "27"}));
   EXPECT_TRUE(outcome.exitedWith(0));
-  EXPECT_EQ(outcome.err, lead + "8E 15 D3 17 00 19 FF 1B (4 of 8 written)\n");
+  EXPECT_EQ(outcome.err, lead + "8E 15 D3 17 00 19 FF 1B (4 of 8 written)\n" + undo);
   std::string expected = sampleImage();
   for (int k = 1; k < 8; k += 2) expected[recordOffset + k] = static_cast<char>(20 + k);
   EXPECT_EQ(image(), expected);

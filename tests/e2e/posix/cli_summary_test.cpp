@@ -11,6 +11,10 @@ using namespace tindre::testing::e2e;
 const std::string lead =
     "tindre: image.rom creature 2 at 0xAD4D: " + hexOf(originalRecord) + " -> ";
 
+// After bytes were written to FILE, the line that puts them back; a name typed at the prompt is
+// shaped and matched on disk, so it gets none.
+const std::string undo = "undo: tindre --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10\n";
+
 class CliSummaryTest : public CliRunTest {};
 
 TEST_F(CliSummaryTest, SaysWhatTheRunDid) {
@@ -24,7 +28,7 @@ TEST_F(CliSummaryTest, SaysWhatTheRunDid) {
       {"full run",
        {"image.rom", "2"},
        valueKeys(8),
-       lead + "14 15 16 17 18 19 1A 1B (8 of 8 written)\n"},
+       lead + "14 15 16 17 18 19 1A 1B (8 of 8 written)\n" + undo},
       {"typed name",
        {},
        "image.rom\r2\r" + valueKeys(8),
@@ -33,7 +37,7 @@ TEST_F(CliSummaryTest, SaysWhatTheRunDid) {
       {"error at the third value",
        {"image.rom", "2"},
        valueKeys(2) + "300\rk",
-       lead + "14 15 D3 25 00 0A FF 10 (2 of 8 written; Illegal function call)\n"},
+       lead + "14 15 D3 25 00 0A FF 10 (2 of 8 written; Illegal function call)\n" + undo},
       {"overflow at the first",
        {"image.rom", "2"},
        "k40000\rk",
@@ -42,7 +46,7 @@ TEST_F(CliSummaryTest, SaysWhatTheRunDid) {
       {"input ends",
        {"image.rom", "2"},
        valueKeys(3) + "9",
-       lead + "14 15 16 25 00 0A FF 10 (3 of 8 written; Input past end of file)\n"},
+       lead + "14 15 16 25 00 0A FF 10 (3 of 8 written; Input past end of file)\n" + undo},
       {"quiet", {"-q", "image.rom", "2"}, valueKeys(8), ""},
       {"quiet after an error", {"--quiet", "image.rom", "2"}, valueKeys(2) + "300\rk", ""},
       {"record never shown", {"image.rom"}, "", ""},

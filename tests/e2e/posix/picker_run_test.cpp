@@ -84,6 +84,8 @@ TEST_F(PickerRunTest, MoveChangeSeeTheSwatchWriteAndFindItInTheFileAndTheSummary
       "tindre: image.rom creature 2 at 0xAD4D: 8E 41 D3 25 00 0A FF 10 -> 8F 41"))
       << tool->screen().rowText(1) << "\n"
       << tool->screen().rowText(2);
+  EXPECT_TRUE(tool->screen().contains(
+      "undo: tindre --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10"));
   EXPECT_TRUE(tindre::testing::sameTermios(tool->termiosNow(), tool->initialTermios()));
 }
 

@@ -217,7 +217,8 @@ TEST_F(SignalSummaryTest, AHangUpWithSighupIgnoredEndsAsTheTerminalClosed) {
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(slurp(root / "errors"),
-            lead + "14 15 D3 25 00 0A FF 10 (2 of 8 written; terminal closed)\n");
+            lead + "14 15 D3 25 00 0A FF 10 (2 of 8 written; terminal closed)\n" +
+                "undo: tindre --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10\n");
   EXPECT_EQ(image(), imageWith(sampleImage(), 2));
 }
 

@@ -56,10 +56,12 @@ TEST(ScreenEncoderTraits, EachWayOfScrollingShowsTheSameScreen) {
       encoder.scrollBand();
       print(encoder, 29, 1, "new " + std::to_string(scrolls));
       const std::string bytes = frame(encoder);
-      if (!form.scrollBytes.empty())
+      if (!form.scrollBytes.empty()) {
         EXPECT_NE(bytes.find(form.scrollBytes), std::string::npos) << bytes;
-      if (form.name != std::string("CSI S"))
+      }
+      if (form.name != std::string("CSI S")) {
         EXPECT_EQ(bytes.find("\x1b[S"), std::string::npos) << "no CSI S where it is missing";
+      }
       screen.feed(bytes);
     }
     EXPECT_EQ(screen.rowText(1), "row 4");

@@ -1,0 +1,118 @@
+// --rgb's four colours and --load's palette file, made into record edits.
+#include "cli/colour_commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "cli/batch_set.h"
+#include "cli/message_text.h"
+#include "cli/record_edits.h"
+#include "palette/colour_format.h"
+#include "palette/colour_forms.h"
+#include "palette/palette_file.h"
+
+namespace tindre::cli {
+namespace {
+
+constexpr int failureExitCode = 1;
+
+void complain(const std::string& text) {
+  std::fputs(("tindre: " + MessageText::printable(text) + "\n").c_str(), stderr);
+}
+
+// The colours' values into the record's byte pairs, low byte first; a kept colour keeps both.
+void setColour(RecordEdit& edit, std::size_t colour, std::optional<std::uint16_t> value) {
+  if (!value) return;
+  edit.bytes[2 * colour] = static_cast<std::uint8_t>(*value);
+  edit.bytes[2 * colour + 1] = static_cast<std::uint8_t>(*value >> 8);
+}
+
+std::optional<std::string> readAll(const std::string& palette) {
+  std::string text;
+  if (palette == "-") {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
+      text.append(buffer, got);
+    if (std::ferror(stdin)) return std::nullopt;
+    return text;
+  }
+  std::ifstream stream(palette, std::ios::binary);
+  if (!stream) return std::nullopt;
+  text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  if (stream.bad()) return std::nullopt;
+  return text;
+}
+
+// The records the palette gives, CREATURE naming the one a GIMP or JASC-PAL palette is for, or
+// picking one of a JSON palette's records.
+std::variant<std::vector<RecordEdit>, std::string> editsOf(const PaletteContent& content,
+                                                           std::optional<std::int16_t> creature) {
+  std::vector<RecordEdit> edits;
+  for (const PaletteEntry& entry : content.entries) {
+    const std::optional<std::int16_t> number = entry.creature ? entry.creature : creature;
+    if (!number) return std::string("a GIMP or JASC-PAL palette names no creature: give CREATURE");
+    if (creature && entry.creature && *entry.creature != *creature) continue;
+    RecordEdit edit{*number, {}};
+    for (std::size_t k = 0; k < edit.bytes.size(); ++k) edit.bytes[k] = entry.bytes[k];
+    edits.push_back(edit);
+  }
+  if (edits.empty()) {
+    return creature ? "creature " + std::to_string(*creature) + " is not in it"
+                    : std::string("no records in it");
+  }
+  return edits;
+}
+
+}  // namespace
+
+int ColourCommands::runRgb(const Invocation& invocation, platform::FileSystem& files,
+                           platform::BackupFiles& made, CommandShell shell) {
+  RecordEdit edit{std::get<std::int16_t>(BatchSet::creatureOf(*invocation.creature)), {}};
+  std::vector<std::string> notes;
+  for (std::size_t c = 0; c < ColourFormat::colourCount; ++c) {
+    const std::string& typed = invocation.values[c];
+    const auto read = ColourForms::read(typed);
+    if (const auto* refusal = std::get_if<std::string>(&read)) {
+      complain("colour " + std::to_string(c + 1) + " (" + std::string(ColourFormat::names[c]) +
+               ") '" + typed + "': " + *refusal);
+      return failureExitCode;
+    }
+    const TypedColour& colour = std::get<TypedColour>(read);
+    setColour(edit, c, colour.value);
+    if (colour.note) notes.push_back(std::string(ColourFormat::names[c]) + ": " + *colour.note);
+  }
+  for (const std::string& note : notes) complain(note);
+  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, shell), files, made);
+}
+
+int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& files,
+                            platform::BackupFiles& made, CommandShell shell) {
+  const std::string& palette = *invocation.palette;
+  const std::string shown = palette == "-" ? "standard input" : palette;
+  const auto text = readAll(palette);
+  if (!text) {
+    complain(shown + ": cannot be read");
+    return failureExitCode;
+  }
+  const PaletteReading reading = PaletteFile::read(*text);
+  if (const auto* refusal = std::get_if<std::string>(&reading)) {
+    complain(shown + ": " + *refusal);
+    return failureExitCode;
+  }
+  std::optional<std::int16_t> creature;
+  if (invocation.creature)
+    creature = std::get<std::int16_t>(BatchSet::creatureOf(*invocation.creature));
+  const PaletteContent& content = std::get<PaletteContent>(reading);
+  auto edits = editsOf(content, creature);
+  if (const auto* refusal = std::get_if<std::string>(&edits)) {
+    complain(shown + ": " + *refusal);
+    return failureExitCode;
+  }
+  for (const std::string& note : content.notes) complain(shown + ": " + note);
+  return RecordEdits::run(std::get<std::vector<RecordEdit>>(edits),
+                          RecordEdits::settingsOf(invocation, shell), files, made);
+}
+
+}  // namespace tindre::cli

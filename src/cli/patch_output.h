@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tindre::cli {
+
+enum class PatchKind { Ips, Bps };
+
+// --patch OUT: the change written as a patch instead of into FILE, which is only read.
+class PatchOutput {
+ public:
+  // Told by OUT's extension, in either case: ".ips" or ".bps"; nothing for any other.
+  static std::optional<PatchKind> kindOf(std::string_view out);
+  // Why OUT cannot take the patch of FILE: it names FILE itself.
+  static std::optional<std::string> problemWith(const std::string& out, const std::string& file);
+  // The patch that turns source into target, or why there is none.
+  static std::variant<std::vector<std::uint8_t>, std::string> make(
+      PatchKind kind, std::span<const std::uint8_t> source, std::span<const std::uint8_t> target);
+  // Writes a temporary beside OUT and renames it over OUT once whole, so that OUT is either what
+  // it was or the whole patch; why not otherwise, the temporary removed.
+  static std::optional<std::string> write(const std::string& out,
+                                          std::span<const std::uint8_t> patch);
+};
+
+}  // namespace tindre::cli

@@ -1,0 +1,241 @@
+// The writing commands' one engine: every record read and checked, then written in place, into a
+// patch, or nowhere; a summary line for each.
+#include "cli/record_edits.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "cli/backup.h"
+#include "cli/message_text.h"
+#include "cli/patch_output.h"
+#include "cli/record_extent.h"
+#include "cli/summary.h"
+#include "files/file_channel.h"
+#include "palette/colour_format.h"
+#include "palette/palette_table.h"
+#include "runtime/message_catalogue.h"
+#include "runtime/run_time_error.h"
+
+namespace tindre::cli {
+namespace {
+
+constexpr std::int16_t imageChannel = 1;
+constexpr int failureExitCode = 1;
+constexpr std::size_t readChunk = 32 * 1024;
+
+using Bytes = std::array<std::uint8_t, 8>;
+
+void complain(const std::string& text) {
+  std::fputs(("tindre: " + MessageText::printable(text) + "\n").c_str(), stderr);
+}
+
+std::uint32_t offsetOf(std::int16_t creature) {
+  return static_cast<std::uint32_t>(PaletteTable::positionOf(creature, 0) - 1);
+}
+
+// A record as read before anything is written.
+struct ReadRecord {
+  Bytes before{};
+};
+
+ReadRecord readOne(PaletteTable& table, std::int16_t creature) {
+  return {ColourFormat::bytesOf(table.readRecord(creature))};
+}
+
+std::vector<ReadRecord> readAll(PaletteTable& table, std::span<const RecordEdit> edits) {
+  std::vector<ReadRecord> records;
+  for (const RecordEdit& edit : edits) records.push_back(readOne(table, edit.creature));
+  return records;
+}
+
+// The refusal of a record that is not wholly inside FILE, unless --grow.
+std::optional<std::string> pastEndRefusal(FileChannel& channels, std::span<const RecordEdit> edits,
+                                          const EditSettings& settings) {
+  if (settings.grow) return std::nullopt;
+  for (const RecordEdit& edit : edits) {
+    const auto extent = RecordExtent::of(channels, imageChannel, edit.creature);
+    if (extent && !extent->whollyInside()) return settings.file + ": " + extent->refusal();
+  }
+  return std::nullopt;
+}
+
+Bytes edited(const Bytes& before, const RecordEdit& edit) {
+  Bytes now = before;
+  for (std::size_t k = 0; k < now.size(); ++k) now[k] = edit.bytes[k].value_or(before[k]);
+  return now;
+}
+
+int changedCount(const Bytes& before, const Bytes& now) {
+  int count = 0;
+  for (std::size_t k = 0; k < before.size(); ++k) count += before[k] != now[k] ? 1 : 0;
+  return count;
+}
+
+// The summary line for each record and, after a write in place, the line that undoes it. A
+// command of one record always has its line; of several, only the records that changed.
+class Report {
+ public:
+  Report(const EditSettings& settings, std::size_t records)
+      : settings_(settings), every_(records == 1) {}
+
+  void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable) {
+    if (settings_.quiet || (!every_ && account.before == account.now && !tail)) return;
+    account.fileName = settings_.file;
+    account.recordShown = true;
+    if (const auto line = Summary::line(account, tail)) std::fputs(line->c_str(), stderr);
+    if (!undoable || account.bytesWritten == 0) return;
+    const auto undo =
+        UndoLine::text(settings_.file, account.creature, account.before, settings_.shell);
+    if (undo) std::fputs(undo->c_str(), stderr);
+  }
+
+ private:
+  const EditSettings& settings_;
+  bool every_;
+};
+
+std::vector<std::uint8_t> wholeImage(FileChannel& channels) {
+  std::vector<std::uint8_t> image;
+  std::string text(readChunk, ' ');
+  for (std::int32_t position = 1;; position += static_cast<std::int32_t>(readChunk)) {
+    channels.readAt(imageChannel, position, text);
+    const auto moved =
+        static_cast<std::size_t>(channels.block(imageChannel)->currentPosition - (position - 1));
+    image.insert(image.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(moved));
+    if (moved < readChunk) return image;
+  }
+}
+
+// A dry run or a patch: FILE is only read; the change is made on a copy in memory.
+int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& settings,
+                      platform::FileSystem& files) {
+  std::vector<std::uint8_t> source;
+  std::vector<ReadRecord> records;
+  try {
+    FileChannel channels(files);
+    PaletteTable table(channels, imageChannel);
+    channels.openForReading(settings.file, imageChannel);
+    records = readAll(table, edits);
+    if (const auto refusal = pastEndRefusal(channels, edits, settings)) {
+      complain(*refusal);
+      return failureExitCode;
+    }
+    source = wholeImage(channels);
+    channels.closeAll();
+  } catch (const RunTimeError& failure) {
+    complain(settings.file + ": " + std::string(MessageCatalogue::messageOfError(failure.code())));
+    return failureExitCode;
+  }
+  std::vector<std::uint8_t> target = source;
+  Report report(settings, edits.size());
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const std::uint32_t offset = offsetOf(edits[i].creature);
+    const Bytes now = edited(records[i].before, edits[i]);
+    // Only the bytes given are written, as in place: a kept byte past the end stays missing.
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      if (!edits[i].bytes[k]) continue;
+      if (target.size() <= offset + k) target.resize(offset + k + 1, 0);
+      target[offset + k] = now[k];
+    }
+    const int changes = changedCount(records[i].before, now);
+    const std::string tail =
+        settings.dryRun ? "dry run: " + std::to_string(changes) + " would change"
+                        : std::to_string(changes) + " changed in the patch " + *settings.patch;
+    report.record({"", offset, edits[i].creature, records[i].before, now, true, 0, std::nullopt},
+                  tail, false);
+  }
+  if (settings.dryRun) return 0;
+  auto patch = PatchOutput::make(*PatchOutput::kindOf(*settings.patch), source, target);
+  if (const auto* refusal = std::get_if<std::string>(&patch)) {
+    complain(*settings.patch + ": " + *refusal);
+    return failureExitCode;
+  }
+  if (const auto problem = PatchOutput::write(*settings.patch, std::get<0>(patch))) {
+    complain(*settings.patch + ": " + *problem);
+    return failureExitCode;
+  }
+  return 0;
+}
+
+int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
+               platform::FileSystem& files, platform::BackupFiles& made) {
+  // FILE is the name the channel is opened with, and the host path it stands for.
+  FileChannel channels(files);
+  channels.setAlias(settings.file, settings.file);
+  PaletteTable table(channels, imageChannel);
+  std::optional<BackupBeforeWrite> backup;
+  if (settings.backup) {
+    backup.emplace(files, made, channels, imageChannel, settings.file);
+    table.addObserver(*backup);
+  }
+  std::vector<ReadRecord> records;
+  try {
+    channels.open(settings.file, imageChannel, FileChannel::noRecordLength,
+                  FileChannel::byteAddressedMode);
+    records = readAll(table, edits);
+    if (const auto refusal = pastEndRefusal(channels, edits, settings)) {
+      complain(*refusal);
+      return failureExitCode;
+    }
+  } catch (const RunTimeError& failure) {
+    complain(std::string(MessageCatalogue::messageOfError(failure.code())));
+    return failureExitCode;
+  }
+  Report report(settings, edits.size());
+  std::optional<std::uint16_t> failure;
+  bool backupTold = false;
+  for (std::size_t i = 0; i < edits.size() && !failure; ++i) {
+    const RecordEdit& edit = edits[i];
+    RecordAccount account{"",
+                          offsetOf(edit.creature),
+                          edit.creature,
+                          records[i].before,
+                          records[i].before,
+                          true,
+                          0,
+                          std::nullopt};
+    try {
+      // The table tells its observers (the backup first) of the writes to the record it read
+      // last, so each record is read again just before its writes.
+      if (edits.size() > 1) account.before = account.now = readOne(table, edit.creature).before;
+      for (int k = 0; k < 8; ++k) {
+        if (!edit.bytes[k]) continue;
+        table.writeByte(edit.creature, k, std::string(1, static_cast<char>(*edit.bytes[k])));
+        account.now[k] = *edit.bytes[k];
+        ++account.bytesWritten;
+      }
+      if (i + 1 == edits.size()) channels.closeAll();
+    } catch (const RunTimeError& refusal) {
+      failure = refusal.code();
+    }
+    // The backup is made before the first write, and told once, on that record's line.
+    if (backup && backup->outcome() && !std::exchange(backupTold, true)) {
+      account.backup = backup->outcome();
+    }
+    if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
+    report.record(
+        account, failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, true);
+  }
+  return failure ? failureExitCode : 0;
+}
+
+}  // namespace
+
+EditSettings RecordEdits::settingsOf(const Invocation& invocation, CommandShell shell) {
+  return {invocation.file.value_or(""),
+          invocation.backup,
+          invocation.grow,
+          invocation.quiet,
+          invocation.dryRun,
+          invocation.patch,
+          shell};
+}
+
+int RecordEdits::run(std::span<const RecordEdit> edits, const EditSettings& settings,
+                     platform::FileSystem& files, platform::BackupFiles& made) {
+  if (settings.dryRun || settings.patch) return runWithoutWriting(edits, settings, files);
+  return runInPlace(edits, settings, files, made);
+}
+
+}  // namespace tindre::cli

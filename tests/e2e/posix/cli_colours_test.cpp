@@ -1,0 +1,324 @@
+// Colours typed as colours, palettes out and in, patches and dry runs, and the undo line, through
+// the built tool and real files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "e2e/posix/cli_run.h"
+#include "palette/patch_appliers.h"
+
+namespace {
+
+using namespace tindre::testing::e2e;
+using tindre::testing::applyBps;
+using tindre::testing::applyIps;
+using tindre::testing::Bytes;
+
+// A 64 KiB image whose bytes all differ from their neighbours', so that a byte moved or lost
+// shows.
+std::string variedImage() {
+  std::string bytes(64 * 1024, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 37 + (i >> 8)) & 0xFF);
+  return bytes;
+}
+
+std::string withBytes(std::string image, std::size_t offset, const std::string& bytes) {
+  image.replace(offset, bytes.size(), bytes);
+  return image;
+}
+
+Bytes bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+class CliColoursTest : public CliRunTest {
+ protected:
+  void writeFile(const std::string& name, const std::string& text) const {
+    std::ofstream(work / name, std::ios::binary) << text;
+  }
+};
+
+// Each form of --rgb as normal 1 of creature 2, against the two bytes it writes.
+TEST_F(CliColoursTest, EachColourFormWritesItsBytes) {
+  struct Case {
+    std::string typed;
+    std::string bytes;  // empty: refused, with this message
+    std::string err;
+  };
+  const std::string note = "tindre: normal 1: ";
+  const std::vector<Case> cases{
+      {"#DE2921", "\xBB\x10", ""},
+      {"#de2921", "\xBB\x10", ""},
+      {"#FF3920", "\xFF\x10", note + "#FF3920 -> #FF3921\n"},
+      {"#000000", std::string("\0\0", 2), ""},
+      {"#040404", std::string("\0\0", 2), note + "#040404 -> #000000\n"},
+      {"#050505", "\x21\x04", note + "#050505 -> #080808\n"},
+      {"#FAFAFA", "\xDE\x7B", note + "#FAFAFA -> #F7F7F7\n"},
+      {"#FBFBFB", "\xFF\x7F", note + "#FBFBFB -> #FFFFFF\n"},
+      {"#FFFFFF", "\xFF\x7F", ""},
+      {"#F00", std::string("\x1F\0", 2), ""},
+      {"31,0,0", std::string("\x1F\0", 2), ""},
+      {"0,31,0", "\xE0\x03", ""},
+      {"0x7C00", std::string("\0\x7C", 2), ""},
+      {"$10bb", "\xBB\x10", ""},
+      {"0x8000", std::string("\0\x80", 2), ""},
+      {"=", "\x8E\x41", ""},
+      {"32,0,0", "",
+       "tindre: colour 1 (normal 1) '32,0,0': channel 32 is above 31 (R,G,B takes the stored 5 "
+       "bits)\n"},
+      {"#12345", "", "tindre: colour 1 (normal 1) '#12345': 5 hex digits after #, 6 or 3 needed\n"},
+      {"0x10000", "",
+       "tindre: colour 1 (normal 1) '0x10000': the stored value is 1 to 4 hex digits after 0x or "
+       "$\n"},
+  };
+  for (const Case& c : cases) {
+    writeImage(sampleImage());
+    const CliOutcome outcome = run({"--rgb", "-q", "image.rom", "2", c.typed, "=", "=", "="});
+    if (c.bytes.empty()) {
+      EXPECT_TRUE(outcome.exitedWith(1)) << c.typed;
+      EXPECT_EQ(image(), sampleImage()) << c.typed;
+    } else {
+      EXPECT_TRUE(outcome.exitedWith(0)) << c.typed << ": " << outcome.err;
+      EXPECT_EQ(image(), withBytes(sampleImage(), recordOffset, c.bytes)) << c.typed;
+    }
+    EXPECT_EQ(outcome.err, c.err) << c.typed;
+  }
+}
+
+TEST_F(CliColoursTest, EveryColourIsCheckedBeforeAnyIsWritten) {
+  writeImage(sampleImage());
+  const CliOutcome outcome = run({"--rgb", "image.rom", "2", "#FFFFFF", "#000", "#GGG", "="});
+  EXPECT_TRUE(outcome.exitedWith(1));
+  EXPECT_EQ(outcome.err, "tindre: colour 3 (shiny 1) '#GGG': not a hex digit after #\n");
+  EXPECT_EQ(image(), sampleImage());
+}
+
+TEST_F(CliColoursTest, SetTakesHexBytes) {
+  writeImage(sampleImage());
+  const CliOutcome outcome =
+      run({"--set", "-q", "image.rom", "2", "0xff", "$0A", "0X1", "=", "=", "=", "=", "12"});
+  EXPECT_TRUE(outcome.exitedWith(0)) << outcome.err;
+  EXPECT_EQ(image(), withBytes(sampleImage(), recordOffset,
+                               std::string("\xFF\x0A\x01\x25\x00\x0A\xFF\x0C", 8)));
+  for (const std::string bad : {"0x100", "$", "0xZZ"}) {
+    writeImage(sampleImage());
+    const CliOutcome refused =
+        run({"--set", "image.rom", "2", bad, "=", "=", "=", "=", "=", "=", "="});
+    EXPECT_TRUE(refused.exitedWith(1)) << bad;
+    EXPECT_EQ(image(), sampleImage()) << bad;
+  }
+}
+
+// --show's JSON loads back unchanged, and one colour edited in it changes just its two bytes.
+TEST_F(CliColoursTest, TheShownJsonLoadsBack) {
+  writeImage(variedImage());
+  const CliOutcome shown = run({"--show", "--json", "image.rom", "1-50"});
+  ASSERT_TRUE(shown.exitedWith(0)) << shown.err;
+  const CliOutcome same = run({"--load", "image.rom", "-"}, shown.out);
+  EXPECT_TRUE(same.exitedWith(0)) << same.err;
+  EXPECT_EQ(same.err, "") << "no record changed";
+  EXPECT_EQ(image(), variedImage());
+
+  // Creature 7's normal 2: its rgb is the second in its line.
+  std::string edited = shown.out;
+  const std::size_t line = edited.find("{\"creature\":7,");
+  ASSERT_NE(line, std::string::npos);
+  const std::size_t second = edited.find("\"rgb\":\"#", edited.find("\"rgb\":\"#", line) + 1);
+  edited.replace(second + 7, 7, "#FF3921");
+  const CliOutcome changed = run({"--load", "image.rom", "-"}, edited);
+  EXPECT_TRUE(changed.exitedWith(0)) << changed.err;
+  EXPECT_EQ(image(), withBytes(variedImage(), offsetOf(7, 2), "\xFF\x10"));
+  EXPECT_NE(changed.err.find("creature 7 at 0xAD75:"), std::string::npos) << changed.err;
+  EXPECT_EQ(std::count(changed.err.begin(), changed.err.end(), '\n'), 2) << "summary and undo";
+}
+
+TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) {
+  const std::string bytes = R"("bytes": [1, 2, 3, 4, 5, 6, 7, 8])";
+  struct Case {
+    std::string palette;
+    std::vector<std::string> extra;
+    std::string refusal;
+  };
+  const std::vector<Case> cases{
+      {"[{\"creature\": 3, " + bytes + "}, {\"creature\": 3, " + bytes + "}]",
+       {},
+       "palette: creature 3: given twice (records 1 and 2)"},
+      {R"([{"creature": 2, "bytes": [1, 2, 3, 4, 5, 6, 7, 8, 9]}])",
+       {},
+       "palette: creature 2: bytes: 8 values expected, not 9"},
+      {R"([{"creature": 2, "bytes": [1, 2, 3, 4, 5, 6, 7, 256]}])",
+       {},
+       "palette: creature 2: bytes[7]: 256 is not a byte (0 to 255)"},
+      {R"([{"creature": 2, "colours": [{"rgb": "#GGG"}, {}, {}, {}]}])",
+       {},
+       "palette: creature 2: colour 1 (normal 1): rgb: not a hex digit after #"},
+      {"[{\"creature\": 1, " + bytes + "},\n {\"creature\": 2, \"bytes\": [1 2]}]",
+       {},
+       "palette: line 2, column 30: syntax error while parsing array - unexpected number literal; "
+       "expected ']'"},
+      // The image ends long before creature 9000's record: FILE's refusal, not the palette's.
+      {"[{\"creature\": 1, " + bytes + "}, {\"creature\": 9000, " + bytes + "}]",
+       {},
+       "image.rom: the record of creature 9000 at 0x1C67D ends past the end of the file (65536 "
+       "bytes); nothing written (--grow lengthens the file)"},
+      {"GIMP Palette\n1 2 3\n4 5 6\n7 8 9\n10 11 12\n",
+       {},
+       "palette: a GIMP or JASC-PAL palette names no creature: give CREATURE"},
+      {"JASC-PAL\r\n0100\r\n4\r\n1 2 3\r\n4 5 6\r\n",
+       {"2"},
+       "palette: line 6, column 1: 2 colours; a record holds exactly 4 (normal 1, normal 2, shiny "
+       "1, "
+       "shiny 2)"},
+  };
+  for (const Case& c : cases) {
+    writeImage(sampleImage());
+    writeFile("palette", c.palette);
+    std::vector<std::string> arguments{"--load", "image.rom", "palette"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const CliOutcome outcome = run(arguments);
+    EXPECT_TRUE(outcome.exitedWith(1)) << c.palette;
+    EXPECT_EQ(outcome.err, "tindre: " + c.refusal + "\n");
+    EXPECT_EQ(image(), sampleImage()) << c.palette;
+  }
+}
+
+TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {
+  // Bit 15 of each colour clear: an 8-bit palette has no room for it.
+  const std::string record("\xBB\x10\x31\x2A\xD3\x7C\x31\x38", 8);
+  const std::string shown = withBytes(sampleImage(), recordOffset, record);
+  for (const std::string format : {"gpl", "pal"}) {
+    writeImage(shown);
+    const CliOutcome palette = run({"--show", "--format=" + format, "image.rom", "2"});
+    ASSERT_TRUE(palette.exitedWith(0)) << palette.err;
+    writeFile("creature." + format, palette.out);
+    writeImage(sampleImage());
+    const CliOutcome loaded = run({"--load", "-q", "image.rom", "creature." + format, "2"});
+    EXPECT_TRUE(loaded.exitedWith(0)) << loaded.err;
+    EXPECT_EQ(image(), shown) << format;
+  }
+}
+
+// A patch leaves FILE as it is, and applied gives the image --set itself would have made.
+TEST_F(CliColoursTest, APatchGivesTheImageTheWriteWouldMake) {
+  const std::vector<std::string> values{"20", "0x15", "=", "23", "24", "=", "26", "27"};
+  std::vector<std::string> set{"--set", "-q", "image.rom", "2"};
+  set.insert(set.end(), values.begin(), values.end());
+  writeImage(sampleImage());
+  ASSERT_TRUE(run(set).exitedWith(0));
+  const std::string written = image();
+  for (const std::string name : {"change.ips", "change.BPS"}) {
+    emptyWork();
+    writeImage(sampleImage());
+    std::vector<std::string> arguments = set;
+    arguments.insert(arguments.begin() + 1, {"--patch", name});
+    const CliOutcome outcome = run(arguments);
+    EXPECT_TRUE(outcome.exitedWith(0)) << outcome.err;
+    EXPECT_EQ(image(), sampleImage()) << "FILE is only read";
+    EXPECT_EQ(workEntries(), (std::vector<std::string>{name, "image.rom"})) << "no temporary left";
+    const Bytes patch = bytesOf(slurp(work / name));
+    const Bytes target = name.ends_with("ips") ? applyIps(bytesOf(sampleImage()), patch)
+                                               : applyBps(bytesOf(sampleImage()), patch);
+    EXPECT_EQ(target, bytesOf(written)) << name;
+  }
+}
+
+TEST_F(CliColoursTest, APatchOfSeveralRecordsThatGrowsTheFile) {
+  const std::string image = sampleImage();
+  writeImage(image);
+  const std::size_t past = (image.size() - 44357) / 8 + 5;  // a record past the end
+  const std::string palette =
+      "[{\"creature\": 1, \"bytes\": [1, 1, 1, 1, 1, 1, 1, 1]}, "
+      "{\"creature\": " +
+      std::to_string(past) + ", \"bytes\": [2, 2, 2, 2, 2, 2, 2, 2]}]";
+  writeFile("palette.json", palette);
+  EXPECT_TRUE(run({"--load", "--patch=p.bps", "image.rom", "palette.json"}).exitedWith(1));
+  const CliOutcome outcome =
+      run({"--load", "--grow", "--patch=p.bps", "image.rom", "palette.json"});
+  EXPECT_TRUE(outcome.exitedWith(0)) << outcome.err;
+  std::string expected = withBytes(image, offsetOf(1), std::string(8, '\1'));
+  expected.resize(offsetOf(static_cast<int>(past)) + 8, '\0');
+  expected = withBytes(expected, offsetOf(static_cast<int>(past)), std::string(8, '\2'));
+  EXPECT_EQ(applyBps(bytesOf(image), bytesOf(slurp(work / "p.bps"))), bytesOf(expected));
+  EXPECT_EQ(this->image(), image);
+}
+
+TEST_F(CliColoursTest, APatchNameIsCheckedBeforeAnythingRuns) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--patch", "out.txt"},
+       "tindre: option '--patch' takes a file ending in .ips or .bps, not 'out.txt'; see 'tindre "
+       "--help'\n"},
+      {{"--patch", "./image.rom.ips", "--backup"},
+       "tindre: option '--backup' does not go with --patch or --dry-run: FILE is only read; see "
+       "'tindre --help'\n"},
+  };
+  for (const auto& [options, refusal] : cases) {
+    writeImage(sampleImage());
+    std::vector<std::string> arguments{"--rgb", "image.rom", "2", "#FFF", "=", "=", "="};
+    arguments.insert(arguments.begin(), options.begin(), options.end());
+    const CliOutcome outcome = run(arguments);
+    EXPECT_TRUE(outcome.exitedWith(2));
+    EXPECT_EQ(outcome.err, refusal);
+    EXPECT_EQ(workEntries(), std::vector<std::string>{"image.rom"});
+  }
+  // FILE itself, however it is spelled, is never the patch.
+  fs::create_directory(work / "d");
+  writeImage(sampleImage(), "d/x.ips");
+  const CliOutcome same =
+      run({"--rgb", "--patch", "d/../d/x.ips", "d/x.ips", "2", "#FFF", "=", "=", "="});
+  EXPECT_TRUE(same.exitedWith(2));
+  EXPECT_EQ(same.err,
+            "tindre: option '--patch': the patch would be written over FILE itself; see "
+            "'tindre --help'\n");
+  EXPECT_EQ(image("d/x.ips"), sampleImage());
+}
+
+TEST_F(CliColoursTest, ADryRunSaysWhatWouldChangeAndWritesNothing) {
+  writeImage(sampleImage());
+  const CliOutcome outcome =
+      run({"--rgb", "--dry-run", "image.rom", "2", "#FFFFFF", "=", "=", "="});
+  EXPECT_TRUE(outcome.exitedWith(0));
+  EXPECT_EQ(outcome.err,
+            "tindre: image.rom creature 2 at 0xAD4D: 8E 41 D3 25 00 0A FF 10 -> FF 7F "
+            "D3 25 00 0A FF 10 (0 of 8 written; dry run: 2 would change)\n");
+  EXPECT_EQ(workEntries(), std::vector<std::string>{"image.rom"});
+  EXPECT_EQ(image(), sampleImage());
+}
+
+TEST_F(CliColoursTest, ARecordPastTheEndNeedsGrow) {
+  writeImage(sampleImage());
+  const std::vector<std::string> colours{"#FFF", "=", "=", "="};
+  std::vector<std::string> arguments{"--rgb", "-q", "image.rom", "8000"};
+  arguments.insert(arguments.end(), colours.begin(), colours.end());
+  const CliOutcome refused = run(arguments);
+  EXPECT_TRUE(refused.exitedWith(1));
+  EXPECT_EQ(image(), sampleImage());
+  arguments.insert(arguments.begin() + 1, "--grow");
+  EXPECT_TRUE(run(arguments).exitedWith(0));
+  EXPECT_EQ(image().size(), offsetOf(8000) + 2) << "the bytes kept are not written";
+  EXPECT_EQ(image().substr(offsetOf(8000), 2), "\xFF\x7F");
+}
+
+// The undo line, pasted into a shell, puts the old bytes back, whatever the name holds.
+TEST_F(CliColoursTest, TheUndoLineRunByAShellRestoresTheImage) {
+  const std::string name = "my 'odd' $name.rom";
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--rgb", name, "2", "#FFF", "#000", "=", "1,2,3"},
+        std::vector<std::string>{"--set", name, "2", "1", "2", "3", "4", "5", "6", "7", "8"},
+        std::vector<std::string>{"--backup", name, "2"}}) {
+    emptyWork();
+    writeImage(sampleImage(), name);
+    const CliOutcome outcome = run(command, command[0] == "--backup" ? valueKeys(8) : "");
+    ASSERT_TRUE(outcome.exitedWith(0)) << outcome.err;
+    ASSERT_NE(image(name), sampleImage());
+    const std::size_t undo = outcome.err.find("undo: tindre ");
+    ASSERT_NE(undo, std::string::npos) << outcome.err;
+    const std::string line =
+        outcome.err.substr(undo + 13, outcome.err.find('\n', undo) - undo - 13);
+    const std::string shell = "cd '" + work.string() + "' && '" + toolPath().string() + "' " + line;
+    EXPECT_EQ(std::system(shell.c_str()), 0) << line;
+    EXPECT_EQ(image(name), sampleImage()) << line;
+  }
+}
+
+}  // namespace
