@@ -17,6 +17,7 @@
 #include "cli/message_text.h"
 #include "cli/picker_image.h"
 #include "cli/show_command.h"
+#include "cli/standard_streams.h"
 #include "cli/summary.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
@@ -28,6 +29,7 @@
 #include "palette/palette_table.h"
 #include "picker/picker_session.h"
 #include "platform/host.h"
+#include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
@@ -89,7 +91,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);
   FileChannel channels(host.files());
-  PaletteTable table(channels, PaletteEditor::romChannel);
+  PaletteTable table(channels, PaletteTable::imageChannel);
   fromCommandLine.attach(channels, table, host.files(), host.backupFiles());
   // The colours beside the grid observe the table and the typed line; the script knows nothing
   // of them.
@@ -120,7 +122,7 @@ tindre::picker::ColourShowing showingFor(tindre::platform::CellDisplay::ColourRe
 }
 
 void complain(const std::string& text) {
-  std::cerr << "tindre: " << tindre::cli::MessageText::printable(text) << std::endl;
+  tindre::cli::writeStandardError("tindre: " + tindre::cli::MessageText::printable(text) + "\n");
 }
 
 // --pick FILE [CREATURE]: the picker on the terminal, the summary once it is given back. The image
@@ -131,21 +133,21 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {
     complain("--pick needs a terminal that can move its cursor, for its output and its keys");
-    return cli::CommandLine::usageExitCode;
+    return exitStatus::usage;
   }
   setFloatingPointEnvironment();
   cli::PickerImage image(host.files(), host.backupFiles(), invocation);
   const std::string& file = *invocation.file;
   if (const auto problem = image.open()) {
     complain(file + ": " + *problem);
-    return cli::Launch::failureExitCode;
+    return exitStatus::failure;
   }
   const auto creature =
       std::get<std::int16_t>(cli::BatchSet::creatureOf(invocation.creature.value_or("1")));
   auto record = image.read(creature);
   if (const auto* refusal = std::get_if<std::string>(&record)) {
     complain(file + ": " + *refusal);
-    return cli::Launch::failureExitCode;
+    return exitStatus::failure;
   }
   host.installEmergencyHandlers();
   if (!invocation.quiet)
@@ -171,9 +173,8 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.forgetFarewell();  // the ordinary summary says it, once
   if (!invocation.quiet)
     for (const std::string& line : image.summaryLines(endError, platform::pastedCommandShell()))
-      std::cerr << line;
-  std::cerr.flush();
-  return endError ? cli::Launch::failureExitCode : 0;
+      cli::writeStandardError(line);
+  return endError ? exitStatus::failure : exitStatus::success;
 }
 
 int runProgram(int argc, char** argv) {
@@ -181,8 +182,8 @@ int runProgram(int argc, char** argv) {
   // The command line is settled before the terminal is touched. A name is never taken for another.
   const auto arguments = platform::commandLineArguments(argc, argv);
   if (!arguments) {
-    std::fputs("tindre: an argument is not valid Unicode\n", stderr);
-    return cli::Launch::failureExitCode;
+    cli::writeStandardError("tindre: an argument is not valid Unicode\n");
+    return exitStatus::failure;
   }
   // The program's name stays out.
   const std::vector<std::string_view> views(arguments->begin() + (arguments->empty() ? 0 : 1),
@@ -222,7 +223,7 @@ int failForWantOfMemory() {
   using namespace tindre;
   for (const auto text : ProgramEnd::lowLevelReport(message::StartUpOutOfMemory))
     platform::writeStandardOutputNow(text);
-  return ProgramEnd::failedLowLevel;
+  return exitStatus::lowLevel;
 }
 
 }  // namespace

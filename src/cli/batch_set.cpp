@@ -1,24 +1,23 @@
 // The batch form: every value checked first, then each byte written with its own positioned write.
 #include "cli/batch_set.h"
 
-#include <cstdio>
-
 #include "cli/message_text.h"
 #include "cli/record_edits.h"
+#include "cli/standard_streams.h"
 #include "console/entry_scanner.h"
 #include "palette/typed_value.h"
+#include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::cli {
 namespace {
 
-constexpr int failureExitCode = 1;
 constexpr std::string_view keepByte = "=";
 constexpr std::string_view creaturesFromOne = "creatures are numbered from 1";
 
 void complain(const std::string& text) {
-  std::fputs(("tindre: " + MessageText::printable(text) + "\n").c_str(), stderr);
+  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
 }
 
 // The whole argument as one number item of the kind, as line entry reads a typed line; an empty
@@ -71,14 +70,14 @@ int BatchSet::run(const Invocation& invocation, platform::FileSystem& files,
   const auto creature = creatureOf(*invocation.creature);
   if (const auto* refusal = std::get_if<std::string>(&creature)) {
     complain("creature '" + *invocation.creature + "': " + *refusal);
-    return failureExitCode;
+    return exitStatus::failure;
   }
   RecordEdit edit{std::get<std::int16_t>(creature), {}};
   for (std::size_t k = 0; k < edit.bytes.size(); ++k) {
     auto byte = byteOf(invocation.values[k]);
     if (const auto* refusal = std::get_if<std::string>(&byte)) {
       complain("value " + std::to_string(k) + " '" + invocation.values[k] + "': " + *refusal);
-      return failureExitCode;
+      return exitStatus::failure;
     }
     edit.bytes[k] = std::get<BatchByte>(byte);
   }

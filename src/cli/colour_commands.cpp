@@ -1,7 +1,6 @@
 // --rgb's four colours and --load's palette file, made into record edits.
 #include "cli/colour_commands.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -9,17 +8,17 @@
 #include "cli/batch_set.h"
 #include "cli/message_text.h"
 #include "cli/record_edits.h"
+#include "cli/standard_streams.h"
 #include "palette/colour_format.h"
 #include "palette/colour_forms.h"
 #include "palette/palette_file.h"
+#include "runtime/exit_status.h"
 
 namespace tindre::cli {
 namespace {
 
-constexpr int failureExitCode = 1;
-
 void complain(const std::string& text) {
-  std::fputs(("tindre: " + MessageText::printable(text) + "\n").c_str(), stderr);
+  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
 }
 
 // The colours' values into the record's byte pairs, low byte first; a kept colour keeps both.
@@ -77,7 +76,7 @@ int ColourCommands::runRgb(const Invocation& invocation, platform::FileSystem& f
     if (const auto* refusal = std::get_if<std::string>(&read)) {
       complain("colour " + std::to_string(c + 1) + " (" + std::string(ColourFormat::names[c]) +
                ") '" + typed + "': " + *refusal);
-      return failureExitCode;
+      return exitStatus::failure;
     }
     const TypedColour& colour = std::get<TypedColour>(read);
     setColour(edit, c, colour.value);
@@ -94,12 +93,12 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
   const auto text = readAll(palette);
   if (!text) {
     complain(shown + ": cannot be read");
-    return failureExitCode;
+    return exitStatus::failure;
   }
   const PaletteReading reading = PaletteFile::read(*text);
   if (const auto* refusal = std::get_if<std::string>(&reading)) {
     complain(shown + ": " + *refusal);
-    return failureExitCode;
+    return exitStatus::failure;
   }
   std::optional<std::int16_t> creature;
   if (invocation.creature)
@@ -108,11 +107,12 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
   auto edits = editsOf(content, creature);
   if (const auto* refusal = std::get_if<std::string>(&edits)) {
     complain(shown + ": " + *refusal);
-    return failureExitCode;
+    return exitStatus::failure;
   }
   for (const std::string& note : content.notes) complain(shown + ": " + note);
-  return RecordEdits::run(std::get<std::vector<RecordEdit>>(edits),
-                          RecordEdits::settingsOf(invocation, shell), files, made);
+  EditSettings settings = RecordEdits::settingsOf(invocation, shell);
+  settings.onlyChanges = true;
+  return RecordEdits::run(std::get<std::vector<RecordEdit>>(edits), settings, files, made);
 }
 
 }  // namespace tindre::cli

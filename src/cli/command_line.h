@@ -75,8 +75,6 @@ struct OptionAlias {
 // too, and "--" to end them.
 class CommandLine {
  public:
-  static constexpr int usageExitCode = 2;
-
   // The arguments after the program's name.
   static ParsedCommandLine parse(std::span<const std::string_view> arguments);
   static ParsedCommandLine parse(int argc, const char* const* argv);

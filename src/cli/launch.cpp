@@ -1,26 +1,20 @@
 // What is settled before the terminal is touched: --help, --version, usage errors, FILE's checks.
 #include "cli/launch.h"
 
-#include <cstdio>
-
 #include "cli/message_text.h"
 #include "cli/patch_output.h"
+#include "cli/standard_streams.h"
 #include "platform/host.h"
+#include "runtime/exit_status.h"
 
 namespace tindre::cli {
 namespace {
 
-// False when the text did not all reach the stream.
-bool writeTo(std::FILE* stream, const std::string& text) {
-  const bool put = std::fputs(text.c_str(), stream) >= 0;
-  return std::fflush(stream) == 0 && put;
-}
-
 // The answer on standard output; one that did not arrive is a failure, as for --show.
 int answer(const std::string& text) {
-  if (writeTo(stdout, text)) return 0;
-  writeTo(stderr, "tindre: standard output: write error\n");
-  return Launch::failureExitCode;
+  if (writeStandardOutput(text)) return exitStatus::success;
+  writeStandardError("tindre: standard output: write error\n");
+  return exitStatus::failure;
 }
 
 }  // namespace
@@ -33,8 +27,8 @@ std::optional<std::string> Launch::problemWithImage(const std::string& hostPath,
 
 std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed) {
   if (const auto* refusal = std::get_if<UsageError>(&parsed)) {
-    writeTo(stderr, CommandLine::usageLine(*refusal));
-    return CommandLine::usageExitCode;
+    writeStandardError(CommandLine::usageLine(*refusal));
+    return exitStatus::usage;
   }
   const Invocation& invocation = std::get<Invocation>(parsed);
   switch (invocation.action) {
@@ -52,16 +46,16 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
   }
   if (invocation.patch && invocation.file) {
     if (const auto problem = PatchOutput::problemWith(*invocation.patch, *invocation.file)) {
-      writeTo(stderr, CommandLine::usageLine({"option '--patch': " + *problem}));
-      return CommandLine::usageExitCode;
+      writeStandardError(CommandLine::usageLine({"option '--patch': " + *problem}));
+      return exitStatus::usage;
     }
   }
   if (invocation.file) {
     if (const std::optional<std::string> problem =
             problemWithImage(*invocation.file, invocation.backup)) {
-      writeTo(stderr,
-              "tindre: " + MessageText::printable(*invocation.file + ": " + *problem) + "\n");
-      return failureExitCode;
+      writeStandardError("tindre: " + MessageText::printable(*invocation.file + ": " + *problem) +
+                         "\n");
+      return exitStatus::failure;
     }
   }
   return std::nullopt;

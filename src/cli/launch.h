@@ -10,8 +10,6 @@ namespace tindre::cli {
 // What the command line settles before the terminal is touched.
 class Launch {
  public:
-  static constexpr int failureExitCode = 1;
-
   // The exit code when the run ends here: --help, --version, a usage error, a FILE that is not
   // there or not a file; nothing when the run goes on.
   static std::optional<int> answerBeforeTerminal(const ParsedCommandLine& parsed);

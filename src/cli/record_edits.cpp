@@ -2,7 +2,6 @@
 // patch, or nowhere; a summary line for each.
 #include "cli/record_edits.h"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -10,24 +9,24 @@
 #include "cli/message_text.h"
 #include "cli/patch_output.h"
 #include "cli/record_extent.h"
+#include "cli/standard_streams.h"
 #include "cli/summary.h"
 #include "files/file_channel.h"
 #include "palette/colour_format.h"
 #include "palette/palette_table.h"
+#include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::cli {
 namespace {
 
-constexpr std::int16_t imageChannel = 1;
-constexpr int failureExitCode = 1;
 constexpr std::size_t readChunk = 32 * 1024;
 
 using Bytes = std::array<std::uint8_t, 8>;
 
 void complain(const std::string& text) {
-  std::fputs(("tindre: " + MessageText::printable(text) + "\n").c_str(), stderr);
+  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
 }
 
 std::uint32_t offsetOf(std::int16_t creature) {
@@ -54,10 +53,15 @@ std::optional<std::string> pastEndRefusal(FileChannel& channels, std::span<const
                                           const EditSettings& settings) {
   if (settings.grow) return std::nullopt;
   for (const RecordEdit& edit : edits) {
-    const auto extent = RecordExtent::of(channels, imageChannel, edit.creature);
+    const auto extent = RecordExtent::of(channels, PaletteTable::imageChannel, edit.creature);
     if (extent && !extent->whollyInside()) return settings.file + ": " + extent->refusal();
   }
   return std::nullopt;
+}
+
+// The source has this byte at the offset (and so needs no record to make it).
+bool holds(const std::vector<std::uint8_t>& source, std::size_t offset, std::uint8_t byte) {
+  return offset < source.size() && source[offset] == byte;
 }
 
 Bytes edited(const Bytes& before, const RecordEdit& edit) {
@@ -73,21 +77,23 @@ int changedCount(const Bytes& before, const Bytes& now) {
 }
 
 // The summary line for each record and, after a write in place, the line that undoes it. A
-// command of one record always has its line; of several, only the records that changed.
+// command of one record always has its line (but --load); of several, only the records that
+// changed, and the one a failure stopped at.
 class Report {
  public:
   Report(const EditSettings& settings, std::size_t records)
-      : settings_(settings), every_(records == 1) {}
+      : settings_(settings), every_(records == 1 && !settings.onlyChanges) {}
 
-  void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable) {
-    if (settings_.quiet || (!every_ && account.before == account.now && !tail)) return;
+  void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable,
+              bool failed = false) {
+    if (settings_.quiet || (!every_ && account.before == account.now && !failed)) return;
     account.fileName = settings_.file;
     account.recordShown = true;
-    if (const auto line = Summary::line(account, tail)) std::fputs(line->c_str(), stderr);
+    if (const auto line = Summary::line(account, tail)) writeStandardError(*line);
     if (!undoable || account.bytesWritten == 0) return;
     const auto undo =
         UndoLine::text(settings_.file, account.creature, account.before, settings_.shell);
-    if (undo) std::fputs(undo->c_str(), stderr);
+    if (undo) writeStandardError(*undo);
   }
 
  private:
@@ -99,9 +105,9 @@ std::vector<std::uint8_t> wholeImage(FileChannel& channels) {
   std::vector<std::uint8_t> image;
   std::string text(readChunk, ' ');
   for (std::int32_t position = 1;; position += static_cast<std::int32_t>(readChunk)) {
-    channels.readAt(imageChannel, position, text);
-    const auto moved =
-        static_cast<std::size_t>(channels.block(imageChannel)->currentPosition - (position - 1));
+    channels.readAt(PaletteTable::imageChannel, position, text);
+    const auto moved = static_cast<std::size_t>(
+        channels.block(PaletteTable::imageChannel)->currentPosition - (position - 1));
     image.insert(image.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(moved));
     if (moved < readChunk) return image;
   }
@@ -114,18 +120,18 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
   std::vector<ReadRecord> records;
   try {
     FileChannel channels(files);
-    PaletteTable table(channels, imageChannel);
-    channels.openForReading(settings.file, imageChannel);
+    PaletteTable table(channels, PaletteTable::imageChannel);
+    channels.openForReading(settings.file, PaletteTable::imageChannel);
     records = readAll(table, edits);
     if (const auto refusal = pastEndRefusal(channels, edits, settings)) {
       complain(*refusal);
-      return failureExitCode;
+      return exitStatus::failure;
     }
     source = wholeImage(channels);
     channels.closeAll();
   } catch (const RunTimeError& failure) {
     complain(settings.file + ": " + std::string(MessageCatalogue::messageOfError(failure.code())));
-    return failureExitCode;
+    return exitStatus::failure;
   }
   std::vector<std::uint8_t> target = source;
   Report report(settings, edits.size());
@@ -134,7 +140,9 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
     const Bytes now = edited(records[i].before, edits[i]);
     // Only the bytes given are written, as in place: a kept byte past the end stays missing.
     for (std::size_t k = 0; k < now.size(); ++k) {
-      if (!edits[i].bytes[k]) continue;
+      if (!edits[i].bytes[k] || (settings.onlyChanges && holds(source, offset + k, now[k]))) {
+        continue;
+      }
       if (target.size() <= offset + k) target.resize(offset + k + 1, 0);
       target[offset + k] = now[k];
     }
@@ -149,11 +157,11 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
   auto patch = PatchOutput::make(*PatchOutput::kindOf(*settings.patch), source, target);
   if (const auto* refusal = std::get_if<std::string>(&patch)) {
     complain(*settings.patch + ": " + *refusal);
-    return failureExitCode;
+    return exitStatus::failure;
   }
   if (const auto problem = PatchOutput::write(*settings.patch, std::get<0>(patch))) {
     complain(*settings.patch + ": " + *problem);
-    return failureExitCode;
+    return exitStatus::failure;
   }
   return 0;
 }
@@ -163,24 +171,24 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
   // FILE is the name the channel is opened with, and the host path it stands for.
   FileChannel channels(files);
   channels.setAlias(settings.file, settings.file);
-  PaletteTable table(channels, imageChannel);
+  PaletteTable table(channels, PaletteTable::imageChannel);
   std::optional<BackupBeforeWrite> backup;
   if (settings.backup) {
-    backup.emplace(files, made, channels, imageChannel, settings.file);
+    backup.emplace(files, made, channels, PaletteTable::imageChannel, settings.file);
     table.addObserver(*backup);
   }
   std::vector<ReadRecord> records;
   try {
-    channels.open(settings.file, imageChannel, FileChannel::noRecordLength,
+    channels.open(settings.file, PaletteTable::imageChannel, FileChannel::noRecordLength,
                   FileChannel::byteAddressedMode);
     records = readAll(table, edits);
     if (const auto refusal = pastEndRefusal(channels, edits, settings)) {
       complain(*refusal);
-      return failureExitCode;
+      return exitStatus::failure;
     }
   } catch (const RunTimeError& failure) {
     complain(std::string(MessageCatalogue::messageOfError(failure.code())));
-    return failureExitCode;
+    return exitStatus::failure;
   }
   Report report(settings, edits.size());
   std::optional<std::uint16_t> failure;
@@ -199,8 +207,12 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       // The table tells its observers (the backup first) of the writes to the record it read
       // last, so each record is read again just before its writes.
       if (edits.size() > 1) account.before = account.now = readOne(table, edit.creature).before;
+      const auto extent = RecordExtent::of(channels, PaletteTable::imageChannel, edit.creature);
       for (int k = 0; k < 8; ++k) {
         if (!edit.bytes[k]) continue;
+        // A byte past the end reads as 0 but is not there: it is written, lengthening the file.
+        const bool inside = extent && extent->offset + k < extent->fileSize;
+        if (settings.onlyChanges && inside && account.now[k] == *edit.bytes[k]) continue;
         table.writeByte(edit.creature, k, std::string(1, static_cast<char>(*edit.bytes[k])));
         account.now[k] = *edit.bytes[k];
         ++account.bytesWritten;
@@ -214,10 +226,11 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       account.backup = backup->outcome();
     }
     if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
-    report.record(
-        account, failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, true);
+    report.record(account,
+                  failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, true,
+                  failure.has_value());
   }
-  return failure ? failureExitCode : 0;
+  return failure ? exitStatus::failure : 0;
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct EditSettings {
   bool dryRun = false;                       // say what would change, write nothing
   std::optional<std::string> patch;          // write the change into this patch; FILE is only read
   CommandShell shell = CommandShell::Posix;  // what the undo line is quoted for
+  // --load's: a byte the file already holds is not written again, and only the records that
+  // change get a line.
+  bool onlyChanges = false;
 };
 
 // The edits of a writing command, checked whole before anything is written, then written into

@@ -14,13 +14,12 @@
 #include "palette/palette_json.h"
 #include "palette/palette_table.h"
 #include "platform/vt/colour_mapping.h"
+#include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::cli {
 namespace {
-
-constexpr std::int16_t imageChannel = 1;
 
 std::optional<std::int16_t> creatureNumber(std::string_view text) {
   int value = 0;
@@ -52,7 +51,7 @@ std::string reasonOf(const RunTimeError& failure) {
 }
 
 std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range) {
-  PaletteTable table(channels, imageChannel);
+  PaletteTable table(channels, PaletteTable::imageChannel);
   std::vector<ShownRecord> records;
   for (int n = range.first; n <= range.last; ++n) {
     const auto creature = static_cast<std::int16_t>(n);
@@ -62,7 +61,7 @@ std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range)
     shown.bytes = ColourFormat::bytesOf(table.readRecord(creature));
     // Byte 7 is read last and lies furthest in: a short read there means the record runs past
     // the end.
-    shown.pastEnd = channels.block(imageChannel)->endReached;
+    shown.pastEnd = channels.block(PaletteTable::imageChannel)->endReached;
     records.push_back(shown);
   }
   return records;
@@ -160,26 +159,26 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   if (!range) {
     output.err << "tindre: --show: not a creature number or range: '"
                << MessageText::printable(arguments.creatures) << "' (try 'tindre --help')\n";
-    return usageError;
+    return exitStatus::usage;
   }
   std::vector<ShownRecord> records;
   try {
     FileChannel channels(files);
-    channels.openForReading(arguments.file, imageChannel);
+    channels.openForReading(arguments.file, PaletteTable::imageChannel);
     records = readRecords(channels, *range);
-    channels.close(imageChannel);
+    channels.close(PaletteTable::imageChannel);
   } catch (const RunTimeError& failure) {
     output.err << "tindre: " << MessageText::printable(arguments.file) << ": " << reasonOf(failure)
                << '\n';
-    return ShowCommand::failure;
+    return exitStatus::failure;
   }
   printPalette(records, arguments, output);
   output.out.flush();
   if (!output.out) {
     output.err << "tindre: standard output: write error\n";
-    return ShowCommand::failure;
+    return exitStatus::failure;
   }
-  return success;
+  return exitStatus::success;
 }
 
 }  // namespace tindre::cli

@@ -39,10 +39,6 @@ struct ShowOutput {
 // editor, opens the file for reading only, and never writes or creates anything.
 class ShowCommand {
  public:
-  static constexpr int success = 0;
-  static constexpr int failure = 1;  // the file could not be opened or read
-  static constexpr int usageError = 2;
-
   static int run(const ShowArguments& arguments, platform::FileSystem& files, ShowOutput output);
 
   // "7" or "1-251", creatures 1..32767 with first <= last; nothing for any other text.

@@ -1,10 +1,9 @@
 // The summary line on standard error: the old bytes, the bytes now in the file, what ended the run.
 #include "cli/summary.h"
 
-#include <cstdio>
-
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
+#include "cli/standard_streams.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
@@ -51,13 +50,12 @@ void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCau
                   std::optional<CommandShell> undoShell) {
   if (quiet) return;
   if (const auto text = Summary::line(account, Summary::endMessage(endCause))) {
-    std::fputs(text->c_str(), stderr);
+    writeStandardError(*text);
     if (undoShell && account.bytesWritten > 0) {
       const auto undo =
           UndoLine::text(account.fileName, account.creature, account.before, *undoShell);
-      if (undo) std::fputs(undo->c_str(), stderr);
+      if (undo) writeStandardError(*undo);
     }
-    std::fflush(stderr);
   }
 }
 

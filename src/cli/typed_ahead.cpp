@@ -12,8 +12,7 @@ namespace tindre::cli {
 namespace {
 
 constexpr char unshown = '?';
-constexpr std::uint8_t enterCharacter = 13;
-constexpr std::uint8_t enterScan = 28;
+constexpr char enter = static_cast<char>(platform::control::Enter);
 
 // A control code edits the line, and the keyboard drops the ignored code before the editor.
 bool editsTheLine(std::uint8_t code) {
@@ -53,16 +52,16 @@ std::string TypedAhead::nameLine(std::string_view hostBytes) {
 std::string TypedAhead::lines(std::optional<std::string_view> file,
                               std::optional<std::string_view> creature) {
   std::string text;
-  if (file) text += nameLine(*file) + '\r';
-  if (creature) text += shownText(*creature) + '\r';
+  if (file) text += nameLine(*file) + enter;
+  if (creature) text += shownText(*creature) + enter;
   return text;
 }
 
 TypedAheadKeys::TypedAheadKeys(platform::KeySource& inner, std::string_view text) : inner_(inner) {
   for (const char c : text) {
     const auto code = static_cast<std::uint8_t>(c);
-    keys_.push_back(code == enterCharacter ? platform::Key{enterCharacter, enterScan}
-                                           : platform::Key{code, 0});
+    keys_.push_back(code == platform::keys::Enter.character ? platform::keys::Enter
+                                                            : platform::Key{code, 0});
   }
 }
 

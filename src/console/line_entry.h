@@ -11,6 +11,7 @@
 
 #include "console/entry_scanner.h"
 #include "console/keyboard.h"
+#include "console/line_editor.h"
 #include "console/text_screen.h"
 
 namespace tindre {
@@ -28,7 +29,7 @@ using EntryValue = std::variant<std::string, std::int16_t, float>;
 // line holds the asked values.
 class LineEntry {
  public:
-  static constexpr std::size_t maxLineLength = 255;
+  static constexpr std::size_t maxLineLength = LineEditor::maxLength;
 
   LineEntry(TextScreen& screen, Keyboard& keyboard);
 

@@ -17,8 +17,8 @@ namespace tindre {
 // kept, and printed characters go to standard output as the start-up text mode shows them.
 class TextScreen {
  public:
-  static constexpr int rows = 30;
-  static constexpr int columns = 80;
+  static constexpr int rows = platform::gridRows;
+  static constexpr int columns = platform::gridColumns;
   static constexpr int bandBottom = platform::Display::bandBottom;
   static constexpr int startUpMode = -1;        // the text mode the program was started in
   static constexpr std::int16_t gridMode = 12;  // 640x480 in 16 colours, the 80x30 grid

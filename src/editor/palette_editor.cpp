@@ -39,7 +39,7 @@ void PaletteEditor::runScript() {
   screen_.printLine("Tindari Pallete Editor");
   screen_.printLine("by Jx-vorlund");
   const std::string fileName = (failed_.at(), entry_.readText("file name?:"));
-  failed_.at(), channels_.open(fileName, romChannel, FileChannel::noRecordLength,
+  failed_.at(), channels_.open(fileName, PaletteTable::imageChannel, FileChannel::noRecordLength,
                                FileChannel::byteAddressedMode);
   const std::int16_t creature = readCreatureNumber();
   showRecord(creature);

@@ -16,8 +16,6 @@ namespace tindre {
 // The program: one fixed script from the title to the closing line.
 class PaletteEditor {
  public:
-  static constexpr std::int16_t romChannel = 1;
-
   // Prompt k replaces byte k of the record; prompt 0's spacing differs from the others'.
   static constexpr std::array<std::string_view, 8> valuePrompts{
       "Please type in the number in decimal -( color 1 part1)",

@@ -46,6 +46,8 @@ class PaletteTable {
  public:
   static constexpr std::int32_t firstPosition = 44358;  // 1-based: offset 0xAD45
   static constexpr int recordSize = 8;
+  // The channel every action opens the image on.
+  static constexpr std::int16_t imageChannel = 1;
 
   // The 1-based file position of byte byteIndex (0..7) of the creature's record.
   static std::int32_t positionOf(std::int16_t creature, int byteIndex);

@@ -27,7 +27,7 @@ class Display {
   virtual ~Display() = default;
 
   // The scroll band is rows 1..bandBottom of the 30; the row below it never scrolls.
-  static constexpr int bandBottom = 29;
+  static constexpr int bandBottom = gridRows - 1;
 
   // Enters the 640x480 16-colour picture with every cell in colour 0; false when this display
   // cannot show it (the display then stays as it was).

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_stop.h"
 #include "runtime/start_up.h"
@@ -46,7 +47,7 @@ int ProgramEnd::run(const std::function<void()>& script) {
 
 int ProgramEnd::endProgram() {
   currentError_ = 0;
-  return shutDown(endedNormally);
+  return shutDown(exitStatus::success);
 }
 
 int ProgramEnd::breakProgram() {
@@ -55,14 +56,14 @@ int ProgramEnd::breakProgram() {
   services_.dropEntryCursor();
   services_.writeText(catalogueText(message::Break));
   // The break is the user's own choice, not a failure.
-  return shutDown(endedNormally);
+  return shutDown(exitStatus::success);
 }
 
 int ProgramEnd::terminalClosed() {
   // As at the end of the input, but no key can be awaited and nothing shown; it is no success
   // either: the edit was cut short.
   currentError_ = error::TerminalClosed;
-  return shutDown(endedByFailure);
+  return shutDown(exitStatus::failure);
 }
 
 int ProgramEnd::reportFatal(const RunTimeError& failure) {
@@ -83,13 +84,13 @@ int ProgramEnd::reportFatal(std::uint16_t code, std::optional<CallAddress> addre
     services_.writeText(std::string_view(text.data(), text.size()));
   }
   services_.newLine();
-  return shutDown(endedByFailure);
+  return shutDown(exitStatus::failure);
 }
 
 int ProgramEnd::reportLowLevel(std::uint16_t number) {
   // Nothing has been changed yet when this happens, so the text goes straight to standard output.
   for (const std::string_view text : lowLevelReport(number)) services_.writeStandardOutput(text);
-  return failedLowLevel;
+  return exitStatus::lowLevel;
 }
 
 std::array<std::string_view, 2> ProgramEnd::lowLevelReport(std::uint16_t number) {
@@ -99,7 +100,7 @@ std::array<std::string_view, 2> ProgramEnd::lowLevelReport(std::uint16_t number)
 int ProgramEnd::shutDown(int exitStatus) {
   const std::uint16_t before = currentError_;
   closeChannels();
-  if (before == 0 && currentError_ != 0) exitStatus = endedByFailure;  // a close failed
+  if (before == 0 && currentError_ != 0) exitStatus = exitStatus::failure;  // a close failed
   const bool startUpRefusal = currentError_ >= error::RequiresNewerSystem;
   const bool keysCanCome = currentError_ != error::TerminalClosed && services_.keyWaitPossible();
   if (!startUpRefusal && currentError_ != 0 && keysCanCome) waitForAnyKey();

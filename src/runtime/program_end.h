@@ -16,10 +16,6 @@ namespace tindre {
 // failure. Each runs the one end sequence and gives the exit status for main to return.
 class ProgramEnd {
  public:
-  // What main returns after each kind of end: a failure must not read as success.
-  static constexpr int endedNormally = 0;
-  static constexpr int endedByFailure = 1;
-  static constexpr int failedLowLevel = 255;
   // Long enough for a key still held from the failing entry to be let go, short enough not to be
   // noticed; keys pressed during it are discarded.
   static constexpr std::chrono::milliseconds pauseBeforeKeyWait{250};

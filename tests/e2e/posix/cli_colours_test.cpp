@@ -196,6 +196,10 @@ TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {
     const CliOutcome loaded = run({"--load", "-q", "image.rom", "creature." + format, "2"});
     EXPECT_TRUE(loaded.exitedWith(0)) << loaded.err;
     EXPECT_EQ(image(), shown) << format;
+    // Loaded again, it changes nothing: no byte is written and no line says so.
+    const CliOutcome again = run({"--load", "image.rom", "creature." + format, "2"});
+    EXPECT_TRUE(again.exitedWith(0));
+    EXPECT_EQ(again.err, "") << format;
   }
 }
 

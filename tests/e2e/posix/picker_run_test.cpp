@@ -265,6 +265,21 @@ TEST_F(PickerRunTest, AStopGivesTheTerminalBackAndTheContinueDrawsThePickerAgain
   EXPECT_TRUE(WIFEXITED(tool->waitExit()));
 }
 
+TEST_F(PickerRunTest, ASecondWriterOfTheRecordIsRefusedWhileThePickerHasIt) {
+  auto tool = startPicker({"image.rom", "2"});
+  ASSERT_TRUE(tool->waitForText(title));
+  const CliOutcome second =
+      run({"--set", "image.rom", "2", "1", "=", "=", "=", "=", "=", "=", "="});
+  EXPECT_TRUE(second.exitedWith(1)) << second.err;
+  EXPECT_NE(second.err.find("Permission denied"), std::string::npos) << second.err;
+  EXPECT_TRUE(
+      run({"--set", "image.rom", "3", "1", "=", "=", "=", "=", "=", "=", "="}).exitedWith(0))
+      << "another record stays free";
+  tool->send("q");
+  EXPECT_TRUE(WIFEXITED(tool->waitExit()));
+  EXPECT_EQ(recordNow(), std::string("\x8E\x41\xD3\x25\x00\x0A\xFF\x10", 8));
+}
+
 TEST_F(PickerRunTest, ARecordPastTheEndOfTheFileIsRefusedBeforeTheTerminalIsTaken) {
   auto tool = startPicker({"image.rom", "9000"});
   const int status = tool->waitExit();

@@ -122,7 +122,7 @@ class PaletteEditorTest : public testing::ScratchDirectory {
   TextScreen screen{display, console};
   Keyboard keyboard{&keys, console, screen};
   FileChannel channels{files};
-  PaletteTable table{channels, PaletteEditor::romChannel};
+  PaletteTable table{channels, PaletteTable::imageChannel};
   LineEntry entry{screen, keyboard};
   PaletteEditor editor{screen, keyboard, entry, channels, table};
   ConsoleEndServices endServices{screen, keyboard, channels, console};
@@ -291,7 +291,7 @@ TEST_F(PaletteEditorTest, EveryFailingCallOfTheScriptReportsAnAddressOfItsOwn) {
     Keyboard redirectedKeys{nullptr, redirected, textScreen};
     redirectedKeys.setEndOfInputHandler([] { ProgramStop::raiseEndOfInput(); });
     FileChannel fileChannels{failing};
-    PaletteTable fileTable{fileChannels, PaletteEditor::romChannel};
+    PaletteTable fileTable{fileChannels, PaletteTable::imageChannel};
     LineEntry lineEntry{textScreen, redirectedKeys};
     PaletteEditor script{textScreen, redirectedKeys, lineEntry, fileChannels, fileTable};
     ConsoleEndServices services{textScreen, redirectedKeys, fileChannels, redirected};
@@ -317,7 +317,7 @@ TEST_F(PaletteEditorTest, MemoryThatRunsOutInAFacilityIsError7AtThatCall) {
     }
   } exhausted;
   FileChannel fileChannels{exhausted};
-  PaletteTable fileTable{fileChannels, PaletteEditor::romChannel};
+  PaletteTable fileTable{fileChannels, PaletteTable::imageChannel};
   PaletteEditor script{screen, keyboard, entry, fileChannels, fileTable};
   ConsoleEndServices services{screen, keyboard, fileChannels, console};
   ProgramEnd ending{services};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace tindre::cli {
+
+// The command line's own way to standard output and standard error: through the C library's
+// streams, whose text mode ends a line as the host expects, flushed at once. Each gives false
+// when the text did not all arrive.
+bool writeStandardOutput(std::string_view text);
+bool writeStandardError(std::string_view text);
+
+}  // namespace tindre::cli
