@@ -52,16 +52,15 @@ std::string reasonOf(const RunTimeError& failure) {
 
 std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range) {
   PaletteTable table(channels, PaletteTable::imageChannel);
+  const std::vector<RunRecord> run = table.readRun(range.first, range.last);
   std::vector<ShownRecord> records;
-  for (int n = range.first; n <= range.last; ++n) {
-    const auto creature = static_cast<std::int16_t>(n);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const auto creature = static_cast<std::int16_t>(range.first + static_cast<int>(i));
     ShownRecord shown;
     shown.creature = creature;
     shown.offset = PaletteTable::positionOf(creature, 0) - 1;
-    shown.bytes = ColourFormat::bytesOf(table.readRecord(creature));
-    // Byte 7 is read last and lies furthest in: a short read there means the record runs past
-    // the end.
-    shown.pastEnd = channels.block(PaletteTable::imageChannel)->endReached;
+    shown.bytes = run[i].bytes;
+    shown.pastEnd = run[i].pastEnd;
     records.push_back(shown);
   }
   return records;

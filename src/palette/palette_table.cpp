@@ -19,12 +19,7 @@ PaletteTable::PaletteTable(FileChannel& channels, std::int16_t channel)
 PaletteRecord PaletteTable::readRecord(std::int16_t creature) {
   // No other writer may change the record between this read and the last write that follows it.
   channels_.lockForWriting(channel_, positionOf(creature, 0), recordSize);
-  PaletteRecord record;
-  for (int k = 0; k < recordSize; ++k) {
-    // A read fills as many characters as the text holds: one, a blank until the byte replaces it.
-    record.bytes[k] = std::string(1, ' ');
-    channels_.readAt(channel_, positionOf(creature, k), record.bytes[k]);
-  }
+  const PaletteRecord record = readBytes(creature);
   const ChannelBlock* block = channels_.block(channel_);
   if (block->isDevice) return record;
   read_ = creature;
@@ -33,6 +28,43 @@ PaletteRecord PaletteTable::readRecord(std::int16_t creature) {
   for (int k = 0; k < recordSize; ++k)
     read.bytes[k] = static_cast<std::uint8_t>(record.bytes[k][0]);
   for (PaletteObserver* observer : observers_) observer->recordRead(read);
+  return record;
+}
+
+std::vector<RunRecord> PaletteTable::readRun(std::int16_t first, std::int16_t last) {
+  const std::size_t count = static_cast<std::size_t>(last - first + 1);
+  std::vector<RunRecord> run(count);
+  const ChannelBlock* block = channels_.block(channel_);
+  if (block && block->isDevice) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const PaletteRecord record = readBytes(static_cast<std::int16_t>(first + i));
+      for (int k = 0; k < recordSize; ++k)
+        run[i].bytes[k] = static_cast<std::uint8_t>(record.bytes[k][0]);
+      // Byte 7 is read last: a short read there means the record runs past the end.
+      run[i].pastEnd = channels_.block(channel_)->endReached;
+    }
+    return run;
+  }
+  const std::int32_t start = positionOf(first, 0);
+  std::string text(count * recordSize, ' ');
+  channels_.readAt(channel_, start, text);
+  const auto inFile =
+      static_cast<std::size_t>(channels_.block(channel_)->currentPosition - (start - 1));
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < recordSize; ++k)
+      run[i].bytes[k] = static_cast<std::uint8_t>(text[i * recordSize + k]);
+    run[i].pastEnd = (i + 1) * recordSize > inFile;
+  }
+  return run;
+}
+
+PaletteRecord PaletteTable::readBytes(std::int16_t creature) {
+  PaletteRecord record;
+  for (int k = 0; k < recordSize; ++k) {
+    // A read fills as many characters as the text holds: one, a blank until the byte replaces it.
+    record.bytes[k] = std::string(1, ' ');
+    channels_.readAt(channel_, positionOf(creature, k), record.bytes[k]);
+  }
   return record;
 }
 

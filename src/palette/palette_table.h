@@ -19,6 +19,13 @@ struct RecordRead {
   RecordBytes bytes{};       // bytes the file lacks read as code 0
 };
 
+// One record of a run of them read at once: its bytes (those the file lacks read as code 0), and
+// whether the file ends before its last byte.
+struct RunRecord {
+  RecordBytes bytes{};
+  bool pastEnd = false;
+};
+
 // What the table tells of its record, in the order it happens: read whole, then for each byte
 // the prompt that asks for it, the moment before its write, and the byte in the file. Nothing is
 // told of a device, which has no offset to hold a record at, nor of a transfer that failed.
@@ -61,12 +68,17 @@ class PaletteTable {
   // Eight one-byte reads in file order; bytes past the end of the file read as code 0. A channel
   // that may write holds the record's write lock from here until it is closed.
   PaletteRecord readRecord(std::int16_t creature);
+  // The records of creatures first..last (first <= last) for a look at them: one request for the
+  // whole run on a file, the records one by one as readRecord reads them on a device, whose
+  // transfers have no position. Tells nobody: no record of an edit was read.
+  std::vector<RunRecord> readRun(std::int16_t first, std::int16_t last);
   // The value prompt for byte byteIndex of the record read is about to ask.
   void promptFor(int byteIndex);
   // Writes the one-character text as byte byteIndex of the creature's record, and nothing else.
   void writeByte(std::int16_t creature, int byteIndex, std::string_view byteText);
 
  private:
+  PaletteRecord readBytes(std::int16_t creature);
   bool told(std::int16_t creature, std::string_view byteText) const;
 
   FileChannel& channels_;

@@ -79,7 +79,8 @@ TEST(EntryLookupTest, TheWalkKeepsEachComponentsSpellingThroughDotComponents) {
       {"a//LongFileName", {"a", "LongFileName"}, false},
   };
   for (const Walk& walk : walks) {
-    const ComponentWalk components = walkOf(shapedAtRoot(walk.typed));
+    const FileName name = shapedAtRoot(walk.typed);  // the walk's views are into it
+    const ComponentWalk components = walkOf(name);
     EXPECT_TRUE(components.fromRoot);
     EXPECT_EQ(components.namesDirectory, walk.namesDirectory) << walk.typed;
     std::vector<std::string> spelled;

@@ -243,18 +243,24 @@ void install(int signalNumber, void (*handler)(int)) {
   ::sigaction(signalNumber, &action, nullptr);
 }
 
-bool ignoredAtStart(int signalNumber) {
-  struct sigaction current {};
-  ::sigaction(signalNumber, nullptr, &current);
-  return current.sa_handler == SIG_IGN;
+// One call that installs the handler and gives the disposition before it back: a signal ignored
+// at start (nohup, a background job) is ignored again at once. The signals are held back around
+// the installing, so none meets the handler in between.
+void installUnlessIgnored(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  struct sigaction before {};
+  ::sigaction(signalNumber, &action, &before);
+  if (before.sa_handler == SIG_IGN) ::sigaction(signalNumber, &before, nullptr);
 }
 
 }  // namespace
 
-void rememberTerminalSettings(int fd) {
+void rememberTerminalSettings(int fd, const termios& settings) {
   terminalSettingsReady = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (::tcgetattr(fd, &terminalSettings.settings) != 0) return;
+  terminalSettings.settings = settings;
   terminalSettings.fd = fd;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   terminalSettingsReady = 1;
@@ -300,19 +306,22 @@ void forgetFarewell() {
 }
 
 void installEmergencyHandlers() {
+  sigset_t everything;
+  sigset_t before;
+  sigfillset(&everything);
+  ::sigprocmask(SIG_SETMASK, &everything, &before);
   for (const int signalNumber : terminationSignals)
-    if (!ignoredAtStart(signalNumber)) install(signalNumber, onFatalSignal);
-      // The real-time signals end the process by default too, where there are any (macOS has none).
+    installUnlessIgnored(signalNumber, onFatalSignal);
+    // The real-time signals end the process by default too, where there are any (macOS has none).
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
-    if (!ignoredAtStart(signalNumber)) install(signalNumber, onFatalSignal);
+    installUnlessIgnored(signalNumber, onFatalSignal);
 #endif
   for (const int signalNumber : faultSignals) install(signalNumber, onFatalSignal);
   // Without SA_RESTART: a read of the terminal that the stop interrupted (the shell may have
   // taken its bytes meanwhile) ends with EINTR, so that the key wait draws the grid again first.
   // Every other read and write of the program retries after EINTR.
-  for (const int signalNumber : stopSignals)
-    if (!ignoredAtStart(signalNumber)) install(signalNumber, onStopSignal);
+  for (const int signalNumber : stopSignals) installUnlessIgnored(signalNumber, onStopSignal);
   install(SIGCONT, onContinue);
   // Standard output piped into a reader that went away: the write fails, what it held is dropped,
   // and the edit goes on as the input says.
@@ -320,6 +329,7 @@ void installEmergencyHandlers() {
   // A write past a file-size limit then fails with EFBIG, which the file channel reports as a
   // full disk, instead of killing the process in the middle of the edit.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void emergencyExit(int signalNumber) {

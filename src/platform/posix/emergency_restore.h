@@ -11,8 +11,9 @@
 // storage prepared beforehand.
 namespace tindre::platform::posix {
 
-// The terminal settings to put back on an emergency exit or a stop (the saved termios of fd).
-void rememberTerminalSettings(int fd);
+// The terminal settings to put back on an emergency exit or a stop: fd's, as saved before the
+// program changed them.
+void rememberTerminalSettings(int fd, const termios& settings);
 void forgetTerminalSettings();
 // The settings in force while the program has the terminal, put back after a stop once the
 // program is in the foreground again.

@@ -50,7 +50,9 @@ std::optional<std::vector<std::string>> commandLineArguments(int argc, char** ar
   return std::vector<std::string>(argv, argv + argc);  // bytes, as the host keeps names
 }
 
-CommandShell pastedCommandShell() { return CommandShell::Posix; }
+CommandShell pastedCommandShell() {
+  return CommandShell::Posix;
+}
 
 HostFileCheck checkHostFile(const std::string& path) {
   struct stat status {};
@@ -102,7 +104,7 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
         if (keys) keys->typedWhileCooked(cooked);
       })),
       files(std::make_unique<PosixFileSystem>()) {
-  if (isatty(STDOUT_FILENO)) {
+  if (console->standardOutputIsConsole()) {
     displayFd = STDOUT_FILENO;
   } else {
     displayFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -125,7 +127,8 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
   }
   if (console->standardInputIsConsole()) {
     const int wakeFd = terminal ? resizeWatchFd() : -1;
-    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); });
+    keys =
+        std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); });
   } else if (terminal) {
     // A script feeds the keys while someone watches the terminal.
     inputWait = std::make_unique<RedirectedInputWait>(

@@ -74,7 +74,7 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::switchBreakOff() {
   if (!saved_ || switchedOff_) return;
   // Known to the handlers before anything changes, so no way out misses it.
-  rememberTerminalSettings(fd_);
+  rememberTerminalSettings(fd_, *saved_);
   const termios raw = rawInput(*saved_);
   if (!applySettings(fd_, raw)) {
     forgetTerminalSettings();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,42 @@ TEST_F(PaletteTableFileTest, AFailedOrRefusedWriteTellsNothingAndWritesNothing) 
     channels.closeAll();
   }
   EXPECT_EQ(observer.events.back().rfind("before 0", 0), 0u) << observer.events.back();
+}
+
+// The host's files with their positioned reads counted.
+class CountingReads : public testing::ForwardingFileSystem {
+ public:
+  using testing::ForwardingFileSystem::ForwardingFileSystem;
+  platform::Transfer readAt(platform::FileHandle handle, std::uint32_t offset,
+                            std::span<char> bytes) override {
+    ++reads;
+    return inner_.readAt(handle, offset, bytes);
+  }
+  int reads = 0;
+};
+
+// A look at a run of records is one request, and each record says whether the file ends before
+// its last byte: wholly inside, cut by the end, wholly past it.
+TEST_F(PaletteTableFileTest, ARunOfRecordsIsReadInOneRequest) {
+  const std::string content = countingImage(44357 + 8 * 3 + 5);  // ends in creature 4's byte 5
+  std::ofstream(dir / "image.rom", std::ios::binary) << content;
+  CountingReads counting{files};
+  FileChannel countedChannels{counting};
+  countedChannels.openForReading((dir / "image.rom").string(), 1);
+  PaletteTable countedTable{countedChannels, 1};
+  const std::vector<RunRecord> run = countedTable.readRun(2, 5);
+  EXPECT_EQ(counting.reads, 1);
+  ASSERT_EQ(run.size(), 4u);
+  const bool pastEnd[] = {false, false, true, true};
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    EXPECT_EQ(run[i].pastEnd, pastEnd[i]) << "creature " << i + 2;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::size_t offset = 44357 + 8 * (i + 1) + k;
+      const auto expected =
+          offset < content.size() ? static_cast<std::uint8_t>(content[offset]) : std::uint8_t{0};
+      EXPECT_EQ(run[i].bytes[k], expected) << "creature " << i + 2 << " byte " << k;
+    }
+  }
 }
 
 // A device has no offset to hold a record at: its reads are made, and told to nobody.
