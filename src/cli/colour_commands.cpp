@@ -1,8 +1,11 @@
 // --rgb's four colours and --load's palette file, made into record edits.
 #include "cli/colour_commands.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/batch_set.h"
@@ -28,19 +31,22 @@ void setColour(RecordEdit& edit, std::size_t colour, std::optional<std::uint16_t
   edit.bytes[2 * colour + 1] = static_cast<std::uint8_t>(*value >> 8);
 }
 
-std::optional<std::string> readAll(const std::string& palette) {
-  std::string text;
-  if (palette == "-") {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
-      text.append(buffer, got);
-    if (std::ferror(stdin)) return std::nullopt;
-    return text;
+// The whole palette, or nothing and the host's words for why it cannot be read in whyNot ("No
+// such file or directory", "Is a directory").
+std::optional<std::string> readAll(const std::string& palette, std::string& whyNot) {
+  std::FILE* stream = palette == "-" ? stdin : std::fopen(palette.c_str(), "rb");
+  if (!stream) {
+    whyNot = std::strerror(errno);
+    return std::nullopt;
   }
-  std::ifstream stream(palette, std::ios::binary);
-  if (!stream) return std::nullopt;
-  text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  if (stream.bad()) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+    text.append(buffer, got);
+  const bool failed = std::ferror(stream) != 0;
+  whyNot = std::strerror(errno);
+  if (stream != stdin) std::fclose(stream);
+  if (failed) return std::nullopt;
   return text;
 }
 
@@ -90,9 +96,10 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
                             platform::BackupFiles& made, CommandShell shell) {
   const std::string& palette = *invocation.palette;
   const std::string shown = palette == "-" ? "standard input" : palette;
-  const auto text = readAll(palette);
+  std::string whyNot;
+  const auto text = readAll(palette, whyNot);
   if (!text) {
-    complain(shown + ": cannot be read");
+    complain(shown + ": " + whyNot);
     return exitStatus::failure;
   }
   const PaletteReading reading = PaletteFile::read(*text);

@@ -127,20 +127,26 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
       complain(*refusal);
       return exitStatus::failure;
     }
-    source = wholeImage(channels);
+    if (settings.patch && channels.block(PaletteTable::imageChannel)->isDevice) {
+      complain(settings.file + ": a device has no content to make a patch of");
+      return exitStatus::failure;
+    }
+    // A dry run needs the records only; a patch, the image it is made against.
+    if (settings.patch) source = wholeImage(channels);
     channels.closeAll();
   } catch (const RunTimeError& failure) {
     complain(settings.file + ": " + std::string(MessageCatalogue::messageOfError(failure.code())));
     return exitStatus::failure;
   }
-  std::vector<std::uint8_t> target = source;
+  std::vector<std::uint8_t> target = source;  // empty for a dry run, which writes nothing
   Report report(settings, edits.size());
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const std::uint32_t offset = offsetOf(edits[i].creature);
     const Bytes now = edited(records[i].before, edits[i]);
     // Only the bytes given are written, as in place: a kept byte past the end stays missing.
     for (std::size_t k = 0; k < now.size(); ++k) {
-      if (!edits[i].bytes[k] || (settings.onlyChanges && holds(source, offset + k, now[k]))) {
+      if (!settings.patch || !edits[i].bytes[k] ||
+          (settings.onlyChanges && holds(source, offset + k, now[k]))) {
         continue;
       }
       if (target.size() <= offset + k) target.resize(offset + k + 1, 0);

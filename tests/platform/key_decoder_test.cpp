@@ -572,3 +572,47 @@ TEST(KeyDecoderInputs, AMouseReportSplitAcrossReadsDecodesWhole) {
 
 }  // namespace
 }  // namespace tindre::platform::vt
+
+namespace tindre::platform::vt {
+namespace {
+
+TEST(KeyDecoderEscTime, TheEnvironmentsTextGivesTheEscTimeOrTheDefault) {
+  using std::chrono::milliseconds;
+  const struct {
+    std::optional<std::string_view> text;
+    milliseconds time;
+  } cases[] = {
+      {"200", milliseconds{200}},
+      {"0", milliseconds{0}},
+      {"10000", milliseconds{10000}},
+      {"10001", KeyDecoder::escapeTimeout},
+      {"", KeyDecoder::escapeTimeout},
+      {"-5", KeyDecoder::escapeTimeout},
+      {"20ms", KeyDecoder::escapeTimeout},
+      {" 20", KeyDecoder::escapeTimeout},
+      {"99999999999999999999", KeyDecoder::escapeTimeout},
+      {std::nullopt, KeyDecoder::escapeTimeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.value_or("(unset)"));
+    EXPECT_EQ(KeyDecoder::escapeTimeFrom(c.text), c.time);
+  }
+}
+
+// A longer Esc time holds ESC and the key after it together for that long, and no longer.
+TEST(KeyDecoderEscTime, ALongerEscTimeHoldsTheSequenceTogether) {
+  using std::chrono::milliseconds;
+  KeyDecoder decoder{milliseconds{300}};
+  decoder.add(0x1b);
+  EXPECT_EQ(decoder.pendingDeadline(), milliseconds{300});
+  decoder.timeout(milliseconds{150});
+  EXPECT_FALSE(decoder.hasKey()) << "not yet Esc";
+  for (const char c : std::string_view("[D")) decoder.add(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(decoder.next(), keys::extended(scan::Left));
+  decoder.add(0x1b);
+  decoder.timeout(milliseconds{300});
+  EXPECT_EQ(decoder.next(), keys::Esc);
+}
+
+}  // namespace
+}  // namespace tindre::platform::vt

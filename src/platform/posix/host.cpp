@@ -23,6 +23,7 @@
 #include "platform/posix/terminal_key_source.h"
 #include "platform/posix/write_all.h"
 #include "platform/vt/colour_depth.h"
+#include "platform/vt/key_decoder.h"
 #include "platform/vt/line_mode_display.h"
 #include "platform/vt/terminal_traits.h"
 
@@ -127,8 +128,12 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
   }
   if (console->standardInputIsConsole()) {
     const int wakeFd = terminal ? resizeWatchFd() : -1;
-    keys =
-        std::make_unique<TerminalKeySource>(STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); });
+    // Over a slow link the bytes of one key may come further apart than the default Esc time.
+    const std::optional<std::string> escapeTime = environment("TINDRE_ESC_MS");
+    keys = std::make_unique<TerminalKeySource>(
+        STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); },
+        vt::KeyDecoder::escapeTimeFrom(escapeTime ? std::optional<std::string_view>(*escapeTime)
+                                                  : std::nullopt));
   } else if (terminal) {
     // A script feeds the keys while someone watches the terminal.
     inputWait = std::make_unique<RedirectedInputWait>(

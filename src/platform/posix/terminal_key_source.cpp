@@ -35,8 +35,9 @@ short readiness(int fd) {
 
 }  // namespace
 
-TerminalKeySource::TerminalKeySource(int inputFd, int wakeFd, std::function<void()> onWake)
-    : inputFd_(inputFd), wakeFd_(wakeFd), onWake_(std::move(onWake)) {}
+TerminalKeySource::TerminalKeySource(int inputFd, int wakeFd, std::function<void()> onWake,
+                                     std::chrono::milliseconds escapeTime)
+    : inputFd_(inputFd), wakeFd_(wakeFd), onWake_(std::move(onWake)), decoder_(escapeTime) {}
 
 std::optional<platform::Key> TerminalKeySource::takeKey() {
   fillDecoder();
@@ -135,7 +136,7 @@ void TerminalKeySource::readOnce() {
       if (cooked) --cookedBytes_;
       decoder_.add(cooked && byte == lineFeed ? carriageReturn : byte);
       // What was typed while away stands apart from what comes after it: no Alt, no CR LF across.
-      if (cooked && cookedBytes_ == 0) decoder_.timeout(vt::KeyDecoder::escapeTimeout);
+      if (cooked && cookedBytes_ == 0) decoder_.timeout(decoder_.escapeTime());
     }
     lastByte_ = std::chrono::steady_clock::now();
     return;

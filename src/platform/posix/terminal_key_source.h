@@ -22,7 +22,9 @@ namespace tindre::platform::posix {
 // leaves it to the handler.
 class TerminalKeySource final : public platform::KeySource {
  public:
-  explicit TerminalKeySource(int inputFd, int wakeFd = -1, std::function<void()> onWake = {});
+  // escapeTime: how long the input must be quiet after ESC for it to be the Esc key.
+  explicit TerminalKeySource(int inputFd, int wakeFd = -1, std::function<void()> onWake = {},
+                             std::chrono::milliseconds escapeTime = vt::KeyDecoder::escapeTimeout);
 
   std::optional<platform::Key> takeKey() override;
   void waitForKey() override;

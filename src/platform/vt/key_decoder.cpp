@@ -105,6 +105,17 @@ std::uint8_t lowerCase(std::uint8_t c);
 
 }  // namespace
 
+std::chrono::milliseconds KeyDecoder::escapeTimeFrom(std::optional<std::string_view> text) {
+  if (!text || text->empty() || text->size() > 5) return escapeTimeout;
+  unsigned value = 0;
+  for (const char c : *text) {
+    if (c < '0' || c > '9') return escapeTimeout;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  const std::chrono::milliseconds time{value};
+  return time <= longestEscapeTimeout ? time : escapeTimeout;
+}
+
 void KeyDecoder::add(std::uint8_t byte) {
   quiet_ = std::chrono::milliseconds{0};
   if (std::exchange(afterEnter_, false) && isEnterTrail(byte)) return;
@@ -127,14 +138,14 @@ void KeyDecoder::add(std::uint8_t byte) {
 
 void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
   quiet_ = std::max(quiet_, sinceLastByte);
-  if (quiet_ >= escapeTimeout) afterEnter_ = false;  // what comes now is a key of its own
+  if (quiet_ >= escapeTime_) afterEnter_ = false;  // what comes now is a key of its own
   if (inPaste_) {
     if (quiet_ < pasteTimeout) return;
     inPaste_ = false;
     pendingLength_ = 0;  // the start of an end that never came
     return;
   }
-  if (quiet_ < escapeTimeout) return;
+  if (quiet_ < escapeTime_) return;
   skippingOverlong_ = false;
   settle(true);
 }
@@ -157,7 +168,7 @@ std::optional<platform::KeyInput> KeyDecoder::nextInput() {
 
 std::optional<std::chrono::milliseconds> KeyDecoder::pendingDeadline() const {
   if (!waitsOnClock()) return std::nullopt;
-  return escapeTimeout - std::min(quiet_, escapeTimeout);
+  return escapeTime_ - std::min(quiet_, escapeTime_);
 }
 
 void KeyDecoder::clear() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string_view>
 
 #include "platform/key_source.h"
 
@@ -14,8 +15,9 @@ namespace tindre::platform::vt {
 // Turns the bytes a terminal sends into PC key pairs (see key_table.h). Pure: it does no I/O and
 // reads no clock; the caller feeds it bytes and tells it how long the input has been quiet.
 //
-// - A lone ESC is Esc only once the input has been quiet for escapeTimeout; until then it may be
-//   the start of a sequence. A sequence split across reads decodes as if it came in one piece.
+// - A lone ESC is Esc only once the input has been quiet for the Esc time (escapeTimeout unless
+//   another is given); until then it may be the start of a sequence. A sequence split across reads
+//   decodes as if it came in one piece.
 // - Sequences the table does not know, and malformed ones, are dropped whole: no stray
 //   characters. A control byte inside a sequence ends it (the part before is dropped) and counts
 //   on its own, so Enter typed after a broken sequence is not lost.
@@ -43,11 +45,22 @@ namespace tindre::platform::vt {
 // and before it feeds the bytes that end a pause.
 class KeyDecoder {
  public:
+  // The Esc time unless another is given.
   static constexpr std::chrono::milliseconds escapeTimeout{50};
+  // The longest Esc time that may be given: longer would be a wait the user feels at every Esc.
+  static constexpr std::chrono::milliseconds longestEscapeTimeout{10000};
   // Far longer than the gaps between the chunks of a paste, short enough to be no real wait.
   static constexpr std::chrono::milliseconds pasteTimeout{1000};
   // Longer than any sequence in the table; a longer one is skipped to its final byte.
   static constexpr std::size_t maxPending = 16;
+
+  explicit KeyDecoder(std::chrono::milliseconds escapeTime = escapeTimeout)
+      : escapeTime_(escapeTime) {}
+
+  // The Esc time a text gives (TINDRE_ESC_MS: whole milliseconds, 0 to longestEscapeTimeout);
+  // anything else, or nothing, gives the default.
+  static std::chrono::milliseconds escapeTimeFrom(std::optional<std::string_view> text);
+  std::chrono::milliseconds escapeTime() const { return escapeTime_; }
 
   void add(std::uint8_t byte);
   // The input has been quiet for `sinceLastByte`: resolves a pending ESC once that reaches
@@ -82,6 +95,7 @@ class KeyDecoder {
   bool skippingOverlong_ = false;
   bool afterEnter_ = false;  // the last unit was a CR; an LF or NUL right after it is its part
   std::chrono::milliseconds quiet_{0};
+  std::chrono::milliseconds escapeTime_;
 };
 
 }  // namespace tindre::platform::vt

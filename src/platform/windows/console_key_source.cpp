@@ -154,7 +154,7 @@ void ConsoleKeySource::readWaitingEvents() {
 
 std::optional<Key> ConsoleKeySource::takeKey() {
   // The break comes after the keys taken before it, and before any still in the console.
-  if (takeBreakEvent()) keys_.push_back(keys::CtrlBreak);
+  if (const auto noted = takeControlKey()) keys_.push_back(*noted);
   if (keys_.empty()) readWaitingEvents();
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
@@ -164,10 +164,8 @@ std::optional<Key> ConsoleKeySource::takeKey() {
 
 void ConsoleKeySource::waitForKey() {
   if (!keys_.empty()) return;
-  const std::array<HANDLE, 2> ready = {input_, breakEventSignal()};
-  const DWORD woken = WaitForMultipleObjects(2, ready.data(), FALSE, INFINITE);
-  // The break's signal resets as the wait takes it: noted again for takeKey.
-  if (woken == WAIT_OBJECT_0 + 1) noteBreakEvent();
+  const std::array<HANDLE, 2> ready = {input_, controlKeySignal()};
+  WaitForMultipleObjects(2, ready.data(), FALSE, INFINITE);
 }
 
 void ConsoleKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {

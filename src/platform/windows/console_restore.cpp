@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/prepared_farewell.h"
@@ -130,16 +131,26 @@ void forgetFarewell() {
   farewell.forget();
 }
 
-void noteBreakEvent() {
-  SetEvent(breakEventSignal());
+namespace {
+// The key a control handler noted, as 0x10000 | character << 8 | scan; 0 for none.
+std::atomic<std::uint32_t> notedControlKey{0};
+}  // namespace
+
+void noteControlKey(Key key) {
+  notedControlKey = 0x10000u | static_cast<std::uint32_t>(key.character) << 8 | key.scan;
+  SetEvent(controlKeySignal());
 }
 
-bool takeBreakEvent() {
-  return WaitForSingleObject(breakEventSignal(), 0) == WAIT_OBJECT_0;  // auto-reset: taken once
+std::optional<Key> takeControlKey() {
+  // Reset before the key is taken: a key noted meanwhile sets the signal again.
+  ResetEvent(controlKeySignal());
+  const std::uint32_t noted = notedControlKey.exchange(0);
+  if (noted == 0) return std::nullopt;
+  return Key{static_cast<std::uint8_t>(noted >> 8), static_cast<std::uint8_t>(noted)};
 }
 
-HANDLE breakEventSignal() {
-  static const HANDLE signal = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+HANDLE controlKeySignal() {
+  static const HANDLE signal = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   return signal;
 }
 

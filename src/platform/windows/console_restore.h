@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
+
+#include "platform/key_source.h"
 
 // The only process-wide state of the Windows platform: what the console's control handler (the
 // window closing, logging off, shutting down) and the crash filter need to put the console back.
@@ -35,11 +38,12 @@ void rememberFarewell(std::string_view beforeCause, std::string_view afterCause)
 void forgetFarewell();
 
 // Ctrl+Break reaches the program only as a control event, on the handler's thread, with no key
-// queued: the handler notes it here, and the key source takes it as the break key. The event is
-// set while a break is noted, for a key wait to wake on.
-void noteBreakEvent();
-bool takeBreakEvent();
-HANDLE breakEventSignal();
+// queued (and so does Ctrl+C where a console makes an event of it even with processed input off,
+// as wine's does): the handler notes its key here, and the key source takes it as typed. The
+// signal is set while a key is noted, for a wait to wake on.
+void noteControlKey(Key key);
+std::optional<Key> takeControlKey();
+HANDLE controlKeySignal();
 
 // Puts back whatever is remembered: the picture, the output's settings, the input's mode. For the
 // ways out that skip the ordinary end; each part is put back once.

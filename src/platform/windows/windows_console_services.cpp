@@ -20,11 +20,12 @@ bool isConsole(HANDLE handle) {
   return isConsole(handle, mode);
 }
 
-// Both break events are taken, so they end nothing; Ctrl+Break, which the console queues no key
-// for, is handed to the key source as its key. The window closing, the user logging off and the
+// Both break events are taken, so they end nothing; each is handed to the key source as its key
+// (the console queues none for Ctrl+Break; wine's makes an event of Ctrl+C too). The window closing, the user logging off and the
 // system shutting down end the process as usual, with the console put back first.
 BOOL WINAPI takeBreak(DWORD event) {
-  if (event == CTRL_BREAK_EVENT) noteBreakEvent();
+  if (event == CTRL_BREAK_EVENT) noteControlKey(keys::CtrlBreak);
+  if (event == CTRL_C_EVENT) noteControlKey(Key{control::CtrlC, 46});
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   putBackOnEndEvent(event);
   return FALSE;

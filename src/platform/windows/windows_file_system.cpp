@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/vt/entry_lookup.h"
+#include "platform/windows/console_restore.h"
 #include "platform/windows/wide_text.h"
 
 namespace tindre::platform::windows {
@@ -349,10 +350,11 @@ Transfer WindowsFileSystem::deviceTransfer(HANDLE native, bool writing, void* da
 // wait wake it; the break callback takes them and says whether the break was among them.
 bool WindowsFileSystem::awaitTransfer(HANDLE done) {
   for (;;) {
-    const std::array<HANDLE, 2> waits = {done, keyboard_};
-    const DWORD count = keyboard_ != nullptr && breakTyped_ ? 2 : 1;
+    // The break may come as a key or as a control event the handler noted.
+    const std::array<HANDLE, 3> waits = {done, keyboard_, controlKeySignal()};
+    const DWORD count = keyboard_ != nullptr && breakTyped_ ? 3 : 1;
     const DWORD woken = WaitForMultipleObjects(count, waits.data(), FALSE, INFINITE);
-    if (woken != WAIT_OBJECT_0 + 1) return true;  // done, or a wait that failed: the result says
+    if (woken != WAIT_OBJECT_0 + 1 && woken != WAIT_OBJECT_0 + 2) return true;  // done, or failed
     if (breakTyped_()) return false;
   }
 }

@@ -183,6 +183,20 @@ TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) 
   }
 }
 
+// A folder once ended the run in an uncaught exception of the stream that read it.
+TEST_F(CliColoursTest, APaletteThatCannotBeReadIsNamedWithWhy) {
+  writeImage(sampleImage());
+  fs::create_directory(work / "folder");
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"missing.gpl", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const auto& [palette, why] : cases) {
+    const CliOutcome outcome = run({"--load", "image.rom", palette, "2"});
+    EXPECT_TRUE(outcome.exitedWith(1)) << palette;
+    EXPECT_EQ(outcome.err, "tindre: " + palette + ": " + why + "\n");
+    EXPECT_EQ(image(), sampleImage());
+  }
+}
+
 TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {
   // Bit 15 of each colour clear: an 8-bit palette has no room for it.
   const std::string record("\xBB\x10\x31\x2A\xD3\x7C\x31\x38", 8);
@@ -287,6 +301,15 @@ TEST_F(CliColoursTest, ADryRunSaysWhatWouldChangeAndWritesNothing) {
             "D3 25 00 0A FF 10 (0 of 8 written; dry run: 2 would change)\n");
   EXPECT_EQ(workEntries(), std::vector<std::string>{"image.rom"});
   EXPECT_EQ(image(), sampleImage());
+}
+
+// A device never ends: a patch, made against the whole image, is refused rather than read forever.
+TEST_F(CliColoursTest, ADeviceGetsNoPatch) {
+  const CliOutcome outcome =
+      run({"--rgb", "--patch=x.bps", "/dev/zero", "1", "#FFF", "=", "=", "="});
+  EXPECT_TRUE(outcome.exitedWith(1));
+  EXPECT_EQ(outcome.err, "tindre: /dev/zero: a device has no content to make a patch of\n");
+  EXPECT_TRUE(workEntries().empty());
 }
 
 TEST_F(CliColoursTest, ARecordPastTheEndNeedsGrow) {

@@ -2,6 +2,7 @@
 // in front of the key, Enter as CR LF or CR NUL, a paste whose end never comes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -41,6 +42,39 @@ class TerminalKeysTest : public ToolRunTest {
     return static_cast<unsigned char>(image()[recordOffset + k]);
   }
 };
+
+// Over a slow link the bytes of one key come apart: with TINDRE_ESC_MS longer than the gap, the
+// left arrow whose ESC came 150 ms before its "[D" is still the arrow; with the default it is Esc
+// (which erases the line) and then two characters.
+TEST_F(TerminalKeysTest, TheEscTimeOfTheEnvironmentHoldsAKeyWhoseBytesComeApart) {
+  for (const bool slowLink : {true, false}) {
+    SCOPED_TRACE(slowLink ? "TINDRE_ESC_MS=400" : "default");
+    writeImage(sampleImage());
+    PtyOptions options;
+    options.workingDirectory = work;
+    if (slowLink) options.environment = {{"TINDRE_ESC_MS", "400"}};
+    auto tool =
+        std::make_unique<PtyProcess>(std::vector<std::string>{toolPath().string()}, options);
+    toFirstValue(*tool);
+    sendAndWait(*tool, "12", valueLineRow, "12");
+    tool->send("\033");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (slowLink) {
+      // The arrow, then the 3 over the 2 (the line is in overwrite mode).
+      sendAndWait(*tool, "[D3", valueLineRow, "13");
+      sendAndWait(*tool, "\r", doneRow, "done.");
+      EXPECT_EQ(recordByte(0), 13);
+      sendAndWait(*tool, " ", 11, valuePrompts[1]);
+    } else {
+      // The line was erased, and "[" is no digit: the prompt asks again after Enter.
+      sendAndWait(*tool, "[D3", valueLineRow, "[D3");
+    }
+    tool->send("\x03");
+    ASSERT_TRUE(tool->waitForText("Hit any key to return to system"));
+    tool->send(" ");
+    tool->waitExit();
+  }
+}
 
 TEST_F(TerminalKeysTest, AltWithEnterBackspaceOrTabLeavesTheValueLineAsItWas) {
   auto tool = startInTerminal();

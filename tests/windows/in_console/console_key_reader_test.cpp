@@ -105,7 +105,7 @@ TEST_F(ConsoleKeyReaderTest, CtrlBreaksControlEventIsTheBreakKey) {
   type({keyRecord(true, 1, 'A', 30, L'a')});
   std::thread handler([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    noteBreakEvent();
+    noteControlKey(keys::CtrlBreak);
   });
   ASSERT_EQ(keys.takeKey(), std::optional<Key>(Key{'a', 30}));
   keys.waitForKey();

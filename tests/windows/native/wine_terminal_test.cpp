@@ -115,4 +115,46 @@ TEST_F(WineTerminalTest, AWholeSessionDrawsTheGridWritesEachValueAndGivesTheCons
   EXPECT_NE(out.find("\x1b[?2004l", back), std::string::npos) << "bracketed paste off";
 }
 
+// A serial device that answers nothing (wine's AUX is COM1, the host's first serial port): the
+// record's read waits on it and on the console together, and Ctrl+C ends the wait as the break.
+TEST_F(WineTerminalTest, ADeviceThatAnswersNothingEndsWithCtrlCAsTheBreak) {
+  PtyOptions options;
+  options.workingDirectory = dir_;
+  PtyProcess tool({wine_, exe_}, options);
+  ASSERT_TRUE(tool.waitFor(
+      [&](const VtermScreen&) { return tool.transcript().find("name?:") != std::string::npos; },
+      firstStart));
+  const auto lineMode = [&] { return (tool.termiosNow().c_lflag & ICANON) != 0; };
+  const auto deadline = std::chrono::steady_clock::now() + step;
+  while (lineMode() && std::chrono::steady_clock::now() < deadline)
+    tool.waitFor([&](const VtermScreen&) { return !lineMode(); }, std::chrono::milliseconds(100));
+  ASSERT_FALSE(lineMode()) << "wine's console never took the terminal";
+  // The prompt's row: wine's console splits the prompt's own text when it draws it.
+  ASSERT_TRUE(sendAndWaitFor(tool, "aux\r", "\x1b[4H"));
+  tool.send("1\r");
+  // The open fails where the host has no serial port to give: then there is no wait to break.
+  const bool opened = !tool.waitFor(
+      [&](const VtermScreen&) { return tool.transcript().find("Hit any key") != std::string::npos; },
+      std::chrono::seconds(2));
+  if (!opened) GTEST_SKIP() << "AUX does not open here";
+  tool.send("\x03");
+  ASSERT_TRUE(tool.waitFor(
+      [&](const VtermScreen&) { return tool.transcript().find("*Break*") != std::string::npos; },
+      step))
+      << "the break ends the device's wait";
+  // Blanks come as cursor moves: "Hit any key to return to system" is found by one word.
+  ASSERT_TRUE(tool.waitFor(
+      [&](const VtermScreen&) { return tool.transcript().find("return") != std::string::npos; },
+      step));
+  // The key wait drops what was typed before it begins: a key is typed until one ends it.
+  int status = -1;
+  const auto giveUp = std::chrono::steady_clock::now() + step;
+  while (status == -1 && std::chrono::steady_clock::now() < giveUp) {
+    tool.send(" ");
+    status = tool.waitExit(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
