@@ -51,8 +51,4 @@ void ConsoleEndServices::restoreBreak() {
   console_.restoreBreak();
 }
 
-void ConsoleEndServices::writeStandardOutput(std::string_view bytes) {
-  console_.writeStandardOutput(bytes);
-}
-
 }  // namespace tindre

@@ -27,7 +27,6 @@ class ConsoleEndServices : public EndServices {
   void waitForKey() override;
   void restoreDisplay() override;
   void restoreBreak() override;
-  void writeStandardOutput(std::string_view bytes) override;
 
  private:
   TextScreen& screen_;

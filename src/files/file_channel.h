@@ -10,13 +10,15 @@
 
 namespace tindre {
 
-// One open channel.
+// One open channel. The mode and the record length are kept as a block of any mode holds them,
+// so that a channel of another mode could be told apart; while only the byte-addressed mode
+// opens, nothing but the tests reads them.
 struct ChannelBlock {
   std::uint8_t channel = 0;
   std::uint8_t mode = 0;  // the byte-addressed mode is 0x20, the only one the system opens
   platform::FileHandle handle{};
   bool isDevice = false;
-  std::uint16_t recordLength = 1;
+  std::uint16_t recordLength = 1;  // each record is one byte in the byte-addressed mode
   std::int32_t currentPosition = 0;  // 0-based offset after the last byte transferred
   bool endReached = false;
   bool readOnly = false;  // opened for reading only: the platform refuses its writes

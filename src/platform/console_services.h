@@ -24,8 +24,8 @@ class ConsoleServices {
   // Sends what a redirected standard output has gathered; called before every wait for input.
   virtual void flushStandardOutput() = 0;
 
-  // The break setting: switched off at start-up so that the break, flow-control and signal keys
-  // reach the program as keys; put back exactly as found at the end.
+  // The break setting, switched off (on a terminal: raw mode) at start-up so that the break,
+  // flow-control and signal keys reach the program as keys; put back exactly as found at the end.
   virtual void switchBreakOff() = 0;
   virtual void restoreBreak() = 0;
 

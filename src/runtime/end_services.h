@@ -36,8 +36,6 @@ class EndServices {
   virtual void restoreDisplay() = 0;
   // Puts back the operating system's break checking as found at start-up.
   virtual void restoreBreak() = 0;
-  // Bytes straight to standard output, for a failure before anything else was set up.
-  virtual void writeStandardOutput(std::string_view bytes) = 0;
 };
 
 }  // namespace tindre

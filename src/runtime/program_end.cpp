@@ -75,6 +75,8 @@ int ProgramEnd::reportFatal(std::uint16_t code, std::optional<CallAddress> addre
   services_.dropEntryCursor();  // an entry's half-done state is dropped, not shown
   services_.newLine();
   services_.writeText(MessageCatalogue::messageOfError(code));
+  // A start-up refusal (0x9800 up) would stand alone; none is raised on the hosts this builds for,
+  // but the report keeps the rule so that a code of that range can never print an address.
   if (code < error::RequiresNewerSystem) {
     services_.writeText(catalogueText(message::In));
     services_.writeText(catalogueText(message::Module));
@@ -85,12 +87,6 @@ int ProgramEnd::reportFatal(std::uint16_t code, std::optional<CallAddress> addre
   }
   services_.newLine();
   return shutDown(exitStatus::failure);
-}
-
-int ProgramEnd::reportLowLevel(std::uint16_t number) {
-  // Nothing has been changed yet when this happens, so the text goes straight to standard output.
-  for (const std::string_view text : lowLevelReport(number)) services_.writeStandardOutput(text);
-  return exitStatus::lowLevel;
 }
 
 std::array<std::string_view, 2> ProgramEnd::lowLevelReport(std::uint16_t number) {

@@ -33,9 +33,8 @@ class ProgramEnd {
   int terminalClosed();
   int reportFatal(std::uint16_t code, std::optional<CallAddress> address = {});
   int reportFatal(const RunTimeError& error);
-  int reportLowLevel(std::uint16_t message);
-
-  // The low-level report's two texts, for a failure before the services can be built.
+  // The low-level report's two texts, for a failure before the services can be built (main
+  // writes them straight to standard output and returns exitStatus::lowLevel).
   static std::array<std::string_view, 2> lowLevelReport(std::uint16_t message);
 
   std::uint16_t currentError() const { return currentError_; }

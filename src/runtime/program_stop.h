@@ -12,14 +12,24 @@ class ProgramStop : public std::exception {
   enum class Reason { Break, EndOfInput, HangUp };
 
   // The break: from line entry's break key, and from any wait the break key must be able to end.
-  [[noreturn]] static void raiseBreak();
+  [[noreturn]] static void raiseBreak() { throw ProgramStop(Reason::Break); }
   // The end of a redirected standard input where a key was awaited: the program's normal end.
-  [[noreturn]] static void raiseEndOfInput();
+  [[noreturn]] static void raiseEndOfInput() { throw ProgramStop(Reason::EndOfInput); }
   // The terminal the keys came from is gone: no key can come, nor can anything be shown.
-  [[noreturn]] static void raiseHangUp();
+  [[noreturn]] static void raiseHangUp() { throw ProgramStop(Reason::HangUp); }
 
   Reason reason() const noexcept { return reason_; }
-  const char* what() const noexcept override;
+  const char* what() const noexcept override {
+    switch (reason_) {
+      case Reason::Break:
+        return "tindre break";
+      case Reason::EndOfInput:
+        return "tindre end of input";
+      case Reason::HangUp:
+        break;
+    }
+    return "tindre hang-up";
+  }
 
  private:
   explicit ProgramStop(Reason reason) noexcept : reason_(reason) {}

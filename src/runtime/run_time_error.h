@@ -19,7 +19,7 @@ class RunTimeError : public std::exception {
   explicit RunTimeError(std::uint16_t code) noexcept : code_(code) {}
 
   // Throws; line entry's conversion hook catches it around a typed line, main catches the rest.
-  [[noreturn]] static void raise(std::uint16_t code);
+  [[noreturn]] static void raise(std::uint16_t code) { throw RunTimeError(code); }
 
   std::uint16_t code() const noexcept { return code_; }
   const std::optional<CallAddress>& address() const noexcept { return address_; }
@@ -27,7 +27,7 @@ class RunTimeError : public std::exception {
   void markAddress(CallAddress address) noexcept {
     if (!address_) address_ = address;
   }
-  const char* what() const noexcept override;
+  const char* what() const noexcept override { return "tindre run-time error"; }
 
  private:
   std::uint16_t code_;

@@ -8,6 +8,8 @@
 set -uo pipefail
 exe=$(realpath "$1") posix=$(realpath "$2") wine=${WINE:-/usr/lib/wine/wine64}
 export WINEDEBUG=${WINEDEBUG:--all}  # wine's own notes would land in the summary
+# Wine reads the arguments in the locale's character set: UTF-8, as the POSIX build's names are.
+export LC_ALL=C.UTF-8
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 
@@ -34,6 +36,12 @@ sessions=(
   'records shown||--show image.rom 1-3|'
   'records shown as JSON||--show --json image.rom 512|'
   'a usage error||--show|'
+  'a FILE outside the ANSI code page||--set ő.rom 6 1 2 3 4 5 6 7 8|'
+  'a FILE in no one code page||файл.rom 2|k1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
+  'a FILE whose trailing dot Windows would drop||image.rom. 1|'
+  'a long name typed at the prompt|||palettefile\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
+  'the long name in its other spelling beside it|||PaletteFile\r1\rk9\rk9\rk9\rk9\rk9\rk9\rk9\rk9\rk'
+  'a long folder name typed|||Downloads/x.rom\r1\rk5\rk'
 )
 
 image() {  # 64 KiB of 0xEE with a run of distinct bytes where the records are; a copy in a folder
@@ -41,6 +49,11 @@ image() {  # 64 KiB of 0xEE with a run of distinct bytes where the records are; 
   printf '\001\002\003\004\005\006\007\010\011\012' | dd of="$1/image.rom" bs=1 seek=4096 conv=notrunc status=none
   mkdir "$1/sub" && cp "$1/image.rom" "$1/sub/image.rom"
   cp "$1/image.rom" "$1/image.bak" && cp "$1/image.rom" "$1/image.bak.bak"
+  # Names that only their own spelling reaches: o.rom is what a best fit makes of ő.rom.
+  for name in o.rom ő.rom файл.rom palettefile PaletteFile; do
+    cp "$1/image.rom" "$1/$name"
+  done
+  mkdir "$1/Downloads" && cp "$1/image.rom" "$1/Downloads/x.rom"
 }
 
 failed=0
@@ -63,6 +76,9 @@ for session in "${sessions[@]}"; do
   done
   unset NO87
   sed -i 's/$/\r/' "$work/posix.summary"
+  # The undo line quotes a name for the host's own shell: cmd's double quotes, a POSIX shell's
+  # single ones.
+  sed -i "/^undo: /s/\"/'/g" "$work/windows.summary"
   if [[ " ${args[*]} " == *" --show "* ]]; then sed -i 's/$/\r/' "$work/posix.transcript"; fi
   if ! cmp -s "$work/posix.transcript" "$work/windows.transcript" ||
      ! cmp -s "$work/posix.summary" "$work/windows.summary" ||

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tindre::platform::windows {
 namespace {
 
@@ -18,6 +20,29 @@ TEST(ConsoleRestoreDeathTest, ACrashWritesTheLastPreparedLineNamingTheException)
       },
       [](int status) { return static_cast<DWORD>(status) == EXCEPTION_ACCESS_VIOLATION; },
       "tindre: c\\.rom \\(3 of 8 written; ended by exception 0xC0000005\\)");
+}
+
+// The console's ends the control handler sees (its window closing, logging off, shutting down):
+// the console put back, then the line naming the end, once.
+TEST(ConsoleRestoreDeathTest, EachEndOfTheConsoleWritesTheLineNamingIt) {
+  struct End {
+    DWORD event;
+    const char* named;
+  };
+  for (const End end : {End{CTRL_CLOSE_EVENT, "the console closing"},
+                        End{CTRL_LOGOFF_EVENT, "logging off"},
+                        End{CTRL_SHUTDOWN_EVENT, "the system shutting down"}}) {
+    EXPECT_EXIT(
+        {
+          rememberFarewell("tindre: a.rom (1 of 8 written; ended by ", ")");
+          putBackOnEndEvent(end.event);
+          putBackOnEndEvent(end.event);
+          ExitProcess(3);
+        },
+        ::testing::ExitedWithCode(3),
+        std::string("tindre: a\\.rom \\(1 of 8 written; ended by ") + end.named + "\\)")
+        << end.named;
+  }
 }
 
 }  // namespace

@@ -19,18 +19,26 @@ namespace tindre::platform::vt {
 // terminal, which follows the terminal's size (enterPicture in place of enterGrid).
 class EncodedDisplay : public Display, public SidePanel, public CellDisplay {
  public:
-  void setPalette(const Palette& colours) override;
-  void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) override;
-  void showCursor(int row, int column, CursorShape shape) override;
-  void hideCursor() override;
-  void scrollBand() override;
-  void blankRows(int first, int last) override;
-  void bell() override;
-  void showPanel(const PanelPicture& picture) override;
+  void setPalette(const Palette& colours) override { encoder_.setPalette(colours); }
+  void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) override {
+    encoder_.drawGlyph(row, column, code, colour);
+  }
+  void showCursor(int row, int column, CursorShape shape) override {
+    encoder_.showCursor(row, column, shape);
+  }
+  void hideCursor() override { encoder_.hideCursor(); }
+  void scrollBand() override { encoder_.scrollBand(); }
+  void blankRows(int first, int last) override { encoder_.blankRows(first, last); }
+  void bell() override { encoder_.bell(); }
+  void showPanel(const PanelPicture& picture) override { encoder_.setPanel(picture); }
 
   ColourReach colourReach() const override;
-  Size pictureSize() const override;
-  void drawCell(int row, int column, std::uint8_t code, Rgb foreground, Rgb background) override;
+  Size pictureSize() const override {
+    return {encoder_.gridSize().rows, encoder_.gridSize().columns};
+  }
+  void drawCell(int row, int column, std::uint8_t code, Rgb foreground, Rgb background) override {
+    encoder_.drawCell(row, column, code, foreground, background);
+  }
 
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.

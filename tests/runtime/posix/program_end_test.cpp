@@ -174,10 +174,10 @@ TEST_F(ProgramEndTest, StartUpRefusalsPrintTheMessageAloneAndDoNotWait) {
   EXPECT_EQ(keys.waits, 0);
 }
 
-TEST_F(ProgramEndTest, LowLevelFailureExitsWith255) {
-  EXPECT_EQ(endWith([&] { return programEnd.reportLowLevel(message::FloatingPointNotLoaded); }),
-            255);
-  EXPECT_EQ(console.output, "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+TEST_F(ProgramEndTest, TheLowLevelReportIsTheLeadAndTheMessage) {
+  const auto texts = ProgramEnd::lowLevelReport(message::FloatingPointNotLoaded);
+  EXPECT_EQ(std::string(texts[0]) + std::string(texts[1]),
+            "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
 }
 
 // How the script stopped decides the ending, as main runs it.
