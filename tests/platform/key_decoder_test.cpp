@@ -297,6 +297,24 @@ const std::vector<Case> completeSequences = {
     {"\033[200~\033[201\033[201~", {esc, ch('['), ch('2'), ch('0'), ch('1')}},
     {"\033[200~\xc3\xa9\x7f\t\0\033[201~"sv, {ch(130), backspace, tab, ext(scan::Ctrl2)}},
     {"\033[200~\033OP\033[201~", {esc, ch('O'), ch('P')}},
+    // The kitty keyboard protocol's keys ("disambiguate"): on the pairs the same keys give
+    // without it.
+    {"\033[27u", {esc}},
+    {"\033[27;1u\033[27;129u", {esc, esc}},  // Num Lock is no modifier
+    {"\033[97;3u\033[65;3u\033[97;4u", {ext(scan::AltA), ext(scan::AltA), ext(scan::AltA)}},
+    {"\033[97;5u\033[99;5u\033[122;5u", {ch(1), ch(3), ch(26)}},
+    {"\033[97;7u", {ext(scan::AltA)}},  // Ctrl+Alt with a letter is Alt with it
+    {"\033[13;3u\033[127;3u\033[9;3u", {ext(scan::Enter), ext(scan::Backspace), ext(scan::AltTab)}},
+    {"\033[13;5u\033[32;5u", {enter, ext(scan::Ctrl2)}},
+    {"\033[49;3u\033[61;3u", {ext(scan::Alt1), ext(scan::AltEquals)}},
+    {"\033[97;2u\033[97;65u", {ch('A'), ch('a')}},  // Shift; Caps Lock is no modifier
+    {"\033[57399u\033[57408u\033[57410u\033[57414u", {ch('0'), ch('9'), ch('/'), enter}},
+    {"\033[57417u\033[57426u\033[57423;5u", {ext(scan::Left), ext(scan::Del), ext(scan::CtrlHome)}},
+    {"\033[233u\033[233;3u\033[8364u", {ch(130), keys::Unrepresentable}},
+    {"\033[97:65;3u\033[97;3:1u", {ext(scan::AltA), ext(scan::AltA)}},  // fields not asked for
+    {"\033[57427u\033[57441u\033[1114112u\033[97;300u\033[;5u", {}},    // no pair, or no key
+    // The terminal's answers to queries are no keys, and the keys around them stay.
+    {"1\033[?0u2\033[?62;22c3\033[?1;2c", {ch('1'), ch('2'), ch('3')}},
 };
 
 TEST(KeyDecoder, DecodesEachSequenceAtItsLastByte) {
@@ -536,6 +554,23 @@ TEST(KeyDecoderEscTime, ALongerEscTimeHoldsTheSequenceTogether) {
   decoder.add(0x1b);
   decoder.timeout(milliseconds{300});
   EXPECT_EQ(decoder.next(), keys::Esc);
+}
+
+}  // namespace
+}  // namespace tindre::platform::vt
+
+namespace tindre::platform::vt {
+namespace {
+
+TEST(KeyDecoderReplies, TheAnswersToTheQueriesAreNoted) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.replies().keyboardProtocol);
+  for (const char c : std::string_view("\033[?1;2c")) decoder.add(static_cast<std::uint8_t>(c));
+  EXPECT_TRUE(decoder.replies().deviceAttributes);
+  EXPECT_FALSE(decoder.replies().keyboardProtocol);
+  for (const char c : std::string_view("\033[?5u")) decoder.add(static_cast<std::uint8_t>(c));
+  EXPECT_TRUE(decoder.replies().keyboardProtocol);
+  EXPECT_FALSE(decoder.hasKey());
 }
 
 }  // namespace

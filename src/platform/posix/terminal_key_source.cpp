@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix/emergency_restore.h"
 #include "platform/posix/portable_calls.h"
+#include "platform/posix/write_all.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -71,6 +73,26 @@ void TerminalKeySource::waitForKey() {
     else if (fds[0].revents & deadEvents)
       hangUp();
   }
+}
+
+bool TerminalKeySource::askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait) {
+  constexpr std::string_view query = "\x1b[?u\x1b[c";
+  if (writeAll(outputFd, query) != query.size()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!decoder_.replies().deviceAttributes) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd input{inputFd_, POLLIN, 0};
+    const int ready = waitForDescriptors(&input, 1, static_cast<int>(left.count()) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (input.revents & POLLIN)
+      readOnce();
+    else if (input.revents & deadEvents)
+      hangUp();
+  }
+  return decoder_.replies().keyboardProtocol;
 }
 
 void TerminalKeySource::discardTypedAhead() {

@@ -30,6 +30,12 @@ class TerminalKeySource final : public platform::KeySource {
   void waitForKey() override;
   void discardTypedAhead() override;
 
+  // Whether the terminal has the kitty keyboard protocol: its query goes out on outputFd with a
+  // request for the primary device attributes, which every terminal of the VT100 line answers,
+  // and the answers are awaited at most `wait` (a terminal that answers neither is taken as
+  // without the protocol). Keys typed meanwhile stay queued; the answers are no keys.
+  bool askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait);
+
   // The next `count` bytes were typed while the terminal still turned Enter into a line feed:
   // each line feed among them is read as the Enter it was.
   void typedWhileCooked(std::size_t count) { cookedBytes_ = count; }

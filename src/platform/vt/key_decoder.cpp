@@ -33,6 +33,7 @@ constexpr unsigned shiftBit = 1, altBit = 2, ctrlBit = 4, metaBit = 8;
 
 enum class Status { Incomplete, Done, Broken };
 enum class PasteChange { None, Begin, End };
+enum class Reply { None, KeyboardProtocol, DeviceAttributes };
 
 // What the bytes at the front of the pending buffer make.
 struct Unit {
@@ -41,6 +42,7 @@ struct Unit {
   std::size_t length = 0;
   std::optional<Key> key;
   PasteChange paste = PasteChange::None;
+  Reply reply = Reply::None;
 };
 
 // Up to two numeric parameters; an empty one counts as 1.
@@ -85,6 +87,9 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra);
 Unit linuxFunctionKey(Bytes b, std::size_t start, unsigned extra);
 Unit ss3Key(Bytes b, std::size_t start, unsigned extra);
 Unit scanToFinal(Bytes b, std::size_t start);
+Unit replyUnit(Bytes b, std::size_t start, std::size_t length);
+Unit protocolKeyUnit(Bytes b, std::size_t start, std::size_t length, unsigned extra);
+std::optional<Key> protocolKey(std::uint32_t code, unsigned modifiers);
 std::optional<Parameters> parseParameters(Bytes text);
 std::optional<unsigned> modifierBits(unsigned parameter);
 std::optional<Key> pairOf(SequenceForm form, std::uint8_t id, unsigned modifiers);
@@ -180,6 +185,8 @@ void KeyDecoder::settle(bool quiet) {
     }
     if (inPaste_ && isLineEnd(bytes[0])) unit.key = pastedLineEnd();
     if (unit.key) keys_.push_back(*unit.key);
+    if (unit.reply == Reply::KeyboardProtocol) replies_.keyboardProtocol = true;
+    if (unit.reply == Reply::DeviceAttributes) replies_.deviceAttributes = true;
     // Enter or Alt+Enter typed, not pasted.
     afterEnter_ = unit.key && !inPaste_ && bytes[unit.length - 1] == carriageReturn;
     if (unit.paste == PasteChange::Begin) {
@@ -291,6 +298,8 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra) {
   if (scanned.status != Status::Done) return scanned;
   const std::size_t length = scanned.length;
   const std::uint8_t final = b[length - 1];
+  if (start < length && b[start] == '?') return replyUnit(b, start, length);
+  if (final == 'u') return protocolKeyUnit(b, start, length, extra);
   const std::optional<Parameters> p = parseParameters(b.subspan(start, length - 1 - start));
   if (!p) return done(length);
 
@@ -341,6 +350,115 @@ Unit scanToFinal(Bytes b, std::size_t start) {
     if (!isParameter(b[i]) && !isIntermediate(b[i])) return broken(i);
   }
   return incomplete();
+}
+
+// ESC [ ? ... u and ESC [ ? ... c: answers, not keys.
+Unit replyUnit(Bytes b, std::size_t start, std::size_t length) {
+  Unit unit = done(length);
+  for (std::size_t i = start + 1; i + 1 < length; ++i)
+    if (!isParameter(b[i])) return unit;
+  if (b[length - 1] == 'u') unit.reply = Reply::KeyboardProtocol;
+  if (b[length - 1] == 'c') unit.reply = Reply::DeviceAttributes;
+  return unit;
+}
+
+// ESC [ code (:alternates)? (; m (:event)?)? u. Fields after a colon are not asked for; they are
+// passed over.
+Unit protocolKeyUnit(Bytes b, std::size_t start, std::size_t length, unsigned extra) {
+  std::array<std::uint32_t, 2> fields{0, 1};
+  std::size_t field = 0;
+  bool inSubfield = false;
+  bool any = false;
+  for (std::size_t i = start; i + 1 < length; ++i) {
+    const std::uint8_t c = b[i];
+    if (c == ';') {
+      if (++field == fields.size()) return done(length);
+      fields[field] = 0;
+      inSubfield = false;
+    } else if (c == ':') {
+      inSubfield = true;
+    } else if (c >= '0' && c <= '9') {
+      if (inSubfield) continue;
+      fields[field] = fields[field] * 10 + (c - '0');
+      if (fields[field] > 0x10FFFF) return done(length);
+      any = any || field == 0;
+    } else {
+      return done(length);
+    }
+  }
+  if (!any || fields[1] < 1 || fields[1] > 256) return done(length);
+  return done(length, protocolKey(fields[0], ((fields[1] - 1) & 0x3F) | extra));
+}
+
+// The control byte Ctrl makes of a key, as terminals send it without the protocol.
+std::optional<std::uint8_t> withControl(std::uint32_t code) {
+  if (code >= 'a' && code <= 'z') return static_cast<std::uint8_t>(code - 'a' + 1);
+  switch (code) {
+    case ' ':
+    case '@':
+    case '2':
+      return 0;
+    case '[':
+    case '3':
+      return 27;
+    case '\\':
+    case '4':
+      return 28;
+    case ']':
+    case '5':
+      return 29;
+    case '^':
+    case '6':
+      return 30;
+    case '_':
+    case '/':
+    case '7':
+      return 31;
+    case '?':
+    case '8':
+      return 127;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A key of the protocol on the pair the same key gives without it: a character key becomes the
+// byte it would send (Ctrl with a letter its control byte, Shift with a letter the capital), and
+// that byte with Alt is Alt with it, as an ESC in front would be. Caps Lock and Num Lock (64,
+// 128) are not modifiers here; Super, Hyper and Meta count as Alt, as Meta does without it.
+std::optional<Key> protocolKey(std::uint32_t code, unsigned modifiers) {
+  const bool alt = modifiers & (altBit | metaBit | 16 | 32);
+  const bool ctrl = modifiers & ctrlBit;
+  const bool shift = modifiers & shiftBit;
+  if (code >= 0x80) {
+    if (const ProtocolKey* entry = findProtocolKey(code)) {
+      const ModifiedKeys& keys = entry->keys;
+      const Key key = alt ? keys.alt : ctrl ? keys.ctrl : shift ? keys.shift : keys.plain;
+      if (key == key_pairs::none) return std::nullopt;
+      return key;
+    }
+    // The protocol's other keys (modifiers, media, F13 on) lie in the private use area: none is
+    // a PC key. A character beyond ASCII is typed as itself; with Alt or Ctrl its place on the
+    // PC keyboard is unknown.
+    const bool privateUse = code >= 0xE000 && code <= 0xF8FF;
+    if (privateUse || alt || ctrl || code > 0x10FFFF) return std::nullopt;
+    const std::optional<std::uint8_t> glyph = codeOfGlyph(static_cast<char32_t>(code));
+    if (!glyph) return platform::keys::Unrepresentable;
+    if (*glyph == 0) return std::nullopt;
+    return Key{*glyph, 0};
+  }
+  std::uint8_t byte = static_cast<std::uint8_t>(code);
+  if (ctrl) {
+    if (const std::optional<std::uint8_t> control = withControl(lowerCase(byte))) byte = *control;
+  } else if (shift && byte >= 'a' && byte <= 'z') {
+    byte = static_cast<std::uint8_t>(byte - 'a' + 'A');
+  }
+  if (alt) {
+    if (isPrintable(byte)) return pairOf(SequenceForm::AltCharacter, lowerCase(byte), 0);
+    return altWithControl(byte);
+  }
+  if (byte < 0x20 || byte == 0x7F) return byteKey(byte);
+  return Key{byte, 0};
 }
 
 std::optional<Parameters> parseParameters(Bytes text) {

@@ -39,6 +39,10 @@ namespace tindre::platform::vt {
 //   connection) ends after pasteTimeout of quiet, so that later keys are keys again; what was
 //   held of its end is dropped.
 //
+// - The terminal's answers to queries are no keys: ESC [ ? flags u (the kitty keyboard protocol
+//   is there) and ESC [ ? ... c (the primary device attributes) are noted in replies().
+// - ESC [ code ; m u is a key of the kitty keyboard protocol (see key_table.h).
+//
 // The caller reports quiet with timeout() whenever it has waited: both when a deadline runs out
 // and before it feeds the bytes that end a pause.
 class KeyDecoder {
@@ -68,6 +72,13 @@ class KeyDecoder {
   std::optional<platform::Key> next();
   bool hasKey() const { return !keys_.empty(); }
 
+  // What the terminal has answered so far.
+  struct Replies {
+    bool keyboardProtocol = false;  // ESC [ ? flags u
+    bool deviceAttributes = false;  // ESC [ ? ... c
+  };
+  const Replies& replies() const { return replies_; }
+
   // How much longer the caller may wait for more bytes before calling timeout; nothing when no
   // partial sequence waits on the clock (a partial UTF-8 character or paste end does not, and the
   // end of a cut paste shows nothing: it is settled by the quiet reported before the next bytes).
@@ -93,6 +104,7 @@ class KeyDecoder {
   bool pastedLineEndTold_ = false;  // this paste's line ends have had their one key
   std::chrono::milliseconds quiet_{0};
   std::chrono::milliseconds escapeTime_;
+  Replies replies_;
 };
 
 }  // namespace tindre::platform::vt
