@@ -88,6 +88,8 @@ struct Host::Parts {
   void redrawAfterResize();
   void tookRawInput(std::size_t cooked);
 
+  std::function<void()> afterResize;  // a view's own redraw, before the flush
+
   std::unique_ptr<PosixConsoleServices> console;
   std::unique_ptr<LineModeConsole> lineConsole;  // over console, in line mode on standard output
   std::unique_ptr<PosixFileSystem> files;
@@ -180,6 +182,7 @@ void Host::Parts::redrawAfterResize() {
   drainResizeWatch();
   if (!terminal) return;
   terminal->handleResize();
+  if (afterResize) afterResize();
   terminal->flush();
 }
 
@@ -205,6 +208,12 @@ BackupFiles& Host::backupFiles() {
 }
 SidePanel* Host::sidePanel() {
   return parts_->terminal;
+}
+CellDisplay* Host::cellDisplay() {
+  return parts_->terminal;
+}
+void Host::afterResize(std::function<void()> redraw) {
+  parts_->afterResize = std::move(redraw);
 }
 
 void Host::installEmergencyHandlers() {
