@@ -45,7 +45,6 @@ struct HostFileCheck {
 };
 HostFileCheck checkHostFile(const std::string& path);
 
-
 // The services of a batch command, which sets up no terminal: one host file system, seen as the
 // channels' and as the backup's, and the console services.
 struct BatchFiles {
