@@ -10,8 +10,9 @@ GENERATOR = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja 
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages each goal needs; `make test` installs the missing ones when run as root. Without
-# dpkg nothing is checked here: CMake says what it cannot find.
-BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev pkg-config libunibilium-dev
+# dpkg nothing is checked here: CMake says what it cannot find. CXX=clang++ adds clang.
+BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev pkg-config libunibilium-dev \
+                  $(if $(findstring clang,$(CXX)),clang)
 TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev tmux screen zsh groff-base ncurses-base ncurses-bin
 BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
@@ -73,7 +74,7 @@ test:
 	$(call ensure_packages,$(TEST_PACKAGES))
 	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) -DTINDRE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(if $(filter 1,$(QUICK)),-LE plain_build)
 
 windows:
 	$(call ensure_packages,$(WINDOWS_PACKAGES))

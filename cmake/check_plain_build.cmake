@@ -17,9 +17,14 @@ function(run)
   endif()
 endfunction()
 
-# A folder of its own (mkdtemp through mktemp), noted for the sweep.
+# A folder of its own (mkdtemp through mktemp), noted for the sweep: in TMPDIR where a folder can be
+# made there, else in /tmp, as the tests' scratch folders are.
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
-                RESULT_VARIABLE status)
+                RESULT_VARIABLE status ERROR_QUIET)
+if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${scratch}")
+  execute_process(COMMAND mktemp -d -p /tmp OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE status)
+endif()
 if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${scratch}")
   message(FATAL_ERROR "no scratch folder")
 endif()
@@ -29,9 +34,11 @@ set(build "${scratch}/build")
 set(prefix "${scratch}/prefix")
 cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
 
-# A make run under `make test` must not join the outer make's job server.
+# A make run under `make test` must not join the outer make's job server; what it makes for itself
+# (mktemp) goes into the scratch folder, whatever TMPDIR says.
+file(MAKE_DIRECTORY "${scratch}/tmp")
 set(clean_env ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
-              --unset=NO87)
+              --unset=NO87 "TMPDIR=${scratch}/tmp")
 
 run(${clean_env} ${CMAKE_COMMAND} -S "${SOURCE}" -B "${build}")
 file(READ "${build}/CMakeCache.txt" cache)

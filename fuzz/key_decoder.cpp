@@ -4,11 +4,12 @@
 // decoder must not crash, must give only well-formed key pairs, and must hold a bounded amount.
 // The input's front is the terminal's bytes; its back decides the chunk sizes and the pauses.
 //
-// Keys the table knows, each sent as a terminal would send it (with a modifier parameter, the
+// Keys of the PC keyboard, each sent as a terminal would send it (with a modifier parameter, the
 // rxvt finals, an Alt prefix, one byte at a time with short pauses): the decoder must give
-// exactly the pair the table lists for that modifier, and the character typed after it. The
-// bytes are built here from the table's forms, not by the decoder, so a key decoded as another
-// (two swapped, a modifier taken for another) is found, not only a crash.
+// exactly the PC pair for that modifier, and the character typed after it. The keys, their pairs
+// and their sequences are written here from the PC keyboard and the terminals' conventions, not
+// from the decoder's table, so a wrong entry there (two swapped, a modifier taken for another)
+// is found, not only a crash.
 #include "platform/vt/key_decoder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -20,15 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/vt/key_table.h"
-
 namespace {
 
 using tindre::platform::Key;
 using tindre::platform::vt::KeyDecoder;
-using tindre::platform::vt::SequenceForm;
-using tindre::platform::vt::TerminalKey;
-using tindre::platform::vt::terminalKeys;
 
 // The scan codes a key with character code 0 may carry.
 bool recognisedScan(std::uint8_t s) {
@@ -67,50 +63,118 @@ std::size_t drainChecked(KeyDecoder& decoder) {
 // Modifier bits as terminals encode them: the parameter is 1 + the bits.
 constexpr unsigned shift = 1, alt = 2, ctrl = 4, meta = 8;
 
-// The pair the table gives for a key with these modifiers: Alt (or Meta) over Ctrl over Shift.
-std::optional<Key> expectedPair(const TerminalKey& entry, unsigned bits) {
-  const Key key = (bits & (alt | meta)) ? entry.keys.alt
-                  : (bits & ctrl)       ? entry.keys.ctrl
-                  : (bits & shift)      ? entry.keys.shift
-                                        : entry.keys.plain;
-  if (key == Key{0, 0}) return std::nullopt;
+// The oracle's own key list, written from the PC keyboard's scan codes and the sequences terminals
+// send, not from the decoder's table, so that a wrong entry there is found. Each key has its PC
+// scan code plain, with Shift, with Ctrl and with Alt; 0 where the PC key gives no code the tool
+// recognises (Shift or Alt with a cursor key, say), and then only the sequence's length is checked.
+enum class Sends : std::uint8_t {
+  CsiLetter,      // ESC [ letter, ESC [ 1;m letter (xterm)
+  Ss3Letter,      // ESC O letter (application mode), ESC [ 1;m letter, ESC O m letter
+  CsiNumber,      // ESC [ n ~, ESC [ n;m ~ (VT220), ESC [ n ^ / $ / @ (rxvt)
+  LinuxFunction,  // ESC [ [ letter (the linux console's F1..F5)
+};
+struct PcCodes {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+struct OracleKey {
+  Sends form;
+  int id;  // the letter, or the number before ~
+  PcCodes pc;
+};
+// F1..F10 are 59..68, with Shift 84..93, with Ctrl 94..103, with Alt 104..113; F11 and F12 are 133
+// and 134, with Shift 135, 136, with Ctrl 137, 138, with Alt 139, 140.
+constexpr PcCodes functionKey(int n) {
+  if (n == 11) return {133, 135, 137, 139};
+  if (n == 12) return {134, 136, 138, 140};
+  const auto k = static_cast<std::uint8_t>(n - 1);
+  return {static_cast<std::uint8_t>(59 + k), static_cast<std::uint8_t>(84 + k),
+          static_cast<std::uint8_t>(94 + k), static_cast<std::uint8_t>(104 + k)};
+}
+constexpr OracleKey oracleKeys[] = {
+    // Cursor keys: Up 72, Down 80, Right 77 (Ctrl 116), Left 75 (Ctrl 115), Home 71 (Ctrl 119),
+    // End 79 (Ctrl 117).
+    {Sends::CsiLetter, 'A', {72, 0, 0, 0}},
+    {Sends::CsiLetter, 'B', {80, 0, 0, 0}},
+    {Sends::CsiLetter, 'C', {77, 0, 116, 0}},
+    {Sends::CsiLetter, 'D', {75, 0, 115, 0}},
+    {Sends::CsiLetter, 'H', {71, 0, 119, 0}},
+    {Sends::CsiLetter, 'F', {79, 0, 117, 0}},
+    // The editing block: Home 71, Ins 82, Del 83, End 79, PgUp 73 (Ctrl 132), PgDn 81 (Ctrl 118).
+    {Sends::CsiNumber, 1, {71, 0, 119, 0}},
+    {Sends::CsiNumber, 2, {82, 0, 0, 0}},
+    {Sends::CsiNumber, 3, {83, 0, 0, 0}},
+    {Sends::CsiNumber, 4, {79, 0, 117, 0}},
+    {Sends::CsiNumber, 5, {73, 0, 132, 0}},
+    {Sends::CsiNumber, 6, {81, 0, 118, 0}},
+    // Function keys.
+    {Sends::Ss3Letter, 'P', functionKey(1)},
+    {Sends::Ss3Letter, 'Q', functionKey(2)},
+    {Sends::Ss3Letter, 'R', functionKey(3)},
+    {Sends::Ss3Letter, 'S', functionKey(4)},
+    {Sends::CsiNumber, 11, functionKey(1)},
+    {Sends::CsiNumber, 12, functionKey(2)},
+    {Sends::CsiNumber, 13, functionKey(3)},
+    {Sends::CsiNumber, 14, functionKey(4)},
+    {Sends::CsiNumber, 15, functionKey(5)},
+    {Sends::CsiNumber, 17, functionKey(6)},
+    {Sends::CsiNumber, 18, functionKey(7)},
+    {Sends::CsiNumber, 19, functionKey(8)},
+    {Sends::CsiNumber, 20, functionKey(9)},
+    {Sends::CsiNumber, 21, functionKey(10)},
+    {Sends::CsiNumber, 23, functionKey(11)},
+    {Sends::CsiNumber, 24, functionKey(12)},
+    {Sends::LinuxFunction, 'A', functionKey(1)},
+    {Sends::LinuxFunction, 'B', functionKey(2)},
+    {Sends::LinuxFunction, 'C', functionKey(3)},
+    {Sends::LinuxFunction, 'D', functionKey(4)},
+    {Sends::LinuxFunction, 'E', functionKey(5)},
+};
+
+// The PC pair for the key with these modifiers, Alt (or Meta) over Ctrl over Shift; none when the
+// PC gives no recognised code for it.
+std::optional<Key> expectedPair(const PcCodes& pc, unsigned bits) {
+  const std::uint8_t scan = (bits & (alt | meta)) ? pc.alt
+                            : (bits & ctrl)       ? pc.ctrl
+                            : (bits & shift)      ? pc.shift
+                                                  : pc.plain;
+  if (scan == 0) return std::nullopt;
+  return Key{0, scan};
+}
+
+// A separate cursor key may come as 224 or 240 with its scan code; it counts as code 0.
+Key onThePcKeyboard(Key key) {
+  if ((key.character == 224 || key.character == 240) && key.scan != 0) key.character = 0;
   return key;
 }
 
 struct Sent {
   std::string bytes;
   unsigned bits = 0;
-  bool needsQuiet = false;  // a lone ESC is Esc only once the input has gone quiet
 };
 
-// How a terminal sends the entry's key with the modifiers the input picks (when its form can
-// carry them).
-Sent sequenceFor(const TerminalKey& entry, FuzzedDataProvider& input) {
-  const char id = static_cast<char>(entry.id);
+// How a terminal sends the key with the modifiers the input picks (when its form can carry them).
+Sent sequenceFor(const OracleKey& key, FuzzedDataProvider& input) {
   const unsigned bits = input.ConsumeIntegralInRange<unsigned>(0, 15);
   const bool altPrefix = input.ConsumeBool();
   const std::string esc = altPrefix ? "\x1b\x1b" : "\x1b";
   const unsigned prefixBits = altPrefix ? alt : 0;
   const std::string modifier = std::to_string(1 + bits);
-  switch (entry.form) {
-    case SequenceForm::Byte:
-      return {std::string(1, id), 0, id == '\x1b'};
-    case SequenceForm::AltCharacter: {
-      // Letters come in either case; the key is the same.
-      const bool upper = id >= 'a' && id <= 'z' && id != 'o' && input.ConsumeBool();
-      return {std::string("\x1b") + static_cast<char>(upper ? id - 'a' + 'A' : id), 0};
-    }
-    case SequenceForm::CsiLetter:
+  const std::string letter(1, static_cast<char>(key.id));
+  switch (key.form) {
+    case Sends::CsiLetter:
+      if (input.ConsumeBool()) return {esc + "[" + letter, prefixBits};
+      return {esc + "[1;" + modifier + letter, bits | prefixBits};
+    case Sends::Ss3Letter:
       switch (input.ConsumeIntegralInRange(0, 2)) {
         case 0:
-          return {esc + "[" + id, prefixBits};
+          return {esc + "O" + letter, prefixBits};
         case 1:
-          return {esc + "[1;" + modifier + id, bits | prefixBits};
+          return {esc + "[1;" + modifier + letter, bits | prefixBits};
         default:
-          return {esc + "[;" + modifier + id, bits | prefixBits};  // an empty 1
+          return {esc + "O" + modifier + letter, bits | prefixBits};
       }
-    case SequenceForm::CsiNumber: {
-      const std::string number = std::to_string(entry.id);
+    case Sends::CsiNumber: {
+      const std::string number = std::to_string(key.id);
       switch (input.ConsumeIntegralInRange(0, 4)) {
         case 0:
           return {esc + "[" + number + "~", prefixBits};
@@ -124,17 +188,8 @@ Sent sequenceFor(const TerminalKey& entry, FuzzedDataProvider& input) {
           return {esc + "[" + number + "@", ctrl | shift | prefixBits};
       }
     }
-    case SequenceForm::Ss3Letter:
-      switch (input.ConsumeIntegralInRange(0, 2)) {
-        case 0:
-          return {esc + "O" + id, prefixBits};
-        case 1:
-          return {esc + "O" + modifier + id, bits | prefixBits};
-        default:
-          return {esc + "O1;" + modifier + id, bits | prefixBits};
-      }
-    case SequenceForm::LinuxFunction:
-      return {esc + "[[" + id, prefixBits};
+    case Sends::LinuxFunction:
+      return {esc + "[[" + letter, prefixBits};
   }
   return {};
 }
@@ -148,22 +203,28 @@ void feedSlowly(KeyDecoder& decoder, const std::string& bytes, FuzzedDataProvide
   }
 }
 
-void checkTableKeys(FuzzedDataProvider& input) {
+void checkKnownKeys(FuzzedDataProvider& input) {
   KeyDecoder decoder;
-  const std::size_t entries = std::size(terminalKeys);
   while (input.remaining_bytes() > 0) {
-    const TerminalKey& entry =
-        terminalKeys[input.ConsumeIntegralInRange<std::size_t>(0, entries - 1)];
-    const Sent sent = sequenceFor(entry, input);
+    const OracleKey& key =
+        oracleKeys[input.ConsumeIntegralInRange<std::size_t>(0, std::size(oracleKeys) - 1)];
+    const Sent sent = sequenceFor(key, input);
     feedSlowly(decoder, sent.bytes, input);
-    if (sent.needsQuiet) decoder.timeout(KeyDecoder::escapeTimeout);
     // A character typed after the key is its own key: the sequence took no byte too many.
     const char after = static_cast<char>(input.ConsumeIntegralInRange<int>('a', 'z'));
     feedSlowly(decoder, std::string(1, after), input);
 
-    const std::optional<Key> expected = expectedPair(entry, sent.bits);
-    if (expected) check(decoder.next() == expected);
-    check(decoder.next() == Key{static_cast<std::uint8_t>(after), 0});
+    const Key typedAfter{static_cast<std::uint8_t>(after), 0};
+    if (const std::optional<Key> expected = expectedPair(key.pc, sent.bits)) {
+      const std::optional<Key> decoded = decoder.next();
+      check(decoded && onThePcKeyboard(*decoded) == *expected);
+      check(decoder.next() == typedAfter);
+    } else {
+      // No recognised code: the sequence gives one key at most, and nothing of it is left over.
+      std::optional<Key> decoded = decoder.next();
+      if (decoded != typedAfter) decoded = decoder.next();
+      check(decoded == typedAfter);
+    }
     check(!decoder.hasKey() && decoder.pendingBytes() == 0);
   }
 }
@@ -172,7 +233,7 @@ void checkTableKeys(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider table(data, size);
-  checkTableKeys(table);
+  checkKnownKeys(table);
 
   FuzzedDataProvider input(data, size);
   KeyDecoder decoder;

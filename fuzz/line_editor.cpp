@@ -33,6 +33,9 @@
 #include "platform/key_source.h"
 #include "platform/posix/posix_file_system.h"
 #include "runtime/program_end.h"
+#include "support/fake_console.h"
+#include "support/fake_display.h"
+#include "support/fake_key_source.h"
 
 namespace {
 
@@ -56,61 +59,10 @@ void check(bool holds, const char* what) {
   std::abort();
 }
 
-bool inGrid(int row, int column) {
-  return row >= 1 && row <= gridRows && column >= 1 && column <= gridColumns;
-}
-
-// The grid as codes per cell (0: never drawn or blanked), the entry cursor, scrolls and bells.
-class GridDisplay final : public tindre::platform::Display {
+// The keyboard and the screen are the console: nothing may read standard input or write to
+// standard output.
+class ConsoleOnly final : public tindre::testing::FakeConsole {
  public:
-  struct Cursor {
-    bool shown = false;
-    int row = 0;
-    int column = 0;
-    CursorShape shape = CursorShape::Block;
-  };
-
-  bool enterGrid() override {
-    cells = {};
-    return true;
-  }
-  void setPalette(const tindre::platform::Palette&) override {}
-  void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t) override {
-    check(inGrid(row, column), "a glyph drawn outside the grid");
-    cells[row - 1][column - 1] = code;
-  }
-  void showCursor(int row, int column, CursorShape shape) override {
-    check(inGrid(row, column), "the entry cursor shown outside the grid");
-    cursor = {true, row, column, shape};
-  }
-  void hideCursor() override { cursor.shown = false; }
-  void scrollBand() override {
-    for (int row = 1; row < bandBottom; ++row) cells[row - 1] = cells[row];
-    cells[bandBottom - 1] = {};
-    ++scrolls;
-  }
-  void blankRows(int first, int last) override {
-    check(inGrid(first, 1) && inGrid(last, 1) && first <= last, "rows blanked outside the grid");
-    for (int row = first; row <= last; ++row) cells[row - 1] = {};
-  }
-  void bell() override { ++bells; }
-  void restore() override { restored = true; }
-  void flush() override {}
-
-  std::uint8_t at(int row, int column) const { return cells[row - 1][column - 1]; }
-
-  std::array<std::array<std::uint8_t, gridColumns>, gridRows> cells{};
-  Cursor cursor;
-  int scrolls = 0;
-  int bells = 0;
-  bool restored = false;
-};
-
-// Keyboard and screen are the console.
-class ExitingConsole final : public tindre::platform::ConsoleServices {
- public:
-  bool standardInputIsConsole() const override { return true; }
-  bool standardOutputIsConsole() const override { return true; }
   std::optional<std::uint8_t> readStandardInput() override {
     check(false, "standard input read although the keyboard is the console");
     return std::nullopt;
@@ -118,34 +70,22 @@ class ExitingConsole final : public tindre::platform::ConsoleServices {
   void writeStandardOutput(std::string_view) override {
     check(false, "text sent to standard output while the grid is shown");
   }
-  void flushStandardOutput() override {}
-  void switchBreakOff() override {}
-  void restoreBreak() override {}
-  std::optional<std::string> environmentValue(std::string_view) const override {
-    return std::nullopt;
-  }
-  void pause(std::chrono::milliseconds) override {}
 };
 
 // The key queue; every take and every wait is reported, so the checks run after each key.
-class ScriptedKeys final : public tindre::platform::KeySource {
+class WatchedKeys final : public tindre::testing::FakeKeySource {
  public:
   std::optional<Key> takeKey() override {
-    std::optional<Key> key;
-    if (!queue.empty()) {
-      key = queue.front();
-      queue.pop_front();
-    }
+    const std::optional<Key> key = FakeKeySource::takeKey();
     onTake(key);
     return key;
   }
   void waitForKey() override {
     onWait();
-    check(!queue.empty(), "a wait that no key ends");
+    check(!keys.empty(), "a wait that no key ends");
+    FakeKeySource::waitForKey();
   }
-  void discardTypedAhead() override { queue.clear(); }
 
-  std::deque<Key> queue;
   std::function<void(std::optional<Key>)> onTake;
   std::function<void()> onWait;
 };
@@ -432,8 +372,8 @@ struct Position {
 class Run {
  public:
   explicit Run(std::span<const std::uint8_t> data) {
-    keys.onTake = [this](std::optional<Key> key) { taken(key); };
-    keys.onWait = [this] { waiting(); };
+    typed.onTake = [this](std::optional<Key> key) { taken(key); };
+    typed.onWait = [this] { waiting(); };
     Reader input(data);
     const std::uint8_t kindByte = input.byte();
     typedAhead_ = (kindByte & 8) != 0;
@@ -509,7 +449,7 @@ class Run {
 
   void typeNextBatch() {
     const std::vector<Key>& batch = batches_[nextBatch_++];
-    keys.queue.insert(keys.queue.end(), batch.begin(), batch.end());
+    typed.keys.insert(typed.keys.end(), batch.begin(), batch.end());
   }
 
   // editLine over and over, each line after a prompt on a new row, until the keys run out.
@@ -600,9 +540,9 @@ class Run {
     for (std::size_t i = 0; i < std::max(line.size(), extent); ++i) {
       const Position at = positionOf(i);
       const auto shown = i < line.size() ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{32};
-      if (display.at(at.row, at.column) != shown) {
+      if (display.cell(at.row, at.column).code != shown) {
         std::fprintf(stderr, "line editor: place %zu of the line, row %d column %d: %d, not %d\n",
-                     i, at.row, at.column, display.at(at.row, at.column), shown);
+                     i, at.row, at.column, display.cell(at.row, at.column).code, shown);
         check(false, "the screen shows another line");
       }
     }
@@ -666,7 +606,7 @@ class Run {
     if (broken_) {
       checkBreakScreen();
       ++anyKeyWaits_;
-      keys.queue.push_back({'x', 45});
+      typed.keys.push_back({'x', 45});
       return;
     }
     checkLine();
@@ -691,12 +631,12 @@ class Run {
     // the empty line, which every kind takes.
     keysUsedUp_ = true;
     check(++enterWaits_ <= 2, "an entry refused an empty line");
-    keys.queue.push_back(enterKey);
+    typed.keys.push_back(enterKey);
   }
 
   void checkKeyLine() const {
     for (int column = 1; column <= gridColumns; ++column) {
-      const std::uint8_t code = display.at(gridRows, column);
+      const std::uint8_t code = display.cell(gridRows, column).code;
       const std::size_t i = static_cast<std::size_t>(column - 1);
       const char expected = keyLine_ && i < keyLineText.size() ? keyLineText[i] : ' ';
       check(code == static_cast<std::uint8_t>(expected) || (expected == ' ' && code == 0),
@@ -716,15 +656,16 @@ class Run {
     const int row = positionOf(shown.size() - 1).row + 1;
     check(row <= bandBottom, "the end's message below the band");
     for (std::size_t i = 0; i < hitAnyKeyText.size(); ++i)
-      check(display.at(row, static_cast<int>(i) + 1) == static_cast<std::uint8_t>(hitAnyKeyText[i]),
+      check(display.cell(row, static_cast<int>(i) + 1).code ==
+                static_cast<std::uint8_t>(hitAnyKeyText[i]),
             "the end's message is not on the row after *Break*");
   }
 
-  GridDisplay display;
-  ExitingConsole console;
-  ScriptedKeys keys;
+  tindre::testing::FakeDisplay display;
+  ConsoleOnly console;
+  WatchedKeys typed;
   tindre::TextScreen screen{display, console};
-  tindre::Keyboard keyboard{&keys, console, screen};
+  tindre::Keyboard keyboard{&typed, console, screen};
   tindre::platform::posix::PosixFileSystem files;
   tindre::FileChannel channels{files};
   tindre::ConsoleEndServices endServices{screen, keyboard, channels, console};

@@ -22,7 +22,11 @@ TEST(MessageTextTest, ControlCodesShowAsQuestionMarksAndTheRestStays) {
       {"del\x7f", "del?"},
       {"c1 \xC2\x9B"
        "31m",
-       "c1 ?31m"},                                       // the one-byte command opener in UTF-8
+       "c1 ?31m"},  // the one-byte command opener in UTF-8
+      {"\xC2\x80"
+       "first",
+       "?first"},  // the C1 codes' ends, U+0080 and U+009F
+      {"last \xC2\x9F", "last ?"},
       {"caf\xC3\xA9 \xC2\xA0", "caf\xC3\xA9 \xC2\xA0"},  // letters and a no-break space stay
       {"cut \xC2", "cut \xC2"},
   };

@@ -140,6 +140,7 @@ const std::vector<Case> completeSequences = {
     {"\033[15;6~", {ext(scan::CtrlF5)}},  // Ctrl+Shift: Ctrl wins
     {"\033[15;7~", {ext(scan::AltF5)}},   // Ctrl+Alt: Alt wins
     {"\033[15;9~", {ext(scan::AltF5)}},   // Meta counts as Alt
+    {"\033[15;16~", {ext(scan::AltF5)}},  // all four modifiers, the highest parameter there is
     {"\033[25~", {ext(scan::ShiftF3)}},
     {"\033[26~", {ext(scan::ShiftF4)}},
     {"\033[28~", {ext(scan::ShiftF5)}},

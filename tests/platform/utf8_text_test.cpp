@@ -30,6 +30,7 @@ TEST(Utf8TextTest, CharactersWholeAndMalformedBytesAlone) {
       {"\x80x", {0, 'x'}},                 // a stray continuation
       {"\xC3", {0}},                       // cut short at the end
       {"\xC3x", {0, 'x'}},                 // cut short by the next character
+      {"\xC3\xC3\xA9", {0, 0xE9}},         // cut short by the lead of the next
       {"\xF5\x80\x80\x80", {0, 0, 0, 0}},  // past the last code point
   };
   for (const auto& c : cases) EXPECT_EQ(taken(c.text), c.characters) << c.text;

@@ -39,6 +39,7 @@ void FakeDisplay::scrollBand() {
 void FakeDisplay::blankRows(int first, int last) {
   checkCell(first, 1);
   checkCell(last, 1);
+  if (first > last) throw std::out_of_range("rows blanked from below to above");
   for (int row = first; row <= last; ++row) cells[row - 1] = {};
 }
 

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/test_processes.h"
+
 extern char** environ;
 
 namespace tindre::testing {
@@ -43,13 +45,13 @@ Variables variablesOf(const PtyOptions& options) {
     return std::find(options.removed.begin(), options.removed.end(), pair.first) !=
            options.removed.end();
   });
-  for (const auto& [name, value] : options.environment) {
+  for (const auto& variable : options.environment) {
     const auto same = std::find_if(variables.begin(), variables.end(),
-                                   [&](const auto& pair) { return pair.first == name; });
+                                   [&](const auto& pair) { return pair.first == variable.first; });
     if (same != variables.end()) {
-      same->second = value;
+      same->second = variable.second;
     } else {
-      variables.emplace_back(name, value);
+      variables.push_back(variable);
     }
   }
   return variables;
@@ -147,10 +149,11 @@ PtyProcess::PtyProcess(const std::function<int()>& body, PtyOptions options)
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
+// The child leads a session of its own: whatever it started there (a shell's jobs) ends with it.
 PtyProcess::~PtyProcess() {
-  if (pid_ > 0 && !reaped()) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status_, 0);
+  if (pid_ > 0) {
+    const int status = endSession(pid_);
+    if (!reaped()) status_ = status;
   }
   if (master_ >= 0) ::close(master_);
 }

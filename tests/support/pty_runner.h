@@ -39,7 +39,8 @@ struct PtyOptions {
 // terminal queries are sent back to the child.
 //
 // Nothing here sleeps for a fixed time: the waits read the child's output with poll until their
-// condition holds or the timeout passes. The destructor kills a child that is still running.
+// condition holds or the timeout passes. The destructor kills the child's whole session (the
+// child and whatever it started there) and waits for it.
 //
 //   PtyProcess tool({TINDRE_BINARY});
 //   ASSERT_TRUE(tool.waitForText("file name?:"));

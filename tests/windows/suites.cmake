@@ -6,15 +6,11 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${TINDRE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 set(TESTS ${CMAKE_CURRENT_SOURCE_DIR})
-add_library(tindre_test_support STATIC ${TESTS}/support/fake_console.cpp
-                                       ${TESTS}/support/fake_display.cpp)
-target_include_directories(tindre_test_support PUBLIC ${TESTS})
-target_link_libraries(tindre_test_support PUBLIC tindre_core gtest)
 
 # Each suite is one test under wine: listing every case would start wine once per case.
 function(tindre_windows_executable suite)
   add_executable(${suite}_tests ${ARGN})
-  target_link_libraries(${suite}_tests PRIVATE tindre_test_support gtest_main)
+  target_link_libraries(${suite}_tests PRIVATE tindre_fakes gtest_main)
   target_compile_definitions(${suite}_tests PRIVATE TINDRE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                     TINDRE_VERSION="${PROJECT_VERSION}")
 endfunction()

@@ -1,5 +1,5 @@
-// The search for the backup's name over real files: a refusal that every name in the row would
-// meet ends the search at once with its own reason.
+// The backup over real files: a refusal that every name in the row would meet ends the search for
+// a name at once with its own reason, and a copy that did not reach the medium is no backup.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,13 +25,33 @@ class CountingOpens final : public testing::ForwardingFileSystem {
   int opens = 0;
 };
 
+// The backup's files as the host makes them, but that the flush to the medium fails, as fsync
+// can (an I/O error), which no real file can be made to do on demand.
+class FailingFlush final : public platform::BackupFiles {
+ public:
+  explicit FailingFlush(platform::BackupFiles& inner) : inner_(inner) {}
+  platform::FileResult<platform::FileHandle> createNew(const platform::FileName& name) override {
+    return inner_.createNew(name);
+  }
+  std::optional<platform::FileFailure> flushToMedium(platform::FileHandle) override {
+    return platform::FileFailure::WriteFault;
+  }
+  std::optional<platform::FileFailure> remove(const platform::FileName& name) override {
+    return inner_.remove(name);
+  }
+
+ private:
+  platform::BackupFiles& inner_;
+};
+
 class BackupNameTest : public testing::ScratchDirectory {
  protected:
-  BackupOutcome backUp(const std::string& image) {
+  BackupOutcome backUp(const std::string& image) { return backUp(image, host); }
+  BackupOutcome backUp(const std::string& image, platform::BackupFiles& made) {
     writeFile(image, "image bytes");
     const auto opened = files.open(hostName(image), platform::AccessCode::ReadOnly);
     EXPECT_FALSE(opened.failure);
-    BackupOutcome outcome = Backup::make(files, host, opened.value, image);
+    BackupOutcome outcome = Backup::make(files, made, opened.value, image);
     files.close(opened.value);
     return outcome;
   }
@@ -66,6 +86,17 @@ TEST_F(BackupNameTest, ANameTooLongForTheRowIsRefusedAtOnceAndNotAsAFullMedium) 
   EXPECT_EQ(*outcome.problem, "no such name can be made there");
   EXPECT_LE(files.opens, 3) << "every name of the row was tried";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+// A copy that the medium may not hold is no backup: said so, and gone, the image untouched.
+TEST_F(BackupNameTest, ACopyWhoseFlushToTheMediumFailsIsReportedAndRemoved) {
+  FailingFlush flushFails(host);
+  const BackupOutcome outcome = backUp("image.rom", flushFails);
+  ASSERT_TRUE(outcome.problem) << "a backup the medium may not hold was taken as made";
+  EXPECT_EQ(*outcome.problem, "input/output error");
+  EXPECT_EQ(outcome.name, "image.rom.bak");
+  EXPECT_FALSE(std::filesystem::exists(dir / "image.rom.bak"));
+  EXPECT_EQ(readFile("image.rom"), "image bytes");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <sstream>
 
-#include "e2e/posix/e2e_support.h"
+#include "e2e/posix/cli_run.h"
 
 namespace tindre::testing::e2e {
 namespace {
@@ -47,15 +47,30 @@ TEST_F(FaultTest, FullDiskDuringTheWritesEndsWithDiskFullAndKeepsTheEarlierBytes
     const std::string before = sampleImage().substr(0, recordOffset);
     writeImage(before);
     const rlim_t limit = recordOffset + k;
-    const Outcome outcome = runRedirected(wholeSession(), [limit] {
-      // SIGXFSZ keeps its default action here: the tool itself must turn the limit into a
-      // failed write rather than be killed by it.
-      ::signal(SIGXFSZ, SIG_DFL);
-      const rlimit fileSize{limit, limit};
-      return ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
-    });
+    Outcome outcome;
+    outcome.status = runWithFiles(
+        {}, wholeSession(),
+        [limit] {
+          // SIGXFSZ keeps its default action here: the tool itself must turn the limit into a
+          // failed write rather than be killed by it.
+          ::signal(SIGXFSZ, SIG_DFL);
+          const rlimit fileSize{limit, limit};
+          return ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+        },
+        {}, true);
+    outcome.transcript = slurp(root / "output");
     EXPECT_TRUE(outcome.exitedWith(1)) << outcome.status;
     expectReportAfterValue(outcome, k, "Disk full");
+    // The summary counts the bytes that were written and shows only those as the file's: where
+    // the file ends the record reads as zeros.
+    std::array<unsigned char, 8> now{};
+    for (int j = 0; j < k; ++j)
+      now[static_cast<std::size_t>(j)] = static_cast<unsigned char>(20 + j);
+    const std::string errors = slurp(root / "errors");
+    EXPECT_NE(errors.find("-> " + hexOf(now) + " (" + std::to_string(k) + " of 8 written"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("Disk full"), std::string::npos) << errors;
     std::string expected = before;
     for (int j = 0; j < k; ++j) expected += static_cast<char>(20 + j);
     EXPECT_EQ(image(), expected);
@@ -204,7 +219,8 @@ TEST_F(FaultTest, SignalAtEachWaitLeavesTheConfirmedBytesAndGivesTheTerminalBack
       SCOPED_TRACE(signalName(signal) + " at " + all[at].where);
       writeImage(sampleImage());
       auto tool = startInTerminal();
-      if (!driveTo(*tool, all, at)) continue;
+      // A stop missed is missed at every later stop too: one wait's timeout is enough to say so.
+      if (!driveTo(*tool, all, at)) return;
       ASSERT_EQ(::kill(tool->pid(), signal), 0);
       const int status = tool->waitExit();
       ASSERT_NE(status, -1) << "still running";
@@ -242,7 +258,7 @@ TEST_F(FaultTest, TerminalThatGoesAwayEndsTheToolWithoutSpinning) {
     ASSERT_NE(stop, all.end());
     writeImage(sampleImage());
     auto tool = startInTerminal();
-    if (!driveTo(*tool, all, static_cast<std::size_t>(stop - all.begin()))) continue;
+    if (!driveTo(*tool, all, static_cast<std::size_t>(stop - all.begin()))) return;
     // A pidfd tells when the tool has ended without waiting for it, so its figures stay in /proc.
     const int ended = static_cast<int>(::syscall(SYS_pidfd_open, tool->pid(), 0));
     tool->closeMaster();

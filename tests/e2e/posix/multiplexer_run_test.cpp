@@ -12,6 +12,7 @@
 #include "console/text_screen.h"
 #include "e2e/posix/e2e_support.h"
 #include "platform/vt/colour_mapping.h"
+#include "support/test_processes.h"
 
 namespace tindre::testing::e2e {
 namespace {
@@ -73,15 +74,21 @@ constexpr const char* gnuScreen = "/usr/bin/screen";
 class InsideTmux : public ToolRunTest {
  protected:
   void TearDown() override {
-    if (started_) tmuxDoes({"kill-server"});
+    if (started_) {
+      tmuxDoes({"kill-server"});
+      // The server goes, with the tool in its pane: nothing of the test is left running.
+      EXPECT_TRUE(waitUntilNoMarkedProcess(10s)) << "tmux or the tool outlived kill-server";
+    }
     ToolRunTest::TearDown();
   }
 
   Ran tmuxDoes(std::vector<std::string> command) {
     std::vector<std::string> argv{tmux, "-S", (root / "tmux.sock").string(), "-f", "/dev/null"};
     argv.insert(argv.end(), command.begin(), command.end());
-    // No COLORTERM from the terminal the tests run in: inside tmux only what it is given.
-    return run(argv, {"PATH=/usr/bin:/bin", "HOME=" + root.string(), "TERM=xterm-256color"});
+    // No COLORTERM from the terminal the tests run in: inside tmux only what it is given, and the
+    // mark of the test's processes, which the server and its panes inherit.
+    return run(argv, {"PATH=/usr/bin:/bin", "HOME=" + root.string(), "TERM=xterm-256color",
+                      processMark()});
   }
 
   // The pane's text, with its colours as SGR sequences when asked.
@@ -172,12 +179,28 @@ TEST_F(InsideTmux, ToldOfTrueColourTheColoursAreExact) {
   EXPECT_EQ(background.rgb, gridPalette[0]);
 }
 
+// A GNU screen session of the test's own, on a socket folder in the test's directory. Screen's
+// front end is only a client: the session itself runs detached from it, and is ended by name.
+class InsideGnuScreen : public ToolRunTest {
+ protected:
+  void TearDown() override {
+    if (!sockets.empty()) {
+      run({gnuScreen, "-S", "tindre-test", "-X", "quit"},
+          {"PATH=/usr/bin:/bin", "SCREENDIR=" + sockets.string(), processMark()});
+      EXPECT_TRUE(waitUntilNoMarkedProcess(10s)) << "the screen session outlived its quit";
+    }
+    ToolRunTest::TearDown();
+  }
+
+  fs::path sockets;
+};
+
 // GNU screen keeps no colours in its hardcopy, so what it forwards to the terminal it runs in is
 // read instead: the palette entries the tool chose, passed on unchanged.
-TEST_F(ToolRunTest, InsideGnuScreenTheForwardedColoursAreThe256PalettesEntries) {
+TEST_F(InsideGnuScreen, TheForwardedColoursAreThe256PalettesEntries) {
   if (!installed(gnuScreen)) GTEST_SKIP() << "GNU screen is not installed";
   writeImage(sampleImage());
-  const fs::path sockets = root / "screens";
+  sockets = root / "screens";
   fs::create_directory(sockets);
   fs::permissions(sockets, fs::perms::owner_all);
   const fs::path rc = root / "screenrc";

@@ -1,5 +1,6 @@
-// `tindre --show` as a script and a user at a terminal run it: the built tool on the generated
-// sample image, which must come out of every run exactly as it went in.
+// `tindre --show` as a script and a user at a terminal run it: the built tool on a copy of the
+// generated sample image, which must come out of every run exactly as it went in. The copy is the
+// build's own: examples/sample.rom is the user's to edit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,7 @@ using tindre::testing::PtyOptions;
 using tindre::testing::PtyProcess;
 using tindre::testing::e2e::slurp;
 
-const fs::path sampleImage = fs::path(TINDRE_SOURCE_DIR) / "examples" / "sample.rom";
+const fs::path builtSample = TINDRE_SAMPLE_ROM;
 
 constexpr std::string_view creature1Line =
     "creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38  normal #DE2921 #8C8C52  shiny #9C31FF "
@@ -157,20 +159,24 @@ struct ShowOutcome {
 class ShowRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tindre-show-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    scratch.emplace();
+    ASSERT_TRUE(scratch->made()) << "no scratch folder: " << scratch->whyNot();
+    root = scratch->path();
     work = root / "work";
     fs::create_directory(work);
-    ASSERT_TRUE(fs::exists(sampleImage)) << "the build makes " << sampleImage;
+    ASSERT_TRUE(fs::exists(builtSample)) << "the build makes " << builtSample;
+    sampleImage = root / "sample.rom";
+    fs::copy_file(builtSample, sampleImage);
     sampleBefore = slurp(sampleImage);
     sampleTime = modified(sampleImage);
   }
   void TearDown() override {
-    fs::remove_all(root);
-    // Every run only looked: the sample is as it was, to the byte and the time stamp.
-    EXPECT_EQ(checksum(slurp(sampleImage)), checksum(sampleBefore));
-    EXPECT_EQ(modified(sampleImage), sampleTime);
+    if (!sampleImage.empty()) {
+      // Every run only looked: the sample is as it was, to the byte and the time stamp.
+      EXPECT_EQ(checksum(slurp(sampleImage)), checksum(sampleBefore));
+      EXPECT_EQ(modified(sampleImage), sampleTime);
+    }
+    scratch.reset();
   }
 
   static std::int64_t modified(const fs::path& path) {
@@ -206,7 +212,8 @@ class ShowRunTest : public ::testing::Test {
     return result;
   }
 
-  fs::path root, work;
+  std::optional<tindre::testing::ScratchFolder> scratch;
+  fs::path root, work, sampleImage;
   std::string sampleBefore;
   std::int64_t sampleTime = 0;
 };

@@ -348,6 +348,39 @@ TEST_F(HostileStart, StrippingOfTheEighthBitIsClearedAndPutBack) {
   expectTerminalGivenBack(tool, atStart);
 }
 
+// The other input settings that would change the keys the tool reads, all set before the start:
+// each cleared while the tool runs, and all of them put back at its end.
+TEST_F(HostileStart, InputTranslationsSetBeforeTheStartAreClearedAndPutBack) {
+  const struct {
+    tcflag_t flag;
+    const char* name;
+  } flags[] = {
+      {INLCR, "INLCR"}, {IGNCR, "IGNCR"}, {IXANY, "IXANY"}, {PARMRK, "PARMRK"}, {INPCK, "INPCK"}};
+  tcflag_t all = 0;
+  for (const auto& f : flags) all |= f.flag;
+  writeImage(sampleImage());
+  PtyOptions options;
+  options.workingDirectory = work;
+  PtyProcess tool(
+      [all] {
+        return execTool([all] {
+          termios settings{};
+          if (::tcgetattr(STDIN_FILENO, &settings) != 0) return false;
+          settings.c_iflag |= all;
+          return ::tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0;
+        });
+      },
+      options);
+  ASSERT_TRUE(tool.waitForText(namePrompt));
+  const tcflag_t running = tool.termiosNow().c_iflag;
+  for (const auto& f : flags) EXPECT_EQ(running & f.flag, 0u) << f.name << " still set";
+  termios atStart = tool.initialTermios();
+  atStart.c_iflag |= all;
+  const int status = breakAndEnd(tool);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  expectTerminalGivenBack(tool, atStart);
+}
+
 class TypedAhead : public ToolRunTest {};
 
 TEST_F(TypedAhead, EnterTypedBeforeTheToolTookTheTerminalEndsTheLine) {

@@ -234,7 +234,9 @@ class TerminalSequencesTest : public ToolRunTest {
     EXPECT_TRUE(step(std::to_string(creature) + "\r", "shiny"));
     for (int k = 0; k < 8; ++k) {
       EXPECT_TRUE(step(" ", valuePrompts[k].substr(valuePrompts[k].size() - 6))) << k;
-      if (k < 7) EXPECT_TRUE(step(valueFor(k) + "\r", "done.")) << k;
+      if (k < 7) {
+        EXPECT_TRUE(step(valueFor(k) + "\r", "done.")) << k;
+      }
     }
     return tool;
   }

@@ -22,14 +22,17 @@
 #include "files/name_shaping.h"
 #include "platform/posix/breakable_wait.h"
 #include "platform/posix/posix_file_system.h"
+#include "support/blocked_thread.h"
 #include "support/scratch_directory.h"
 
 namespace tindre {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::currentThread;
 using testing::errorOf;
 using testing::inChild;
+using testing::waitUntilBlocked;
 
 // A child that hangs is killed and reported, instead of hanging the suite.
 constexpr unsigned hangLimitSeconds = 20;
@@ -145,15 +148,17 @@ TEST_F(HostFilesTest, ADeviceReadWithoutAWaitWaitsForItsByte) {
     std::string typed;
     for (const char* c = slaveName.data(); *c != '\0'; ++c) typed += *c == '/' ? '\\' : *c;
     openOn(1, typed);
-    // The byte comes only after the read has started: the open did not wait, the read must.
-    std::thread later([master] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The byte comes only once the read has blocked: the open did not wait, the read must.
+    const pid_t reader = currentThread();
+    bool blocked = false;
+    std::thread later([master, reader, &blocked] {
+      blocked = waitUntilBlocked(reader);
       (void)!::write(master, "q", 1);
     });
     std::string one = " ";
     channels.readAt(1, 1, one);
     later.join();
-    return one;
+    return blocked ? one : std::string("the read never blocked");
   });
   EXPECT_EQ(report, "q");
 }

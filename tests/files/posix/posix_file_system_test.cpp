@@ -271,5 +271,20 @@ TEST_F(HostNamesTest, APositionedTransferIsOneSystemCall) {
   ::close(io);
 }
 
+// A flush to the medium that the descriptor cannot take (a pipe has no medium) is a failure, not a
+// flush done; a file's flush passes.
+TEST_F(HostNamesTest, AFlushToTheMediumOfAPipeFailsAndOfAFilePasses) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_TRUE(files.flushToMedium(ends[1]).has_value()) << "a pipe's flush taken as done";
+  ::close(ends[0]);
+  ::close(ends[1]);
+  writeFile("image.rom", "bytes");
+  const int file = ::open((dir / "image.rom").c_str(), O_RDWR);
+  ASSERT_GE(file, 0);
+  EXPECT_FALSE(files.flushToMedium(file).has_value());
+  ::close(file);
+}
+
 }  // namespace
 }  // namespace tindre

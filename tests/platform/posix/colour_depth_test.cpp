@@ -2,11 +2,12 @@
 #include "platform/vt/colour_depth.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/scoped_environment.h"
 
 namespace tindre::platform::vt {
 namespace {
@@ -120,13 +121,12 @@ TEST(ColourDepthTest, DecidedFromTheEnvironmentsConventions) {
 
 // The decision reads only the lookup it is given, never the process's own environment.
 TEST(ColourDepthTest, ReadsOnlyTheLookupItIsGiven) {
-  ASSERT_EQ(::setenv("NO_COLOR", "1", 1), 0);
-  ASSERT_EQ(::setenv("TERM", "dumb", 1), 0);
+  testing::ScopedEnvironment own;
+  ASSERT_TRUE(own.set("NO_COLOR", "1"));
+  ASSERT_TRUE(own.set("TERM", "dumb"));
   const Environment environment{{"TERM", "xterm-256color"}};
   const ColourDepth depth = decideColourDepth(lookupIn(environment));
   const bool addressable = canAddressCursor(lookupIn(environment));
-  ::unsetenv("NO_COLOR");
-  ::unsetenv("TERM");
   EXPECT_EQ(depth, P);
   EXPECT_TRUE(addressable);
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 
 namespace tindre::platform::posix {
 namespace {
@@ -146,6 +147,19 @@ TEST_F(Descriptors, AClosedWriterEndsTheWait) {
     char byte = 0;
     EXPECT_EQ(::read(ends[0], &byte, 1), 0);
     ::close(ends[0]);
+  }
+}
+
+// Nothing comes: the wait ends at its timeout and not before it, whole seconds and the rest alike.
+// (Only the lower bound is checked: a loaded machine may end it late.)
+TEST_F(Descriptors, AWaitThatNothingEndsLastsItsTimeout) {
+  constexpr auto timeout = std::chrono::milliseconds(1100);
+  for (const Waiter& waiter : waiters) {
+    SCOPED_TRACE(waiter.name);
+    pollfd reader{pipeEnds[0], POLLIN, 0};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(waiter.wait(&reader, 1, static_cast<int>(timeout.count())), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, timeout);
   }
 }
 

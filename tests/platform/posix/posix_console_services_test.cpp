@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/pty_runner.h"
+#include "support/scoped_environment.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -102,9 +103,10 @@ TEST(PosixConsoleServices, OnATerminalTheEndPutsTheBreakSettingBack) {
 }
 
 TEST(PosixConsoleServices, EnvironmentTellsAnEmptyValueFromAnAbsentOne) {
-  ::setenv("TINDRE_TEST_SET", "  value", 1);
-  ::setenv("TINDRE_TEST_EMPTY", "", 1);
-  ::unsetenv("TINDRE_TEST_ABSENT");
+  testing::ScopedEnvironment own;
+  ASSERT_TRUE(own.set("TINDRE_TEST_SET", "  value"));
+  ASSERT_TRUE(own.set("TINDRE_TEST_EMPTY", ""));
+  ASSERT_TRUE(own.set("TINDRE_TEST_ABSENT", std::nullopt));
   PosixConsoleServices services;
   EXPECT_EQ(services.environmentValue("TINDRE_TEST_SET"), "  value");
   EXPECT_EQ(services.environmentValue("TINDRE_TEST_EMPTY"), "");

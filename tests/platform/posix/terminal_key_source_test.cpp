@@ -16,10 +16,14 @@
 #include <string_view>
 #include <thread>
 
+#include "support/blocked_thread.h"
+
 namespace tindre::platform::posix {
 namespace {
 
 using namespace std::literals;
+using testing::currentThread;
+using testing::waitUntilBlocked;
 
 // A pseudo-terminal whose slave is in raw mode, as the program's terminal session leaves it;
 // the test types on the master.
@@ -92,13 +96,17 @@ TEST(TerminalKeySource, DeliversTheTypedKeysInOrder) {
 TEST(TerminalKeySource, WaitForKeyReturnsWhenAKeyIsTyped) {
   RawTerminal terminal;
   TerminalKeySource keys(terminal.slave());
+  // The key is typed only once the wait has blocked: it must be what ends the wait.
+  const pid_t reader = currentThread();
+  bool blocked = false;
   std::thread typist([&] {
-    std::this_thread::sleep_for(20ms);
+    blocked = waitUntilBlocked(reader);
     terminal.type("x");
   });
   keys.waitForKey();
   EXPECT_EQ(keys.takeKey(), (Key{'x', 0}));
   typist.join();
+  EXPECT_TRUE(blocked) << "the wait never blocked";
 }
 
 TEST(TerminalKeySource, CallsTheWakeHandlerWhileItWaitsAndWaitsOn) {
@@ -126,13 +134,17 @@ TEST(TerminalKeySource, EmptiesTheWakePipeItselfWithoutAHandler) {
   ASSERT_EQ(::pipe(wake), 0);
   TerminalKeySource keys(terminal.slave(), wake[0]);
   ASSERT_EQ(::write(wake[1], "w", 1), 1);
+  // The key is typed only once the wait, having emptied the pipe, has blocked again.
+  const pid_t reader = currentThread();
+  bool blocked = false;
   std::thread typist([&] {
-    std::this_thread::sleep_for(20ms);
+    blocked = waitUntilBlocked(reader);
     terminal.type("k");
   });
   keys.waitForKey();
   EXPECT_EQ(keys.takeKey(), (Key{'k', 0}));
   typist.join();
+  EXPECT_TRUE(blocked) << "the wait never blocked";
   EXPECT_FALSE(readable(wake[0]));
   ::close(wake[0]);
   ::close(wake[1]);

@@ -110,7 +110,7 @@ TEST(TerminalSession, CountsTheBytesTypedWhileTheTerminalTurnedEnterIntoALineFee
     PtyProcess child([&c] { return countTypeAheadWith(c.inputFlags); });
     ASSERT_TRUE(child.waitForText("cooked"));
     child.send(c.typed);
-    EXPECT_TRUE(child.waitForText(c.shown))
+    ASSERT_TRUE(child.waitForText(c.shown))
         << child.screen().rowText(2) << child.screen().rowText(3);
     const int status = child.waitExit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;

@@ -1,0 +1,35 @@
+// The main of every POSIX suite: the processes a test starts carry its mark, and a test process
+// that ends with one of them still running fails, naming it, after ending it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "support/test_processes.h"
+
+namespace {
+
+std::string commandLineOf(pid_t pid) {
+  std::string text = tindre::testing::readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tindre::testing::markChildProcesses();
+  ::testing::InitGoogleTest(&argc, argv);
+  int status = RUN_ALL_TESTS();
+  // A process that was told to end may take a moment to go.
+  if (tindre::testing::waitUntilNoMarkedProcess(std::chrono::seconds(2))) return status;
+  for (const pid_t left : tindre::testing::markedProcesses()) {
+    std::fprintf(stderr, "a process the test started is still running, now killed: %d %s\n",
+                 static_cast<int>(left), commandLineOf(left).c_str());
+    ::kill(left, SIGKILL);
+  }
+  return 1;
+}
