@@ -1,7 +1,6 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
@@ -43,7 +42,9 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   const auto console = tindre::platform::makeConsoleServices();
   return tindre::cli::ShowCommand::run(
       arguments, host.files,
-      tindre::cli::ShowCommand::outputFor(*console, invocation.colours, std::cout, std::cerr));
+      tindre::cli::ShowCommand::outputFor(*console, invocation.colours,
+                                          tindre::cli::writeStandardOutput,
+                                          tindre::cli::writeStandardError));
 }
 
 // Takes the keys typed while a device transfer waits and says whether the break was among them;

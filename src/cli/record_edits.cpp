@@ -183,6 +183,10 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
     backup.emplace(files, made, channels, PaletteTable::imageChannel, settings.file);
     table.addObserver(*backup);
   }
+  // What the file says of a single record (the host file reached, its length, the record read
+  // back at the close) comes from the table, as for the editor.
+  RecordAccountant fileFacts(nullptr);
+  if (edits.size() == 1) table.addObserver(fileFacts);
   std::vector<ReadRecord> records;
   try {
     channels.open(settings.file, PaletteTable::imageChannel, FileChannel::noRecordLength,
@@ -226,6 +230,14 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       if (i + 1 == edits.size()) channels.closeAll();
     } catch (const RunTimeError& refusal) {
       failure = refusal.code();
+      try {
+        channels.closeAll();  // the record is read back as the file holds it
+      } catch (const RunTimeError&) {
+      }
+    }
+    if (const RecordAccount told = fileFacts.account(); edits.size() == 1 && told.recordShown) {
+      account.file = told.file;
+      if (told.file.atEnd) account.now = told.file.atEnd->bytes;
     }
     // The backup is made before the first write, and told once, on that record's line.
     if (backup && backup->outcome() && !std::exchange(backupTold, true)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 #include "cli/hex_text.h"
@@ -66,7 +67,8 @@ std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range)
   return records;
 }
 
-void printLines(const std::vector<ShownRecord>& records, ShowOutput& output) {
+std::string linesOf(const std::vector<ShownRecord>& records, const ShowOutput& output) {
+  std::string text;
   const ShownRecord& last = records.back();
   const std::size_t numberWidth = std::to_string(last.creature).size();
   const std::size_t offsetDigits =
@@ -84,27 +86,25 @@ void printLines(const std::vector<ShownRecord>& records, ShowOutput& output) {
       line += ColourFormat::hexText(colours[c].rgb);
     }
     if (record.pastEnd) line += "  (past the end of the file)";
-    output.out << line << '\n';
+    text += line + '\n';
   }
+  return text;
 }
 
-void printPalette(const std::vector<ShownRecord>& records, const ShowArguments& arguments,
-                  ShowOutput& output) {
+std::string paletteText(const std::vector<ShownRecord>& records, const ShowArguments& arguments,
+                        const ShowOutput& output) {
   switch (arguments.format) {
     case ShowFormat::Text:
-      printLines(records, output);
-      return;
+      break;
     case ShowFormat::Json:
-      output.out << PaletteJson::write(records, arguments.file);
-      return;
+      return PaletteJson::write(records, arguments.file);
     case ShowFormat::Gpl:
-      output.out << GimpPalette::write(records.front().bytes,
-                                       "creature " + std::to_string(records.front().creature));
-      return;
+      return GimpPalette::write(records.front().bytes,
+                                "creature " + std::to_string(records.front().creature));
     case ShowFormat::Pal:
-      output.out << JascPalette::write(records.front().bytes);
-      return;
+      return JascPalette::write(records.front().bytes);
   }
+  return linesOf(records, output);
 }
 
 }  // namespace
@@ -131,8 +131,8 @@ bool ShowCommand::showsColour(const platform::ConsoleServices& console) {
 }
 
 ShowOutput ShowCommand::outputFor(const platform::ConsoleServices& console,
-                                  std::optional<platform::vt::ColourDepth> asked, std::ostream& out,
-                                  std::ostream& err) {
+                                  std::optional<platform::vt::ColourDepth> asked, TextSink out,
+                                  TextSink err) {
   using platform::vt::ColourDepth;
   const ColourDepth depth = asked.value_or(platform::vt::decideColourDepth(
       [&console](std::string_view name) { return console.environmentValue(name); }));
@@ -142,7 +142,7 @@ ShowOutput ShowCommand::outputFor(const platform::ConsoleServices& console,
                   platform::vt::canAddressCursor(
                       [&console](std::string_view name) { return console.environmentValue(name); })
             : showsColour(console);
-  return {out, err, colourTerminal && depth != ColourDepth::None, depth};
+  return {std::move(out), std::move(err), colourTerminal && depth != ColourDepth::None, depth};
 }
 
 std::string ShowCommand::swatch(Rgb rgb, platform::vt::ColourDepth depth) {
@@ -156,8 +156,8 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
                      ShowOutput output) {
   const std::optional<CreatureRange> range = parseCreatures(arguments.creatures);
   if (!range) {
-    output.err << "tindre: --show: not a creature number or range: '"
-               << MessageText::printable(arguments.creatures) << "' (try 'tindre --help')\n";
+    output.err("tindre: --show: not a creature number or range: '" +
+               MessageText::printable(arguments.creatures) + "' (try 'tindre --help')\n");
     return exitStatus::usage;
   }
   std::vector<ShownRecord> records;
@@ -167,14 +167,12 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
     records = readRecords(channels, *range);
     channels.close(PaletteTable::imageChannel);
   } catch (const RunTimeError& failure) {
-    output.err << "tindre: " << MessageText::printable(arguments.file) << ": " << reasonOf(failure)
-               << '\n';
+    output.err("tindre: " + MessageText::printable(arguments.file) + ": " + reasonOf(failure) +
+               "\n");
     return exitStatus::failure;
   }
-  printPalette(records, arguments, output);
-  output.out.flush();
-  if (!output.out) {
-    output.err << "tindre: standard output: write error\n";
+  if (!output.out(paletteText(records, arguments, output))) {
+    output.err("tindre: standard output: write error\n");
     return exitStatus::failure;
   }
   return exitStatus::success;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -27,9 +27,13 @@ struct ShowArguments {
   ShowFormat format = ShowFormat::Text;  // gpl and pal print the first creature only
 };
 
+// Where --show's text goes: standard output and standard error in the tool, strings in a test.
+// False when the text did not all arrive.
+using TextSink = std::function<bool(std::string_view)>;
+
 struct ShowOutput {
-  std::ostream& out;
-  std::ostream& err;
+  TextSink out;
+  TextSink err;
   bool swatches = false;  // standard output is a terminal that shows colour
   platform::vt::ColourDepth depth = platform::vt::ColourDepth::TrueColour;  // the swatches' colours
 };
@@ -49,8 +53,8 @@ class ShowCommand {
   // The swatches' output for a terminal: none where it shows no colour, else at the depth asked
   // for or, without one, the depth its environment promises (as the grid's is decided).
   static ShowOutput outputFor(const platform::ConsoleServices& console,
-                              std::optional<platform::vt::ColourDepth> asked, std::ostream& out,
-                              std::ostream& err);
+                              std::optional<platform::vt::ColourDepth> asked, TextSink out,
+                              TextSink err);
   // Two cells in the colour at the depth, and the colour taken off again.
   static std::string swatch(
       Rgb rgb, platform::vt::ColourDepth depth = platform::vt::ColourDepth::TrueColour);

@@ -1,21 +1,69 @@
 // The summary line on standard error: the old bytes, the bytes now in the file, what ended the run.
 #include "cli/summary.h"
 
+#include <algorithm>
+
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
 #include "cli/standard_streams.h"
+#include "platform/vt/code_page_437.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::cli {
 namespace {
 
-// Everything up to the end error: the name, the record, the count and the backup.
+// The file as the summary names it: a typed name in UTF-8, as the prompt showed it, and the host
+// file it reached when that is spelled otherwise (a name found through its short form, or in
+// another letter case).
+std::string nameText(const RecordAccount& account) {
+  if (!account.file.nameTyped) return account.fileName;
+  std::string typed;
+  for (const char c : account.fileName) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code < 0x80) {
+      typed += c;
+    } else {
+      platform::vt::appendUtf8(typed, platform::vt::glyphOf(code));
+    }
+  }
+  std::string asHostSpellsIt = typed;
+  std::replace(asHostSpellsIt.begin(), asHostSpellsIt.end(), '\\', '/');
+  const std::string& reached = account.file.hostPath;
+  if (!reached.empty() && reached != asHostSpellsIt) typed += " -> " + reached;
+  return typed;
+}
+
+bool pastTheEnd(const RecordAccount& account) {
+  return account.file.told && !account.file.onDevice &&
+         std::uint64_t{account.offset} + account.before.size() > account.file.sizeAtRead;
+}
+
+// What the file says at the end beside the count: how it grew, bytes that are not this run's, a
+// name that leads elsewhere now.
+std::string fileText(const RecordAccount& account) {
+  const FileFacts& file = account.file;
+  if (!file.atEnd) return "";
+  std::string text;
+  if (file.atEnd->fileSize > file.sizeAtRead) {
+    text += "; the file grew from " + std::to_string(file.sizeAtRead) + " to " +
+            std::to_string(file.atEnd->fileSize) + " bytes";
+  }
+  if (file.atEnd->bytes != file.written) text += "; the file holds other bytes than were written";
+  if (!file.atEnd->stillNamed) text += "; the file was replaced or removed meanwhile";
+  return text;
+}
+
+// Everything up to the end error: the name, the record, the count, the file and the backup.
 std::string accountText(const RecordAccount& account) {
-  std::string text = "tindre: " + account.fileName + " creature " +
-                     std::to_string(account.creature) + " at " + HexText::number(account.offset) +
-                     ": " + HexText::bytes(account.before) + " -> " + HexText::bytes(account.now) +
-                     " (" + std::to_string(account.bytesWritten) + " of 8 written";
+  const std::string where =
+      account.file.onDevice ? ", a device:" : " at " + HexText::number(account.offset) + ":";
+  std::string text = "tindre: " + nameText(account) + " creature " +
+                     std::to_string(account.creature) + where + " " +
+                     HexText::bytes(account.before) +
+                     (pastTheEnd(account) ? " (past the end of the file)" : "") + " -> " +
+                     HexText::bytes(account.now) + " (" + std::to_string(account.bytesWritten) +
+                     " of 8 written" + fileText(account);
   if (account.backup) {
     text += account.backup->problem
                 ? "; no backup " + account.backup->name + ": " + *account.backup->problem

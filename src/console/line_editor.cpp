@@ -79,6 +79,8 @@ constexpr std::array keyTable{
     extended(scan::ShiftF11, scan::AltF12, EditVerb::Beep),
     // A typed character the font cannot show: refused, like a group past the line's length.
     extended(scan::Unrepresentable, EditVerb::Beep, Kept),
+    // The line ends of a paste are dropped, with one beep for them all.
+    extended(scan::PastedLineEnd, EditVerb::Beep, Kept),
     character(control::CtrlG, EditVerb::Beep, Kept),
     character(control::CtrlL, EditVerb::Beep, Kept),
     character(control::CtrlCaret, EditVerb::Beep, Kept),

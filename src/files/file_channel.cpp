@@ -114,6 +114,8 @@ void FileChannel::open(std::string_view name, std::int16_t channel, std::int16_t
   ChannelBlock& block = makeBlock(channel, mode, handle, shaped->name.full,
                                   hostPath.empty() ? name : std::string_view(hostPath));
   block.readOnly = opened.access == AccessCode::ReadOnly;
+  block.nameTyped = hostPath.empty();
+  block.hostPath = files_.reachedPath(handle);
   if (files_.isCharacterDevice(handle)) {
     block.isDevice = true;
     if (!files_.setRawMode(handle)) {
@@ -147,6 +149,7 @@ void FileChannel::openForReading(const std::string& hostPath, std::int16_t chann
   }
   ChannelBlock& block = makeBlock(channel, byteAddressedMode, opened.value, hostPath, hostPath);
   block.readOnly = true;
+  block.hostPath = hostPath;
   block.isDevice = files_.isCharacterDevice(opened.value);
 }
 
@@ -290,6 +293,7 @@ void FileChannel::settleWrite(std::int16_t channel, ChannelBlock& block,
 // The medium is full: the bytes written stay, the channel is given up.
 void FileChannel::giveUpAfterShortWrite(std::int16_t channel, ChannelBlock& block) {
   const bool onDevice = block.isDevice;
+  if (beforeClose_) beforeClose_(channel);
   files_.close(block.handle);
   open_.erase(channel);
   RunTimeError::raise(onDevice ? error::DeviceIoError : error::DiskFull);
@@ -314,9 +318,19 @@ void FileChannel::lockForWriting(std::int16_t channel, std::int32_t position, st
   }
 }
 
+bool FileChannel::stillNamed(std::int16_t channel) const {
+  const ChannelBlock* open = block(channel);
+  return !open || open->isDevice || files_.stillNamed(open->handle);
+}
+
 void FileChannel::close(std::int16_t channel) {
-  const auto found = open_.find(channel);
+  auto found = open_.find(channel);
   if (found == open_.end()) RunTimeError::raise(error::BadFileNameOrNumber);
+  if (beforeClose_) {
+    beforeClose_(channel);
+    found = open_.find(channel);  // the hook reads through the channel, which stays open for it
+    if (found == open_.end()) return;
+  }
   const platform::FileHandle handle = found->second.handle;
   const bool onDevice = found->second.isDevice;
   open_.erase(found);

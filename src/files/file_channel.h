@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct ChannelBlock {
   // The file as the user named it: the name as typed, or the command line's host path that the
   // typed name stood for.
   std::string givenName;
+  bool nameTyped = false;  // givenName is a typed name (code page 437), not a host path
+  // The host's own path of the file reached, as the host spells it; empty where it does not tell.
+  std::string hostPath;
 };
 
 // Numbered channels 1..255 to files opened for byte-addressed reading and writing.
@@ -65,6 +69,14 @@ class FileChannel {
   // Ends a write that was refused before it reached the file as a write with that outcome ends.
   void refuseWrite(std::int16_t channel, std::int32_t position, std::size_t length,
                    const platform::Transfer& refusal);
+  // Whether the name the channel was opened under still leads to its file (true on a device, and
+  // where it cannot be told).
+  bool stillNamed(std::int16_t channel) const;
+  // Called with the channel's number just before each close of a channel (a write that found the
+  // medium full included), while its file can still be read; one at a time, null for none.
+  void setBeforeClose(std::function<void(std::int16_t channel)> hook) {
+    beforeClose_ = std::move(hook);
+  }
   // Closes an open channel; its number is free afterwards even when the close fails.
   void close(std::int16_t channel);
   void closeAll();
@@ -89,6 +101,7 @@ class FileChannel {
   void settleWrite(std::int16_t channel, ChannelBlock& block, const platform::Transfer& moved,
                    std::size_t length);
 
+  std::function<void(std::int16_t)> beforeClose_;
   platform::FileSystem& files_;
   std::map<int, ChannelBlock> open_;
   struct Alias {

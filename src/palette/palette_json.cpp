@@ -253,6 +253,25 @@ std::string placeOf(std::string_view text, std::size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Where the first number of more than 308 decimal orders of magnitude starts: digits, a point, an
+// exponent of at least three digits. The start of the text when none is found.
+std::size_t hugeNumberAt(std::string_view text) {
+  for (std::size_t at = text.find_first_of("eE"); at != std::string_view::npos;
+       at = text.find_first_of("eE", at + 1)) {
+    std::size_t digits = at + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
+    const std::size_t end = text.find_first_not_of("0123456789", digits);
+    const std::size_t count = (end == std::string_view::npos ? text.size() : end) - digits;
+    if (count < 3 || at == 0 || text.find_first_of("0123456789.", at - 1) != at - 1) continue;
+    std::size_t start = at;
+    while (start > 0 &&
+           std::string_view("0123456789.-").find(text[start - 1]) != std::string_view::npos)
+      --start;
+    return start;
+  }
+  return 0;
+}
+
 std::string reasonOf(const Json::parse_error& failure) {
   const std::string what = failure.what();
   const std::size_t colon = what.find(": ", what.find("column"));
@@ -276,6 +295,10 @@ PaletteReading PaletteJson::read(std::string_view text) {
     document = Json::parse(text);
   } catch (const Json::parse_error& failure) {
     return placeOf(text, failure.byte) + ": " + reasonOf(failure);
+  } catch (const Json::out_of_range&) {
+    // A number too large for a double ("1e999"): the library names no place, so the first
+    // number with such an exponent is found here.
+    return placeOf(text, hugeNumberAt(text) + 1) + ": a number too large";
   }
   if (document.is_object()) document = Json::array({document});
   if (!document.is_array()) return std::string("line 1, column 1: a list of records expected");

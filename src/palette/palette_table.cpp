@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "runtime/run_time_error.h"
+
 namespace tindre {
 
 std::int32_t PaletteTable::positionOf(std::int16_t creature, int byteIndex) {
@@ -14,17 +16,47 @@ std::int32_t PaletteTable::positionOf(std::int16_t creature, int byteIndex) {
 }
 
 PaletteTable::PaletteTable(FileChannel& channels, std::int16_t channel)
-    : channels_(channels), channel_(channel) {}
+    : channels_(channels), channel_(channel) {
+  channels_.setBeforeClose([this](std::int16_t closing) {
+    if (closing == channel_) tellRecordAtEnd();
+  });
+}
+
+PaletteTable::~PaletteTable() {
+  channels_.setBeforeClose(nullptr);
+}
+
+// The record read back in one read, with the file's length and whether its name still reaches
+// it. What cannot be read back is not told: the summary keeps what it knows.
+void PaletteTable::tellRecordAtEnd() {
+  const ChannelBlock* block = channels_.block(channel_);
+  if (!read_ || !block || block->isDevice || observers_.empty()) return;
+  try {
+    RecordAtEnd end;
+    std::string bytes(recordSize, ' ');
+    channels_.readAt(channel_, positionOf(*read_, 0), bytes);
+    for (int k = 0; k < recordSize; ++k) end.bytes[k] = static_cast<std::uint8_t>(bytes[k]);
+    end.fileSize = channels_.length(channel_).value_or(0);
+    end.stillNamed = channels_.stillNamed(channel_);
+    for (PaletteObserver* observer : observers_) observer->recordAtEnd(end);
+  } catch (const RunTimeError&) {
+  }
+}
 
 PaletteRecord PaletteTable::readRecord(std::int16_t creature) {
   // No other writer may change the record between this read and the last write that follows it.
   channels_.lockForWriting(channel_, positionOf(creature, 0), recordSize);
   const PaletteRecord record = readBytes(creature);
   const ChannelBlock* block = channels_.block(channel_);
-  if (block->isDevice) return record;
   read_ = creature;
-  RecordRead read{
-      block->givenName, creature, static_cast<std::uint32_t>(positionOf(creature, 0) - 1), {}};
+  RecordRead read;
+  read.fileName = block->givenName;
+  read.creature = creature;
+  read.offset = static_cast<std::uint32_t>(positionOf(creature, 0) - 1);
+  read.nameTyped = block->nameTyped;
+  read.hostPath = block->hostPath;
+  read.onDevice = block->isDevice;
+  read.fileSize = channels_.length(channel_).value_or(0);
   for (int k = 0; k < recordSize; ++k)
     read.bytes[k] = static_cast<std::uint8_t>(record.bytes[k][0]);
   for (PaletteObserver* observer : observers_) observer->recordRead(read);

@@ -15,8 +15,20 @@ namespace tindre {
 struct RecordRead {
   std::string_view fileName;  // the file as the user named it
   std::int16_t creature = 0;
-  std::uint32_t offset = 0;  // 0-based, of the record's byte 0
-  RecordBytes bytes{};       // bytes the file lacks read as code 0
+  std::uint32_t offset = 0;    // 0-based, of the record's byte 0
+  RecordBytes bytes{};         // bytes the file lacks read as code 0
+  bool nameTyped = false;      // fileName was typed (code page 437 codes), not a host path
+  std::string_view hostPath;   // the host's own path of the file reached; empty where unknown
+  bool onDevice = false;       // a device: no offset holds the record, and it has no length
+  std::uint64_t fileSize = 0;  // when the record was read
+};
+
+// The record as the file holds it when its channel is closed: read back, so that what the
+// summary shows is the file's, not the tool's own copy.
+struct RecordAtEnd {
+  RecordBytes bytes{};
+  std::uint64_t fileSize = 0;
+  bool stillNamed = true;  // the name still leads to the file (not replaced or removed meanwhile)
 };
 
 // One record of a run of them read at once: its bytes (those the file lacks read as code 0), and
@@ -27,8 +39,9 @@ struct RunRecord {
 };
 
 // What the table tells of its record, in the order it happens: read whole, then for each byte
-// the prompt that asks for it, the moment before its write, and the byte in the file. Nothing is
-// told of a device, which has no offset to hold a record at, nor of a transfer that failed.
+// the prompt that asks for it, the moment before its write, and the byte in the file; last, the
+// record as the file holds it when its channel closes (never of a device, whose bytes a read
+// would take). Nothing is told of a transfer that failed.
 class PaletteObserver {
  public:
   virtual ~PaletteObserver() = default;
@@ -45,6 +58,7 @@ class PaletteObserver {
     (void)byteIndex;
     (void)byte;
   }
+  virtual void recordAtEnd(const RecordAtEnd& end) { (void)end; }
 };
 
 // Where the ROM image keeps the palette records, and the record's reads and writes over one
@@ -60,6 +74,9 @@ class PaletteTable {
   static std::int32_t positionOf(std::int16_t creature, int byteIndex);
 
   PaletteTable(FileChannel& channels, std::int16_t channel);
+  ~PaletteTable();
+  PaletteTable(const PaletteTable&) = delete;
+  PaletteTable& operator=(const PaletteTable&) = delete;
 
   std::int16_t channel() const { return channel_; }
   // Told of everything from now on, after the observers added before it.
@@ -80,6 +97,7 @@ class PaletteTable {
  private:
   PaletteRecord readBytes(std::int16_t creature);
   bool told(std::int16_t creature, std::string_view byteText) const;
+  void tellRecordAtEnd();
 
   FileChannel& channels_;
   std::int16_t channel_;

@@ -128,6 +128,12 @@ class FileSystem {
   virtual std::optional<FileFailure> flushToMedium(FileHandle handle) = 0;
   // How many bytes the handle's file holds.
   virtual FileResult<std::uint64_t> sizeOf(FileHandle handle) = 0;
+  // Whether the name the handle was opened under still leads to the handle's file; true where it
+  // cannot be told.
+  virtual bool stillNamed(FileHandle handle) const = 0;
+  // The host's own path of the file the handle opened, as the host spells it (relative to the
+  // working directory when the name was); empty where the host does not tell.
+  virtual std::string reachedPath(FileHandle handle) const = 0;
   // An advisory write lock on the bytes from the 0-based offset, held until the handle is closed;
   // SharingViolation when another handle holds a lock on any of them. Where the file system keeps
   // no locks, nothing is locked and nothing fails.

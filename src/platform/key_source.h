@@ -45,8 +45,9 @@ inline constexpr std::uint8_t
     Alt8 = 127, Alt9 = 128, Alt0 = 129, AltMinus = 130, AltEquals = 131, CtrlPgUp = 132,
     F11 = 133, F12 = 134, ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137, CtrlF12 = 138,
     AltF11 = 139, AltF12 = 140, AltTab = 165,
-    // No PC key gives it: a typed character that code page 437 lacks (see keys::Unrepresentable).
-    Unrepresentable = 255;
+    // No PC key gives these: a line end inside a paste (keys::PastedLineEnd) and a typed
+    // character that code page 437 lacks (keys::Unrepresentable).
+    PastedLineEnd = 254, Unrepresentable = 255;
 // clang-format on
 }  // namespace scan
 
@@ -74,6 +75,10 @@ inline constexpr Key CtrlBreak{0, 0};
 // takes it), but no character: the line editor refuses it with the beep rather than dropping it,
 // so the line never holds a name that differs from what the user typed.
 inline constexpr Key Unrepresentable = extended(scan::Unrepresentable);
+// The first line end of a bracketed paste, which stands for them all: a paste decides nothing, so
+// it never ends a line or takes a key wait, and a paste of several lines cannot write several
+// bytes. The line editor beeps at it; a key wait does not take it.
+inline constexpr Key PastedLineEnd = extended(scan::PastedLineEnd);
 }  // namespace keys
 
 // The queue of keys the user types on the console.

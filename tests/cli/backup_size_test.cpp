@@ -49,6 +49,8 @@ class EndlessImage final : public FileSystem, public tindre::platform::BackupFil
   FileResult<FileHandle> createNew(const FileName&) override { return {backupHandle, {}}; }
   std::optional<FileFailure> flushToMedium(FileHandle) override { return std::nullopt; }
   FileResult<std::uint64_t> sizeOf(FileHandle) override { return {0, FileFailure::Other}; }
+  bool stillNamed(FileHandle) const override { return true; }
+  std::string reachedPath(FileHandle) const override { return {}; }
   std::optional<FileFailure> lockForWriting(FileHandle, std::uint32_t, std::uint32_t) override {
     return std::nullopt;
   }

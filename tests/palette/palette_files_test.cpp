@@ -169,6 +169,8 @@ TEST(PaletteFilesTest, AMalformedJsonPaletteIsRefusedWithItsPlace) {
        "record 1: creature: a number from 1 to 32767 expected"},
       {R"([{"creature": 5}])", "creature 5: bytes or colours needed"},
       {"[1]", "record 1: an object expected"},
+      // A number past a double's range is the library's other refusal (found by the fuzzer).
+      {"[{\"creature\": 1,\n  \"bytes\": [3e1485]}]", "line 2, column 13: a number too large"},
       {"{\"creature\": 5, \"bytes\": 5}", "creature 5: bytes: 8 values expected"},
       {"  \n",
        "line 1, column 1: not a palette (the JSON of --show --json, a GIMP palette or a "

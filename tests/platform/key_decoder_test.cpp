@@ -286,9 +286,12 @@ const std::vector<Case> completeSequences = {
     {"\033[1111111111111111111111111111111111111111\rz", {enter, ch('z')}},
     // Several keys in one read keep their order.
     {"a\033[Ab\033OP\r", {ch('a'), ext(scan::Up), ch('b'), ext(scan::F1), enter}},
-    // Bracketed paste: characters only, escape bytes included.
+    // Bracketed paste: characters only, escape bytes included; its line ends are dropped, the
+    // first of them told once for them all.
     {"\033[200~a\033[Ab\r\n\033[201~\033[A",
-     {ch('a'), esc, ch('['), ch('A'), ch('b'), enter, ch(10), ext(scan::Up)}},
+     {ch('a'), esc, ch('['), ch('A'), ch('b'), keys::PastedLineEnd, ext(scan::Up)}},
+    {"\033[200~1\r2\n3\r\n\033[201~\r\033[200~\n\033[201~",
+     {ch('1'), keys::PastedLineEnd, ch('2'), ch('3'), enter, keys::PastedLineEnd}},
     {"\033[200~\033\033[201~", {esc}},
     {"\033[200~\033[20x\033[201~", {esc, ch('['), ch('2'), ch('0'), ch('x')}},
     {"\033[200~\033[201\033[201~", {esc, ch('['), ch('2'), ch('0'), ch('1')}},

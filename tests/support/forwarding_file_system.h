@@ -45,6 +45,10 @@ class ForwardingFileSystem : public platform::FileSystem {
   platform::FileResult<std::uint64_t> sizeOf(platform::FileHandle handle) override {
     return inner_.sizeOf(handle);
   }
+  bool stillNamed(platform::FileHandle handle) const override { return inner_.stillNamed(handle); }
+  std::string reachedPath(platform::FileHandle handle) const override {
+    return inner_.reachedPath(handle);
+  }
   std::optional<platform::FileFailure> lockForWriting(platform::FileHandle handle,
                                                       std::uint32_t offset,
                                                       std::uint32_t length) override {

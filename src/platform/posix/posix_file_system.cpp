@@ -216,6 +216,14 @@ std::optional<FileFailure> PosixFileSystem::flushToMedium(FileHandle handle) {
                                             : failureOfTransfer(errno, handle);
 }
 
+std::string PosixFileSystem::reachedPath(FileHandle handle) const {
+  const auto found = hostPaths_.find(handle);
+  if (found == hostPaths_.end()) return {};
+  std::string_view path = found->second;
+  if (path.starts_with("./")) path.remove_prefix(2);  // the lookup's own start, not the user's
+  return std::string(path);
+}
+
 FileResult<std::uint64_t> PosixFileSystem::sizeOf(FileHandle handle) {
   struct stat status {};
   if (::fstat(handle, &status) != 0) return {0, failureOfTransfer(errno, handle)};

@@ -35,6 +35,8 @@ class PosixFileSystem final : public FileSystem, public BackupFiles {
   Transfer writeAt(FileHandle handle, std::uint32_t offset, std::span<const char> bytes) override;
   std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   FileResult<std::uint64_t> sizeOf(FileHandle handle) override;
+  bool stillNamed(FileHandle handle) const override;
+  std::string reachedPath(FileHandle handle) const override;
   std::optional<FileFailure> lockForWriting(FileHandle handle, std::uint32_t offset,
                                             std::uint32_t length) override;
   Transfer read(FileHandle handle, std::span<char> bytes) override;
@@ -47,7 +49,6 @@ class PosixFileSystem final : public FileSystem, public BackupFiles {
  private:
   void awaitReady(FileHandle handle, bool forWriting);
   FileResult<FileHandle> remembered(FileResult<FileHandle> opened, const std::string& path);
-  bool stillNamed(FileHandle handle) const;
 
   std::map<FileHandle, std::string> hostPaths_;
 

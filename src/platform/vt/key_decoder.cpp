@@ -18,6 +18,9 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::uint8_t escape = 0x1B;
 constexpr std::uint8_t carriageReturn = 0x0D;
+constexpr bool isLineEnd(std::uint8_t b) {
+  return b == carriageReturn || b == 0x0A;
+}
 // What some terminals send after the CR of Enter.
 constexpr bool isEnterTrail(std::uint8_t b) {
   return b == 0x0A || b == 0x00;
@@ -156,6 +159,11 @@ void KeyDecoder::clear() {
   quiet_ = std::chrono::milliseconds{0};
 }
 
+std::optional<platform::Key> KeyDecoder::pastedLineEnd() {
+  if (std::exchange(pastedLineEndTold_, true)) return std::nullopt;
+  return platform::keys::PastedLineEnd;
+}
+
 bool KeyDecoder::waitsOnClock() const {
   return skippingOverlong_ || (!inPaste_ && pendingLength_ > 0 && pending_[0] == escape);
 }
@@ -170,10 +178,14 @@ void KeyDecoder::settle(bool quiet) {
       if (!quiet || inPaste_ || bytes[0] != escape) return;
       unit = quietEscapeUnit(bytes);
     }
+    if (inPaste_ && isLineEnd(bytes[0])) unit.key = pastedLineEnd();
     if (unit.key) keys_.push_back(*unit.key);
-    // Enter or Alt+Enter typed, not pasted: a pasted line end keeps every byte it has.
+    // Enter or Alt+Enter typed, not pasted.
     afterEnter_ = unit.key && !inPaste_ && bytes[unit.length - 1] == carriageReturn;
-    if (unit.paste == PasteChange::Begin) inPaste_ = true;
+    if (unit.paste == PasteChange::Begin) {
+      inPaste_ = true;
+      pastedLineEndTold_ = false;
+    }
     if (unit.paste == PasteChange::End) inPaste_ = false;
     std::copy(pending_.begin() + unit.length, pending_.begin() + pendingLength_, pending_.begin());
     pendingLength_ -= unit.length;

@@ -32,8 +32,10 @@ namespace tindre::platform::vt {
 // - A terminal that sends CR LF or CR NUL for Enter: the LF or NUL that comes right after the CR
 //   (within escapeTimeout) belongs to that Enter and gives no key.
 // - Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ every byte or UTF-8 character is a
-//   character key with the meaning the same byte has when typed (13 is Enter, 10 is code 10, 27
-//   is Esc); no escape sequence is read inside the paste. A paste whose end never comes (a cut
+//   character key with the meaning the same byte has when typed (27 is Esc, 8 Backspace), but for
+//   the line ends: a paste decides nothing, so its CRs and LFs are dropped and the first of them
+//   gives keys::PastedLineEnd (one beep for them all), the shells' rule. No escape sequence is
+//   read inside the paste. A paste whose end never comes (a cut
 //   connection) ends after pasteTimeout of quiet, so that later keys are keys again; what was
 //   held of its end is dropped.
 //
@@ -79,6 +81,7 @@ class KeyDecoder {
 
  private:
   void settle(bool quiet);
+  std::optional<platform::Key> pastedLineEnd();
   bool waitsOnClock() const;
 
   std::deque<platform::Key> keys_;
@@ -87,6 +90,7 @@ class KeyDecoder {
   bool inPaste_ = false;
   bool skippingOverlong_ = false;
   bool afterEnter_ = false;  // the last unit was a CR; an LF or NUL right after it is its part
+  bool pastedLineEndTold_ = false;  // this paste's line ends have had their one key
   std::chrono::milliseconds quiet_{0};
   std::chrono::milliseconds escapeTime_;
 };

@@ -479,6 +479,39 @@ std::optional<FileFailure> WindowsFileSystem::flushToMedium(FileHandle handle) {
   return isDiskFull(error) ? FileFailure::NoDirectoryEntry : failureOfWin32Error(error);
 }
 
+// The file's own path as Windows keeps it, relative to the current directory when it lies below
+// it, with slashes, in UTF-8: the spelling the POSIX host gives, so that both builds' summaries
+// read alike.
+std::string WindowsFileSystem::reachedPath(FileHandle handle) const {
+  HANDLE native = nativeOf(handle);
+  if (native == nullptr || GetFileType(native) != FILE_TYPE_DISK) return {};
+  std::wstring path(MAX_PATH + 1, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(native, path.data(), static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED);
+  if (length >= path.size()) {
+    path.resize(length + 1);
+    length = GetFinalPathNameByHandleW(native, path.data(), static_cast<DWORD>(path.size()),
+                                       FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= path.size()) return {};
+  path.resize(length);
+  if (path.starts_with(L"\\\\?\\")) path.erase(0, 4);
+  std::wstring current(MAX_PATH + 1, L'\0');
+  const DWORD currentLength =
+      GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+  if (currentLength > 0 && currentLength < current.size()) {
+    current.resize(currentLength);
+    if (!current.ends_with(L'\\')) current += L'\\';
+    if (path.size() > current.size() &&
+        CompareStringOrdinal(path.data(), static_cast<int>(current.size()), current.data(),
+                             static_cast<int>(current.size()), TRUE) == CSTR_EQUAL) {
+      path.erase(0, current.size());
+    }
+  }
+  std::replace(path.begin(), path.end(), L'\\', L'/');
+  return utf8Of(path).value_or("");
+}
+
 FileResult<std::uint64_t> WindowsFileSystem::sizeOf(FileHandle handle) {
   HANDLE native = nativeOf(handle);
   if (native == nullptr) return {0, FileFailure::AccessDenied};

@@ -47,6 +47,8 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
   Transfer writeAt(FileHandle handle, std::uint32_t offset, std::span<const char> bytes) override;
   std::optional<FileFailure> flushToMedium(FileHandle handle) override;
   FileResult<std::uint64_t> sizeOf(FileHandle handle) override;
+  bool stillNamed(FileHandle handle) const override;
+  std::string reachedPath(FileHandle handle) const override;
   std::optional<FileFailure> lockForWriting(FileHandle handle, std::uint32_t offset,
                                             std::uint32_t length) override;
   Transfer read(FileHandle handle, std::span<char> bytes) override;
@@ -71,7 +73,6 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
                                   std::uint32_t disposition);
   FileResult<FileHandle> adopt(void* native, bool waitable, std::wstring path);
   void* nativeOf(FileHandle handle) const;
-  bool stillNamed(FileHandle handle) const;
 
   // The Win32 handles, by FileHandle; a closed slot holds null and is used again. Beside each, the
   // path it was opened under, so that a write can tell when that path leads to another file.

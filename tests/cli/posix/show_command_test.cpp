@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "platform/posix/posix_file_system.h"
@@ -116,8 +114,8 @@ TEST(ShowCommandTest, SwatchesAreDrawnAtTheTerminalsColourDepth) {
   for (const auto& c : cases) {
     testing::FakeConsole console;
     console.environment = c.environment;
-    std::ostringstream out, err;
-    const ShowOutput output = ShowCommand::outputFor(console, c.asked, out, err);
+    const auto nowhere = [](std::string_view) { return true; };
+    const ShowOutput output = ShowCommand::outputFor(console, c.asked, nowhere, nowhere);
     EXPECT_EQ(output.swatches, c.swatches) << c.environment.begin()->second;
     if (output.swatches) {
       EXPECT_EQ(output.depth, c.depth) << c.environment.begin()->second;
@@ -139,13 +137,19 @@ class ShowCommandRunTest : public testing::ScratchDirectory {
  protected:
   int show(const std::string& file, const std::string& creatures,
            ShowFormat format = ShowFormat::Text, bool swatches = false) {
-    out.str("");
-    err.str("");
-    return ShowCommand::run({file, creatures, format}, files, {out, err, swatches});
+    out.clear();
+    err.clear();
+    const auto into = [](std::string& text) {
+      return [&text](std::string_view bytes) {
+        text += bytes;
+        return true;
+      };
+    };
+    return ShowCommand::run({file, creatures, format}, files, {into(out), into(err), swatches});
   }
 
   platform::posix::PosixFileSystem files;
-  std::ostringstream out, err;
+  std::string out, err;
 };
 
 // An image that ends inside creature 2's record, four bytes into it.
@@ -159,13 +163,13 @@ std::string imageEndingInsideCreature2() {
 TEST_F(ShowCommandRunTest, LinesForOneCreatureAndARangeRunningPastTheEnd) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "1"), 0);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out,
             "creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38  normal #DE2921 #8C8C52"
             "  shiny #9C31FF #8C0873\n");
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(err, "");
 
   EXPECT_EQ(show("image.rom", "1-3"), 0);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out,
             "creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38  normal #DE2921 #8C8C52"
             "  shiny #9C31FF #8C0873\n"
             "creature 2 at 0xAD4D: 1F 00 E0 03 00 00 00 00  normal #FF0000 #00FF00"
@@ -178,11 +182,11 @@ TEST_F(ShowCommandRunTest, LinesForOneCreatureAndARangeRunningPastTheEnd) {
 TEST_F(ShowCommandRunTest, NumbersAndOffsetsLineUpDownARange) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "9-10"), 0);
-  EXPECT_EQ(out.str().substr(0, 22), "creature  9 at 0xAD85:");
-  EXPECT_EQ(out.str().substr(out.str().find('\n') + 1, 22), "creature 10 at 0xAD8D:");
+  EXPECT_EQ(out.substr(0, 22), "creature  9 at 0xAD85:");
+  EXPECT_EQ(out.substr(out.find('\n') + 1, 22), "creature 10 at 0xAD8D:");
   EXPECT_EQ(show("image.rom", "2648-2649"), 0);  // the offset reaches five digits at 2649
-  EXPECT_EQ(out.str().substr(0, 27), "creature 2648 at 0x0FFFD: 0");
-  EXPECT_EQ(out.str().substr(out.str().find('\n') + 1, 27), "creature 2649 at 0x10005: 0");
+  EXPECT_EQ(out.substr(0, 27), "creature 2648 at 0x0FFFD: 0");
+  EXPECT_EQ(out.substr(out.find('\n') + 1, 27), "creature 2649 at 0x10005: 0");
 }
 
 TEST_F(ShowCommandRunTest, SwatchesStandBeforeEachColour) {
@@ -191,16 +195,16 @@ TEST_F(ShowCommandRunTest, SwatchesStandBeforeEachColour) {
   const std::string red = ShowCommand::swatch({0xFF, 0, 0});
   const std::string green = ShowCommand::swatch({0, 0xFF, 0});
   const std::string black = ShowCommand::swatch({0, 0, 0});
-  EXPECT_EQ(out.str(), "creature 2 at 0xAD4D: 1F 00 E0 03 00 00 00 00  normal " + red +
-                           " #FF0000 " + green + " #00FF00  shiny " + black + " #000000 " + black +
-                           " #000000  (past the end of the file)\n");
+  EXPECT_EQ(out, "creature 2 at 0xAD4D: 1F 00 E0 03 00 00 00 00  normal " + red + " #FF0000 " +
+                     green + " #00FF00  shiny " + black + " #000000 " + black +
+                     " #000000  (past the end of the file)\n");
 }
 
 // Read back by the library that writes it: today's keys, the file, each colour's 5-bit channels.
 TEST_F(ShowCommandRunTest, JsonForARange) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "1-2", ShowFormat::Json), 0);
-  EXPECT_EQ(nlohmann::json::parse(out.str()), nlohmann::json::parse(R"([
+  EXPECT_EQ(nlohmann::json::parse(out), nlohmann::json::parse(R"([
     {"creature": 1, "offset": 44357, "bytes": [187, 16, 49, 42, 211, 124, 49, 56], "colours": [
       {"name": "normal 1", "value": 4283, "rgb": "#DE2921", "r": 27, "g": 5, "b": 4},
       {"name": "normal 2", "value": 10801, "rgb": "#8C8C52", "r": 17, "g": 17, "b": 10},
@@ -214,7 +218,7 @@ TEST_F(ShowCommandRunTest, JsonForARange) {
       {"name": "shiny 2", "value": 0, "rgb": "#000000", "r": 0, "g": 0, "b": 0}],
      "pastEnd": true, "file": "image.rom"}])"));
   // A record a line, the first at once after the bracket.
-  const std::string text = out.str();
+  const std::string text = out;
   EXPECT_TRUE(text.starts_with("[\n  {\"creature\":1,")) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 }
@@ -222,11 +226,11 @@ TEST_F(ShowCommandRunTest, JsonForARange) {
 TEST_F(ShowCommandRunTest, OneCreatureAsAGimpOrJascPalette) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "2", ShowFormat::Gpl), 0);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out,
             "GIMP Palette\nName: creature 2\nColumns: 4\n#\n255   0   0\tnormal 1\n"
             "  0 255   0\tnormal 2\n  0   0   0\tshiny 1\n  0   0   0\tshiny 2\n");
   EXPECT_EQ(show("image.rom", "2", ShowFormat::Pal), 0);
-  EXPECT_EQ(out.str(), "JASC-PAL\r\n0100\r\n4\r\n255 0 0\r\n0 255 0\r\n0 0 0\r\n0 0 0\r\n");
+  EXPECT_EQ(out, "JASC-PAL\r\n0100\r\n4\r\n255 0 0\r\n0 255 0\r\n0 0 0\r\n0 0 0\r\n");
 }
 
 TEST_F(ShowCommandRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {
@@ -241,8 +245,8 @@ TEST_F(ShowCommandRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(show(c.file, "1"), 1) << c.file;
-    EXPECT_EQ(err.str(), c.message);
-    EXPECT_EQ(out.str(), "") << c.file;
+    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(out, "") << c.file;
   }
   EXPECT_EQ(entryCount(), 1u);
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
@@ -250,16 +254,20 @@ TEST_F(ShowCommandRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {
 
 TEST_F(ShowCommandRunTest, ABadCreatureTextIsAUsageErrorAndTheFileIsNotOpened) {
   EXPECT_EQ(show("missing.rom", "0"), 2);
-  EXPECT_EQ(err.str(),
-            "tindre: --show: not a creature number or range: '0' (try 'tindre --help')\n");
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err, "tindre: --show: not a creature number or range: '0' (try 'tindre --help')\n");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(ShowCommandRunTest, AFailingStandardOutputIsReported) {
   writeFile("image.rom", imageEndingInsideCreature2());
-  out.setstate(std::ios::badbit);
-  EXPECT_EQ(ShowCommand::run({"image.rom", "1", ShowFormat::Text}, files, {out, err, false}), 1);
-  EXPECT_EQ(err.str(), "tindre: standard output: write error\n");
+  const auto refusing = [](std::string_view) { return false; };
+  const auto into = [this](std::string_view bytes) {
+    err += bytes;
+    return true;
+  };
+  EXPECT_EQ(ShowCommand::run({"image.rom", "1", ShowFormat::Text}, files, {refusing, into, false}),
+            1);
+  EXPECT_EQ(err, "tindre: standard output: write error\n");
 }
 
 }  // namespace

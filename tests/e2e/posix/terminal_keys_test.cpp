@@ -114,6 +114,25 @@ TEST_F(TerminalKeysTest, EnterSentAsCrLfOrCrNulTakesNoKeyWaitWithIt) {
   EXPECT_EQ(recordByte(1), 8);
 }
 
+TEST_F(TerminalKeysTest, APasteDecidesNothingItsLineEndsAreDroppedWithOneBeep) {
+  auto tool = startInTerminal();
+  ASSERT_TRUE(tool->waitForText("file name?:"));
+  sendAndWait(*tool, "image.rom\r", 4, "tind:");
+  sendAndWait(*tool, std::to_string(creature) + "\r", 6, shinyRow);
+  // A pasted line end at the record's key wait is no key: the 5 typed after it is.
+  tool->send("\033[200~\r\n\033[201~");
+  sendAndWait(*tool, "5", 7, valuePrompts[0]);
+  const int bells = tool->screen().bells();
+  // Three pasted lines make one line of their characters: nothing is written meanwhile.
+  sendAndWait(*tool, "\033[200~1\r2\n\r\n3\r\n\033[201~", valueLineRow, "123");
+  EXPECT_EQ(tool->screen().bells(), bells + 1) << "one beep for the paste's line ends";
+  EXPECT_EQ(tool->screen().rowText(doneRow), "");
+  EXPECT_EQ(recordByte(0), originalRecord[0]);
+  sendAndWait(*tool, "\x7f\x7f\r", doneRow, "done.");  // the typed Enter takes the line
+  EXPECT_EQ(recordByte(0), 1);
+  EXPECT_EQ(recordByte(1), originalRecord[1]);
+}
+
 TEST_F(TerminalKeysTest, APasteWhoseEndNeverComesGivesKeysAgainAfterAQuietSecond) {
   auto tool = startInTerminal();
   ASSERT_TRUE(tool->waitForText("file name?:"));

@@ -53,6 +53,8 @@ class ScriptedFileSystem : public platform::FileSystem {
     return flushed;
   }
   FileResult<std::uint64_t> sizeOf(FileHandle) override { return {size, transferred}; }
+  bool stillNamed(FileHandle) const override { return true; }
+  std::string reachedPath(FileHandle) const override { return {}; }
   std::optional<FileFailure> lockForWriting(FileHandle, std::uint32_t offset,
                                             std::uint32_t length) override {
     lockedRanges.emplace_back(offset, length);

@@ -107,7 +107,12 @@ struct RecordingObserver : PaletteObserver {
   void recordRead(const RecordRead& read) override {
     events.push_back("read " + std::string(read.fileName) + " " + std::to_string(read.creature) +
                      " " + std::to_string(read.offset) + " " + std::to_string(read.bytes[0]) + "," +
-                     std::to_string(read.bytes[7]));
+                     std::to_string(read.bytes[7]) +
+                     (read.onDevice ? " device" : " size " + std::to_string(read.fileSize)));
+  }
+  void recordAtEnd(const RecordAtEnd& end) override {
+    events.push_back("end " + std::to_string(end.bytes[0]) + "," + std::to_string(end.bytes[1]) +
+                     " size " + std::to_string(end.fileSize) + (end.stillNamed ? "" : " replaced"));
   }
   void promptFor(int byteIndex) override {
     events.push_back("prompt " + std::to_string(byteIndex));
@@ -123,6 +128,15 @@ struct RecordingObserver : PaletteObserver {
   std::optional<platform::Transfer> refusal;
 };
 
+// The last event before the record as the file holds it at the close (a full medium closes the
+// channel at once).
+std::string lastBeforeTheEnd(const std::vector<std::string>& events) {
+  for (auto event = events.rbegin(); event != events.rend(); ++event) {
+    if (!event->starts_with("end ")) return *event;
+  }
+  return "";
+}
+
 TEST_F(PaletteTableFileTest, ObserversAreToldTheReadEachPromptAndEachWriteInOrder) {
   openImage(countingImage(80000));
   RecordingObserver first;
@@ -135,7 +149,7 @@ TEST_F(PaletteTableFileTest, ObserversAreToldTheReadEachPromptAndEachWriteInOrde
   table.writeByte(2, 0, "\x07");
   table.promptFor(5);
   table.writeByte(2, 5, "\xFE");
-  const std::vector<std::string> expected{"read image.rom 2 44365 189,196",
+  const std::vector<std::string> expected{"read image.rom 2 44365 189,196 size 80000",
                                           "prompt 0",
                                           "before 0",
                                           "written 0 7",
@@ -186,12 +200,12 @@ TEST_F(PaletteTableFileTest, AFailedOrRefusedWriteTellsNothingAndWritesNothing) 
     refusingTable.addObserver(after);
     refusingTable.readRecord(1);
     EXPECT_EQ(testing::errorOf([&] { refusingTable.writeByte(1, 0, "\x01"); }), c.raised);
-    EXPECT_EQ(refusing.events.back(), "before 0");
-    EXPECT_EQ(after.events.back().rfind("read ", 0), 0u) << after.events.back();
+    EXPECT_EQ(lastBeforeTheEnd(refusing.events), "before 0");
+    EXPECT_EQ(lastBeforeTheEnd(after.events).rfind("read ", 0), 0u) << after.events.back();
     EXPECT_EQ(image(), content);
     channels.closeAll();
   }
-  EXPECT_EQ(observer.events.back().rfind("before 0", 0), 0u) << observer.events.back();
+  EXPECT_EQ(lastBeforeTheEnd(observer.events), "before 0");
 }
 
 // The host's files with their positioned reads counted.
@@ -230,15 +244,42 @@ TEST_F(PaletteTableFileTest, ARunOfRecordsIsReadInOneRequest) {
   }
 }
 
-// A device has no offset to hold a record at: its reads are made, and told to nobody.
-TEST_F(PaletteTableFileTest, ADevicesRecordIsReadAndToldToNobody) {
+// A device has no offset to hold a record at, and a read would take its bytes: its record is told
+// as read from a device, and it is never read back at the close.
+TEST_F(PaletteTableFileTest, ADevicesRecordIsToldAsADevicesAndNeverReadBack) {
   channels.setAlias("zeros", "/dev/zero");
   channels.open("zeros", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
   RecordingObserver observer;
   table.addObserver(observer);
   EXPECT_EQ(table.readRecord(1).bytes[7], std::string(1, '\0'));
   table.promptFor(0);
-  EXPECT_TRUE(observer.events.empty());
+  table.writeByte(1, 0, "\x05");
+  channels.closeAll();
+  const std::vector<std::string> expected{"read /dev/zero 1 44357 0,0 device", "prompt 0",
+                                          "before 0", "written 0 5"};
+  EXPECT_EQ(observer.events, expected);
+}
+
+// At the close the record is read back from the file, with the file's length and whether its
+// name still reaches it: another program may have written it, or replaced the file.
+TEST_F(PaletteTableFileTest, AtTheCloseTheRecordIsToldAsTheFileHoldsIt) {
+  openImage(countingImage(44360));  // the record of creature 1 runs 5 bytes past the end
+  RecordingObserver observer;
+  table.addObserver(observer);
+  table.readRecord(1);
+  table.writeByte(1, 1, "\x07");
+  {
+    std::fstream other(dir / "image.rom", std::ios::binary | std::ios::in | std::ios::out);
+    other.seekp(44357);
+    other.put('\x09');  // a program that takes no lock
+  }
+  fs::rename(dir / "image.rom", dir / "moved.rom");
+  channels.closeAll();
+  ASSERT_FALSE(observer.events.empty());
+  EXPECT_EQ(observer.events.front(), "read image.rom 1 44357 " +
+                                         std::to_string(std::uint8_t(countingImage(44360)[44357])) +
+                                         ",0 size 44360");
+  EXPECT_EQ(observer.events.back(), "end 9,7 size 44360 replaced");
 }
 
 }  // namespace
