@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backup_files.h"
+#include "platform/cell_display.h"
 #include "platform/command_shell.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
@@ -69,6 +70,12 @@ class Host {
   Display& display();
   // The columns beside the grid; null when the display is no terminal or console.
   SidePanel* sidePanel();
+  // The terminal or console as a picture of cells for a view beside the editor; null when the
+  // display is neither, or cannot address its cursor (line mode).
+  CellDisplay* cellDisplay();
+  // Called after a resize has been learnt, before the display is flushed: a view lays itself out
+  // again and draws. An empty function stops it.
+  void afterResize(std::function<void()> redraw);
   // Null when standard input is not the keyboard.
   KeySource* keys();
   FileSystem& files();

@@ -112,6 +112,8 @@ struct Host::Parts {
   ~Parts();
   void redrawAfterResize();
 
+  std::function<void()> afterResize;  // a view's own redraw, before the flush
+
   std::unique_ptr<WindowsConsoleServices> console;
   std::unique_ptr<WindowsFileSystem> files;
   std::unique_ptr<Display> display;
@@ -153,6 +155,7 @@ Host::Parts::~Parts() {
 void Host::Parts::redrawAfterResize() {
   if (!consoleDisplay) return;
   consoleDisplay->handleResize();
+  if (afterResize) afterResize();
   consoleDisplay->flush();
 }
 
@@ -177,6 +180,12 @@ BackupFiles& Host::backupFiles() {
 }
 SidePanel* Host::sidePanel() {
   return parts_->consoleDisplay;
+}
+CellDisplay* Host::cellDisplay() {
+  return parts_->consoleDisplay;
+}
+void Host::afterResize(std::function<void()> redraw) {
+  parts_->afterResize = std::move(redraw);
 }
 
 void Host::installEmergencyHandlers() {
