@@ -128,7 +128,7 @@ BackupOutcome Backup::make(platform::FileSystem& files, platform::BackupFiles& m
   std::optional<BackupOutcome> problem =
       copyAll(files, image, size.value, created.value, name.value);
   if (!problem) {
-    if (const auto failure = made.flushToMedium(created.value))
+    if (const auto failure = files.flushToMedium(created.value))
       problem = refused(name.value, *failure);
   }
   const auto closed = files.close(created.value);
