@@ -85,9 +85,13 @@ int runEditor(const tindre::cli::Invocation& invocation) {
     keys->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   // The screen is brought up to date first: the wait may be long, and the typed line must show.
   host.breakDeviceWaitsWith(
-      [&host, &screen] {
+      [&host, &screen, &console] {
         screen.flush();
-        return breakAmongKeys(host.keys());
+        if (host.keys()) return breakAmongKeys(host.keys());
+        // A redirected input's byte is a key: the break, or dropped as keys are in such a wait.
+        const std::optional<std::uint8_t> byte = console.readStandardInput();
+        if (!byte) RunTimeError::raise(error::InputPastEndOfFile);
+        return *byte == platform::control::CtrlC;
       },
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);

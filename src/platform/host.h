@@ -46,7 +46,6 @@ struct HostFileCheck {
 };
 HostFileCheck checkHostFile(const std::string& path);
 
-
 // The services of a batch command, which sets up no terminal: one host file system, seen as the
 // channels' and as the backup's, and the console services.
 struct BatchFiles {
@@ -88,7 +87,9 @@ class Host {
   void prepareFarewell(const FarewellLine& line);
   void forgetFarewell();
   // A device transfer that has to wait also watches the keyboard: breakTyped takes the keys that
-  // came in and says whether the break was among them, onBreak then ends the program.
+  // came in and says whether the break was among them, onBreak then ends the program. With
+  // standard input redirected (POSIX), it is asked once bytes of that input came in: it takes
+  // one, and the input's end or its break byte ends the wait as it would end a key wait.
   void breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak);
 
  private:

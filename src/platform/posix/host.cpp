@@ -229,8 +229,10 @@ void Host::forgetFarewell() {
 }
 
 void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {
-  parts_->deviceWait = std::make_unique<BreakableWait>(parts_->keys ? STDIN_FILENO : -1,
-                                                       std::move(breakTyped), std::move(onBreak));
+  // Keys come from the terminal's key source, or as the bytes of a redirected standard input;
+  // either way standard input is what wakes the wait.
+  parts_->deviceWait = std::make_unique<BreakableWait>(STDIN_FILENO, std::move(breakTyped),
+                                                       std::move(onBreak), parts_->keys != nullptr);
   parts_->files->setDeviceWait(parts_->deviceWait.get());
 }
 
