@@ -512,6 +512,86 @@ TEST(KeyDecoder, HoldsABoundedAmountOfAnEndlessSequence) {
   EXPECT_EQ(describe(drain(decoder)), describe({ch('x')}));
 }
 
+// What a full-screen view reads: Shift where the sequence says so, mouse reports in SGR form.
+std::vector<KeyInput> drainInputs(KeyDecoder& decoder) {
+  std::vector<KeyInput> inputs;
+  while (const std::optional<KeyInput> input = decoder.nextInput()) inputs.push_back(*input);
+  return inputs;
+}
+
+TEST(KeyDecoderInputs, ShiftIsToldWhereTheSequenceCarriesIt) {
+  struct ShiftCase {
+    std::string_view bytes;
+    KeyStroke stroke;
+  };
+  for (const ShiftCase& c : std::initializer_list<ShiftCase>{
+           {"\x1b[D", {ext(scan::Left), false}},
+           {"\x1b[1;2D", {ext(scan::Left), true}},
+           {"\x1b[1;2C", {ext(scan::Right), true}},
+           {"\x1b[d", {ext(scan::Left), true}},  // rxvt
+           {"\x1bO2C", {ext(scan::Right), true}},
+           {"\x1b[5;2~", {ext(scan::PgUp), true}},
+           {"\x1b[1;5D", {ext(scan::CtrlLeft), false}},
+           {"\x1b[1;6D", {ext(scan::CtrlLeft), true}},
+           {"A", {ch('A'), false}},
+       }) {
+    KeyDecoder decoder;
+    feed(decoder, c.bytes);
+    EXPECT_EQ(drainInputs(decoder), std::vector<KeyInput>{c.stroke}) << printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoderInputs, MouseReportsComeOutAsPointerReports) {
+  using Action = PointerReport::Action;
+  struct MouseCase {
+    std::string_view bytes;
+    std::optional<PointerReport> report;
+  };
+  for (const MouseCase& c : std::initializer_list<MouseCase>{
+           {"\x1b[<0;45;6M", PointerReport{Action::Press, 0, 6, 45}},
+           {"\x1b[<0;45;6m", PointerReport{Action::Release, 0, 6, 45}},
+           {"\x1b[<2;1;1M", PointerReport{Action::Press, 2, 1, 1}},
+           {"\x1b[<32;50;7M", PointerReport{Action::Drag, 0, 7, 50}},
+           {"\x1b[<64;120;40M", PointerReport{Action::WheelUp, 0, 40, 120}},
+           {"\x1b[<65;999;999M", PointerReport{Action::WheelDown, 1, 999, 999}},
+           {"\x1b[<66;3;3M", std::nullopt},  // sideways
+           {"\x1b[<64;3;3m", std::nullopt},
+           {"\x1b[<0;0;3M", std::nullopt},
+           {"\x1b[<0;3M", std::nullopt},
+           {"\x1b[<0;3;3;3M", std::nullopt},
+           {"\x1b[<0;3;3~", std::nullopt},
+           // The older form, each byte 32 more than its number (terminals without 1006).
+           {"\x1b[M !!", PointerReport{Action::Press, 0, 1, 1}},
+           {"\x1b[M#M%", PointerReport{Action::Release, 0, 5, 45}},
+           {"\x1b[M`5%", PointerReport{Action::WheelUp, 0, 5, 21}},
+       }) {
+    KeyDecoder decoder;
+    feed(decoder, c.bytes);
+    feed(decoder, "x");  // whatever follows is a key of its own
+    std::vector<KeyInput> expected;
+    if (c.report) expected.push_back(*c.report);
+    expected.push_back(KeyStroke{ch('x')});
+    EXPECT_EQ(drainInputs(decoder), expected) << printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoderInputs, TheEditorsKeysPassOverMouseReports) {
+  KeyDecoder decoder;
+  feed(decoder, "a\x1b[<0;5;5Mb\x1b[<65;1;1M");
+  EXPECT_EQ(drain(decoder), (Keys{ch('a'), ch('b')}));
+  EXPECT_FALSE(decoder.hasKey());
+}
+
+TEST(KeyDecoderInputs, AMouseReportSplitAcrossReadsDecodesWhole) {
+  KeyDecoder decoder;
+  feed(decoder, "\x1b[<0;4");
+  decoder.timeout(justBefore);
+  EXPECT_FALSE(decoder.hasKey());
+  feed(decoder, "5;6M");
+  const std::vector<KeyInput> expected{PointerReport{PointerReport::Action::Press, 0, 6, 45}};
+  EXPECT_EQ(drainInputs(decoder), expected);
+}
+
 }  // namespace
 }  // namespace tindre::platform::vt
 

@@ -88,6 +88,8 @@ struct Host::Parts {
   void redrawAfterResize();
   void tookRawInput(std::size_t cooked);
 
+  std::function<void()> afterResize;  // a view's own redraw, before the flush
+
   std::unique_ptr<PosixConsoleServices> console;
   std::unique_ptr<LineModeConsole> lineConsole;  // over console, in line mode on standard output
   std::unique_ptr<PosixFileSystem> files;
@@ -180,6 +182,7 @@ void Host::Parts::redrawAfterResize() {
   drainResizeWatch();
   if (!terminal) return;
   terminal->handleResize();
+  if (afterResize) afterResize();
   terminal->flush();
 }
 
@@ -206,6 +209,12 @@ BackupFiles& Host::backupFiles() {
 SidePanel* Host::sidePanel() {
   return parts_->terminal;
 }
+CellDisplay* Host::cellDisplay() {
+  return parts_->terminal;
+}
+void Host::afterResize(std::function<void()> redraw) {
+  parts_->afterResize = std::move(redraw);
+}
 
 void Host::installEmergencyHandlers() {
   posix::installEmergencyHandlers();
@@ -220,8 +229,10 @@ void Host::forgetFarewell() {
 }
 
 void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {
-  parts_->deviceWait = std::make_unique<BreakableWait>(parts_->keys ? STDIN_FILENO : -1,
-                                                       std::move(breakTyped), std::move(onBreak));
+  // Keys come from the terminal's key source, or as the bytes of a redirected standard input;
+  // either way standard input is what wakes the wait.
+  parts_->deviceWait = std::make_unique<BreakableWait>(STDIN_FILENO, std::move(breakTyped),
+                                                       std::move(onBreak), parts_->keys != nullptr);
   parts_->files->setDeviceWait(parts_->deviceWait.get());
 }
 

@@ -39,6 +39,9 @@ namespace tindre::platform::vt {
 //   connection) ends after pasteTimeout of quiet, so that later keys are keys again; what was
 //   held of its end is dropped.
 //
+// - Mouse reports in the SGR form (ESC [ < b ; x ; y M, or m for a release) come out of
+//   nextInput only; next() passes over them. A terminal sends them only once a view has asked.
+// - nextInput also tells whether Shift was held, where the sequence's modifier says so.
 // - The terminal's answers to queries are no keys: ESC [ ? flags u (the kitty keyboard protocol
 //   is there) and ESC [ ? ... c (the primary device attributes) are noted in replies().
 // - ESC [ code ; m u is a key of the kitty keyboard protocol (see key_table.h).
@@ -69,7 +72,10 @@ class KeyDecoder {
   // escapeTimeout, and ends a paste once it reaches pasteTimeout.
   void timeout(std::chrono::milliseconds sinceLastByte);
 
+  // The next key, passing over mouse reports.
   std::optional<platform::Key> next();
+  // The next key with its Shift, or mouse report.
+  std::optional<platform::KeyInput> nextInput();
   bool hasKey() const { return !keys_.empty(); }
 
   // What the terminal has answered so far.
@@ -95,7 +101,7 @@ class KeyDecoder {
   std::optional<platform::Key> pastedLineEnd();
   bool waitsOnClock() const;
 
-  std::deque<platform::Key> keys_;
+  std::deque<platform::KeyInput> keys_;
   std::array<std::uint8_t, maxPending> pending_{};
   std::size_t pendingLength_ = 0;
   bool inPaste_ = false;
