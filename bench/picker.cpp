@@ -35,9 +35,9 @@ struct Rig {
   Rig(int rows, int columns, ColourDepth depth)
       : encoder({depth}, {rows, columns}),
         layout(layoutFor(rows, columns)),
-        context{"sample.rom", 0xAD45,
-                depth == ColourDepth::TrueColour ? ColourShowing::Exact
-                                                 : ColourShowing::Approximate},
+        context{
+            "sample.rom", 0xAD45,
+            depth == ColourDepth::TrueColour ? ColourShowing::Exact : ColourShowing::Approximate},
         state(freshState(1, sample)),
         shown(rows, columns) {
     encoder.reportPointer();
@@ -135,13 +135,12 @@ void Idle(benchmark::State& state, const std::string& typed) {
     options.columns = 80;
     tindre::testing::PtyProcess tool({TINDRE_BINARY, "--pick", image, "1"}, options);
     if (!tool.waitForText("tindre --pick")) state.SkipWithError("the picker did not start");
-    tool.send(typed);
-    if (!typed.empty()) tool.waitForText(typed + "_");
     const long long before = cpuNanoseconds(tool.pid());
+    tool.send(typed);  // drawn, and taken again a second later: the wait's one deadline
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const long long after = cpuNanoseconds(tool.pid());
     state.counters["cpu_us_per_2s"] = static_cast<double>(after - before) / 1000.0;
-    tool.send("q");
+    tool.send(typed.empty() ? "q" : "qd");  // the digit was taken: a change to discard
     tool.waitExit();
   }
 }

@@ -106,9 +106,18 @@ void drawHeader(PickerPicture& picture, const PickerState& state, const PickerLa
   }
 }
 
-// The colour bar b would give at each of its values, the other channels as they are.
-Rgb colourAtValue(const PickerState& state, int bar, int value) {
-  return ColourFormat::rgbOf(colourValue(withBarValue(state.edited, bar, value), colourOfBar(bar)));
+// A bar's cell at a value: its channel alone at that level, so that a bar's cells depend on
+// nothing but its own channel, and moving one bar changes no cell of another.
+Rgb channelLevel(int bar, int value) {
+  const std::uint8_t level = ColourFormat::widened(static_cast<unsigned>(value));
+  switch (channelOfBar(bar)) {
+    case 0:
+      return {level, 0, 0};
+    case 1:
+      return {0, level, 0};
+    default:
+      return {0, 0, level};
+  }
 }
 
 void drawBar(PickerPicture& picture, const PickerState& state, const PickerLayout& layout,
@@ -122,7 +131,7 @@ void drawBar(PickerPicture& picture, const PickerState& state, const PickerLayou
   const int value = barValue(state.edited, bar);
   for (int v = 0; v < barCells; ++v) {
     PickerCell& cell = picture.at(row, block.barColumn + v);
-    cell = v <= value ? PickerCell{fullBlock, colourAtValue(state, bar, v), black}
+    cell = v <= value ? PickerCell{fullBlock, channelLevel(bar, v), black}
                       : PickerCell{middleDot, dimColour, black};
   }
   std::string number = std::to_string(value);

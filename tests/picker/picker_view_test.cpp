@@ -42,11 +42,13 @@ TEST(PickerView, EachColourShowsItsTextsSwatchAndBars) {
             (Rgb{0xFF, 0x29, 0x21}));
   // Beside it, the colour as the file holds it: 0x10BB.
   EXPECT_EQ(p.at(top, b.was.column).background, (Rgb{0xDE, 0x29, 0x21}));
-  // The focused R bar: its mark, full up to 31, each cell the colour at that value.
+  // The focused R bar: its mark, full up to 31, each cell its channel alone at that value.
   EXPECT_EQ(p.at(top, b.focusColumn).code, '>');
   EXPECT_EQ(p.at(top + 1, b.focusColumn).code, ' ');
   EXPECT_EQ(p.at(top, b.barColumn + 31).code, 219);
-  EXPECT_EQ(p.at(top, b.barColumn).foreground, (Rgb{0x00, 0x29, 0x21}));
+  EXPECT_EQ(p.at(top, b.barColumn).foreground, (Rgb{0, 0, 0}));
+  EXPECT_EQ(p.at(top, b.barColumn + 31).foreground, (Rgb{0xFF, 0, 0}));
+  EXPECT_EQ(p.at(top + 2, b.barColumn + 1).foreground, (Rgb{0, 0, 0x08}));
   EXPECT_EQ(p.rowText(top).substr(b.numberColumn - 1), "31");
   // G is 5: six full cells, then the empty ones.
   EXPECT_EQ(p.at(top + 1, b.barColumn + 5).code, 219);
