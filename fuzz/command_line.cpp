@@ -73,6 +73,8 @@ std::string_view optionOf(Action action) {
       return "--rgb";
     case Action::Load:
       return "--load";
+    case Action::Pick:
+      return "--pick";
     case Action::Edit:
       break;
   }
