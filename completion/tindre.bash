@@ -4,7 +4,7 @@
 # those words, FILE to file names. A new option is one entry here (and its KIND's words, if new).
 _tindre_options=(
   -h --help -V --version -q --quiet
-  --backup --grow --set --rgb --load --show --json --no-preview --dry-run
+  --backup --grow --set --rgb --load --show --pick --json --no-preview --dry-run
   --colours=DEPTH --colors=DEPTH --format=FORMAT --patch=FILE
   --
 )

@@ -13,8 +13,11 @@
 #include "cli/command_line.h"
 #include "cli/command_line_decorators.h"
 #include "cli/launch.h"
+#include "cli/message_text.h"
+#include "cli/picker_image.h"
 #include "cli/show_command.h"
 #include "cli/standard_streams.h"
+#include "cli/summary.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "console/line_entry.h"
@@ -23,6 +26,7 @@
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
+#include "picker/picker_session.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
@@ -81,9 +85,13 @@ int runEditor(const tindre::cli::Invocation& invocation) {
     keys->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   // The screen is brought up to date first: the wait may be long, and the typed line must show.
   host.breakDeviceWaitsWith(
-      [&host, &screen] {
+      [&host, &screen, &console] {
         screen.flush();
-        return breakAmongKeys(host.keys());
+        if (host.keys()) return breakAmongKeys(host.keys());
+        // A redirected input's byte is a key: the break, or dropped as keys are in such a wait.
+        const std::optional<std::uint8_t> byte = console.readStandardInput();
+        if (!byte) RunTimeError::raise(error::InputPastEndOfFile);
+        return *byte == platform::control::CtrlC;
       },
       [] { ProgramStop::raiseBreak(); });
   LineEntry entry(screen, keyboard);
@@ -107,6 +115,71 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   host.forgetFarewell();  // the ordinary summary says it, once
   fromCommandLine.writeSummary(programEnd.currentError(), platform::pastedCommandShell());
   return exitStatus;
+}
+
+// How the picker shows colours on a display that reaches them so.
+tindre::picker::ColourShowing showingFor(tindre::platform::CellDisplay::ColourReach reach) {
+  using Reach = tindre::platform::CellDisplay::ColourReach;
+  using tindre::picker::ColourShowing;
+  return reach == Reach::Exact     ? ColourShowing::Exact
+         : reach == Reach::Nearest ? ColourShowing::Approximate
+                                   : ColourShowing::NumbersOnly;
+}
+
+void complain(const std::string& text) {
+  tindre::cli::writeStandardError("tindre: " + tindre::cli::MessageText::printable(text) + "\n");
+}
+
+// --pick FILE [CREATURE]: the picker on the terminal, the summary once it is given back. The image
+// and the first record are checked before the terminal is touched.
+int runPicker(const tindre::cli::Invocation& invocation) {
+  using namespace tindre;
+  platform::Host host(invocation.colours);
+  platform::CellDisplay* display = host.cellDisplay();
+  if (!display || !host.keys()) {
+    complain("--pick needs a terminal that can move its cursor, for its output and its keys");
+    return exitStatus::usage;
+  }
+  setFloatingPointEnvironment();
+  cli::PickerImage image(host.files(), host.backupFiles(), invocation);
+  const std::string& file = *invocation.file;
+  if (const auto problem = image.open()) {
+    complain(file + ": " + *problem);
+    return exitStatus::failure;
+  }
+  const auto creature =
+      std::get<std::int16_t>(cli::BatchSet::creatureOf(invocation.creature.value_or("1")));
+  auto record = image.read(creature);
+  if (const auto* refusal = std::get_if<std::string>(&record)) {
+    complain(file + ": " + *refusal);
+    return exitStatus::failure;
+  }
+  host.installEmergencyHandlers();
+  if (!invocation.quiet)
+    image.onFarewellChange(
+        [&host](const platform::FarewellLine& line) { host.prepareFarewell(line); });
+  // A terminal that went away ends the picker as it ends the editor: given back, no success.
+  host.keys()->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
+  host.console().switchBreakOff();
+  display->enterPicture();
+  picker::PickerSession session(*display, *host.keys(), image,
+                                {file, 0, showingFor(display->colourReach())});
+  host.afterResize([&session] { session.redraw(); });
+  std::optional<std::string_view> endError;
+  try {
+    session.run(picker::freshState(creature, std::get<RecordBytes>(record)));
+  } catch (const ProgramStop& stop) {
+    if (stop.reason() != ProgramStop::Reason::HangUp) throw;
+    endError = cli::Summary::endMessage(error::TerminalClosed);
+  }
+  host.afterResize({});
+  display->restore();
+  host.console().restoreBreak();
+  host.forgetFarewell();  // the ordinary summary says it, once
+  if (!invocation.quiet)
+    for (const std::string& line : image.summaryLines(endError, platform::pastedCommandShell()))
+      cli::writeStandardError(line);
+  return endError ? exitStatus::failure : exitStatus::success;
 }
 
 int runProgram(int argc, char** argv) {
@@ -143,6 +216,8 @@ int runProgram(int argc, char** argv) {
     }
     case cli::Action::Show:
       return showRecords(invocation);
+    case cli::Action::Pick:
+      return runPicker(invocation);
     default:
       return runEditor(invocation);
   }

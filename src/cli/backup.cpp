@@ -1,7 +1,8 @@
 // The backup beside the image: copied whole to the first free .bak name, flushed, or removed.
 #include "cli/backup.h"
 
-#include <limits>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,8 @@ std::string textOf(FileFailure failure) {
       return "permission denied";
     case FileFailure::NoDirectoryEntry:
       return "no room on the medium";
+    case FileFailure::NoFreeHandle:
+      return "too many files open";
     default:
       return "input/output error";
   }
@@ -61,34 +64,51 @@ FileResult<std::string> freeNameFrom(platform::FileSystem& files, std::string_vi
     }
     if (probe.failure == FileFailure::FileNotFound) return {std::move(name), {}};
     if (probe.failure == FileFailure::PathNotFound) return {std::move(name), probe.failure};
+    // With no descriptor left no later name can be tried either.
+    if (probe.failure == FileFailure::NoFreeHandle) return {std::move(name), probe.failure};
   }
   return {nameInRow(imageHostPath, 0), FileFailure::NoDirectoryEntry};
 }
 
-// Copies every byte of the image; a problem, or nothing when all of it went.
+// Offsets are 32 bits wide: an image of more than 4 GiB cannot be copied whole.
+constexpr std::uint64_t largestImage = std::uint64_t{1} << 32;
+
+// A refusal that no host failure names: the channel reports it as a refused write, not as a full
+// medium.
+BackupOutcome tooLarge(std::string name) {
+  return {std::move(name), "the image is too large to copy", FileFailure::Other};
+}
+
+// Copies every byte of the image, of the size it had when the copy began; a problem, or nothing
+// when all of it went.
 std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::FileHandle image,
-                                     platform::FileHandle copy, const std::string& name) {
+                                     std::uint64_t size, platform::FileHandle copy,
+                                     const std::string& name) {
   std::vector<char> buffer(chunkSize);
-  for (std::uint32_t offset = 0;;) {
-    const platform::Transfer got = files.readAt(image, offset, buffer);
+  for (std::uint64_t offset = 0; offset < size;) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize, size - offset));
+    const auto at = static_cast<std::uint32_t>(offset);
+    const platform::Transfer got = files.readAt(image, at, std::span<char>(buffer.data(), wanted));
     if (got.failure) return refused(name, *got.failure);
-    if (got.value == 0) return std::nullopt;
+    if (got.value == 0) return std::nullopt;  // the image is shorter now: all of it is copied
     const platform::Transfer put =
-        files.writeAt(copy, offset, std::span<const char>(buffer.data(), got.value));
+        files.writeAt(copy, at, std::span<const char>(buffer.data(), got.value));
     if (put.failure) return refused(name, *put.failure);
     if (put.value < got.value) return BackupOutcome{name, "no room on the medium", std::nullopt};
-    // Offsets are 32 bits wide: past them the copy would start again at the image's first byte.
-    if (got.value > std::numeric_limits<std::uint32_t>::max() - offset) {
-      return BackupOutcome{name, "the image is too large to copy", std::nullopt};
-    }
-    offset += static_cast<std::uint32_t>(got.value);
+    offset += got.value;
   }
+  return std::nullopt;
 }
 
 }  // namespace
 
 BackupOutcome Backup::make(platform::FileSystem& files, platform::BackupFiles& made,
                            platform::FileHandle image, std::string_view imageHostPath) {
+  // The size first: an image that cannot be copied whole is refused before anything is made.
+  const FileResult<std::uint64_t> size = files.sizeOf(image);
+  if (size.failure) return refused(nameInRow(imageHostPath, 0), *size.failure);
+  if (size.value > largestImage) return tooLarge(nameInRow(imageHostPath, 0));
   FileResult<std::string> name;
   platform::FileName backupName;
   FileResult<platform::FileHandle> created{-1, FileFailure::Other};
@@ -105,9 +125,10 @@ BackupOutcome Backup::make(platform::FileSystem& files, platform::BackupFiles& m
   }
   if (created.failure) return refused(name.value, *created.failure);
 
-  std::optional<BackupOutcome> problem = copyAll(files, image, created.value, name.value);
+  std::optional<BackupOutcome> problem =
+      copyAll(files, image, size.value, created.value, name.value);
   if (!problem) {
-    if (const auto failure = made.flushToMedium(created.value))
+    if (const auto failure = files.flushToMedium(created.value))
       problem = refused(name.value, *failure);
   }
   const auto closed = files.close(created.value);

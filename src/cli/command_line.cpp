@@ -90,6 +90,8 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Set, "set"); }},
     {'\0', "show", "", "", "print records and their colours without the grid",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Show, "show"); }},
+    {'\0', "pick", "", "", "pick the four colours on a full-screen colour picker",
+     [](Invocation& i, std::string_view) { return selectAction(i, Action::Pick, "pick"); }},
     {'\0', "no-preview", "", "", "no colours beside the grid on a wide terminal",
      [](Invocation& i, std::string_view) -> Problem {
        i.preview = false;
@@ -256,6 +258,7 @@ constexpr auto commandShapes = std::to_array<CommandShape>({
     {Action::Show, 1, 2, "--show needs FILE", CreatureOperand::Range},
     {Action::Rgb, 6, 6, "--rgb needs FILE, CREATURE and four colours", CreatureOperand::One},
     {Action::Load, 2, 3, "--load needs FILE and PALETTE", CreatureOperand::One, true},
+    {Action::Pick, 1, 2, "--pick needs FILE", CreatureOperand::One},
 });
 
 bool writes(Action action) {
@@ -273,6 +276,8 @@ Problem checkCombinations(const Invocation& invocation) {
   if (invocation.backup && invocation.action == Action::Show) {
     return "option '--backup' does not go with --show";
   }
+  if (!invocation.preview && invocation.action == Action::Pick)
+    return "option '--no-preview' does not go with --pick";
   const bool onlyReads = invocation.patch || invocation.dryRun;
   if (onlyReads && !writes(invocation.action)) {
     return std::string(invocation.patch ? "option '--patch'" : "option '--dry-run'") +
@@ -389,6 +394,7 @@ std::string CommandLine::helpText() {
       "       tindre --rgb [OPTION]... FILE CREATURE C1 C2 C3 C4\n"
       "       tindre --load [OPTION]... FILE PALETTE [CREATURE]\n"
       "       tindre --show [--format=text|json|gpl|pal] FILE [CREATURES]\n"
+      "       tindre --pick [--backup] [-q] FILE [CREATURE]\n"
       "Edit the 8-byte palette record of one creature in a ROM image.\n"
       "\n"
       "Without FILE the editor asks for the file name (an 8.3 name) and the creature.\n"
@@ -405,8 +411,10 @@ std::string CommandLine::helpText() {
       "checked before anything is written.\n"
       "With --show each record of CREATURES (one number or a range such as 1-20;\n"
       "default 1) is printed with its four colours; nothing is written.\n"
-      "A creature of --set, --rgb, --load or --show is a number 1-32767; another is a\n"
-      "usage error.\n"
+      "With --pick the four colours of CREATURE (default 1) are set on bars and\n"
+      "swatches; w writes the eight bytes, ? lists the keys.\n"
+      "A creature of --set, --rgb, --load, --show or --pick is a number 1-32767;\n"
+      "another is a usage error.\n"
       "\n"
       "Options (a long one may be cut to any unique prefix, as --sh for --show, and\n"
       "its value given as --colours=256 or --colours 256; options may follow FILE):\n";

@@ -12,7 +12,7 @@
 namespace tindre::cli {
 
 // What the command line asks for.
-enum class Action { Edit, Help, Version, Set, Show, Rgb, Load };
+enum class Action { Edit, Help, Version, Set, Show, Rgb, Load, Pick };
 
 // What --show prints: lines, one JSON array, or one creature's colours as a GIMP or JASC-PAL
 // palette.

@@ -41,6 +41,7 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
     case Action::Show:
     case Action::Rgb:
     case Action::Load:
+    case Action::Pick:
       break;
   }
   if (invocation.patch && invocation.file) {

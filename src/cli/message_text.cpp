@@ -1,21 +1,20 @@
 // Names and arguments made safe to print: control codes shown as "?".
 #include "cli/message_text.h"
 
+#include <optional>
+
+#include "platform/utf8_text.h"
+
 namespace tindre::cli {
 namespace {
 
 constexpr char shownInstead = '?';
 
-// The line feed too: each message is one line, and a name must not start a line of its own.
-bool isC0OrDelete(unsigned char byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
-
-// U+0080 to U+009F, which some terminals take as controls (0x9B opens a command).
-bool isC1At(std::string_view text, std::size_t i) {
-  return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
-         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-         static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+// C0 (the line feed too: each message is one line, and a name must not start a line of its own),
+// DEL, and C1, which some terminals take as controls (0x9B opens a command), whether it comes in
+// UTF-8 or as a raw 8-bit byte.
+bool isControl(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F);
 }
 
 }  // namespace
@@ -23,14 +22,16 @@ bool isC1At(std::string_view text, std::size_t i) {
 std::string MessageText::printable(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (isC1At(text, i)) {
-      shown += shownInstead;
-      ++i;
-    } else if (isC0OrDelete(static_cast<unsigned char>(text[i]))) {
+  while (!text.empty()) {
+    const std::string_view rest = text;
+    const std::optional<char32_t> character = platform::takeUtf8Character(text);
+    const std::string_view taken = rest.substr(0, rest.size() - text.size());
+    // A byte that starts no UTF-8 character stands for itself: a raw C1 byte is a control too.
+    const char32_t code = character ? *character : static_cast<unsigned char>(taken[0]);
+    if (isControl(code)) {
       shown += shownInstead;
     } else {
-      shown += text[i];
+      shown += taken;
     }
   }
   return shown;

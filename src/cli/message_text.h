@@ -9,8 +9,9 @@ namespace tindre::cli {
 // usually the user's terminal: a control code in a name must not act on that terminal.
 class MessageText {
  public:
-  // Each C0 control (the line feed too: a message is one line), DEL and each C1 control in UTF-8
-  // shows as "?"; every other byte stays, so a name in any script still reads as it is.
+  // Each C0 control (the line feed too: a message is one line), DEL and each C1 control, in UTF-8
+  // or as a raw byte 0x80..0x9F, shows as "?"; every other byte stays, so a name in any script
+  // still reads as it is.
   static std::string printable(std::string_view text);
 };
 

@@ -65,6 +65,7 @@ void raiseIfHardware(FileFailure failure) {
   if (onDevice) RunTimeError::raise(error::DeviceIoError);
   if (failure == FileFailure::PositionRefused) RunTimeError::raise(error::BadRecordNumber);
   if (failure == FileFailure::SharingViolation) RunTimeError::raise(error::PermissionDenied);
+  if (failure == FileFailure::NoFreeHandle) RunTimeError::raise(error::TooManyFiles);
   RunTimeError::raise(error::PathFileAccessError);
 }
 

@@ -59,8 +59,13 @@ class FullNameBuilder {
   void beginDirectory() { directoryStart_ = full_.size(); }
 
   platform::FileName take() && {
-    return {std::move(full_), std::move(typed_), fromDirectory_, levelsUp_, {},
-            std::move(spelled_)};
+    platform::FileName name;
+    name.full = std::move(full_);
+    name.typed = std::move(typed_);
+    name.fromDirectory = fromDirectory_;
+    name.levelsUp = levelsUp_;
+    name.spelled = std::move(spelled_);
+    return name;
   }
 
  private:

@@ -7,7 +7,7 @@
 namespace tindre::platform {
 
 // What only the backup beside the image asks of the host, on top of the file system's opens,
-// reads and writes: a file made fresh, sent through to the medium, and removed when unfinished.
+// reads, writes and flushes: a file made fresh, and removed when unfinished.
 class BackupFiles {
  public:
   virtual ~BackupFiles() = default;
@@ -15,8 +15,6 @@ class BackupFiles {
   // Creates a file that does not exist yet, for reading and writing, that only its owner may
   // read or write; fails when it exists.
   virtual FileResult<FileHandle> createNew(const FileName& name) = 0;
-  // Sends what was written to the handle's file through to the medium.
-  virtual std::optional<FileFailure> flushToMedium(FileHandle handle) = 0;
   virtual std::optional<FileFailure> remove(const FileName& name) = 0;
 };
 

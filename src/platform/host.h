@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backup_files.h"
+#include "platform/cell_display.h"
 #include "platform/command_shell.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
@@ -45,7 +46,6 @@ struct HostFileCheck {
 };
 HostFileCheck checkHostFile(const std::string& path);
 
-
 // The services of a batch command, which sets up no terminal: one host file system, seen as the
 // channels' and as the backup's, and the console services.
 struct BatchFiles {
@@ -70,6 +70,12 @@ class Host {
   Display& display();
   // The columns beside the grid; null when the display is no terminal or console.
   SidePanel* sidePanel();
+  // The terminal or console as a picture of cells for a view beside the editor; null when the
+  // display is neither, or cannot address its cursor (line mode).
+  CellDisplay* cellDisplay();
+  // Called after a resize has been learnt, before the display is flushed: a view lays itself out
+  // again and draws. An empty function stops it.
+  void afterResize(std::function<void()> redraw);
   // Null when standard input is not the keyboard.
   KeySource* keys();
   FileSystem& files();
@@ -81,7 +87,9 @@ class Host {
   void prepareFarewell(const FarewellLine& line);
   void forgetFarewell();
   // A device transfer that has to wait also watches the keyboard: breakTyped takes the keys that
-  // came in and says whether the break was among them, onBreak then ends the program.
+  // came in and says whether the break was among them, onBreak then ends the program. With
+  // standard input redirected (POSIX), it is asked once bytes of that input came in: it takes
+  // one, and the input's end or its break byte ends the wait as it would end a key wait.
   void breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak);
 
  private:

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace tindre::platform {
 
@@ -81,6 +83,28 @@ inline constexpr Key Unrepresentable = extended(scan::Unrepresentable);
 inline constexpr Key PastedLineEnd = extended(scan::PastedLineEnd);
 }  // namespace keys
 
+// A key with what its PC pair cannot say: whether Shift was held (Shift+Left is Left on the PC).
+// Shift is known only where the terminal reports it; a typed capital letter is just its code.
+struct KeyStroke {
+  Key key;
+  bool shift = false;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+// A mouse report, once a view has asked the terminal for them (SGR mode 1006). Rows and columns
+// are 1-based; button 0 is the left one.
+struct PointerReport {
+  enum class Action : std::uint8_t { Press, Release, Drag, WheelUp, WheelDown };
+  Action action = Action::Press;
+  int button = 0;
+  int row = 1;
+  int column = 1;
+  friend bool operator==(const PointerReport&, const PointerReport&) = default;
+};
+
+// What a full-screen view beside the editor reads; the editor reads keys alone.
+using KeyInput = std::variant<KeyStroke, PointerReport>;
+
 // The queue of keys the user types on the console.
 class KeySource {
  public:
@@ -91,6 +115,16 @@ class KeySource {
   virtual void waitForKey() = 0;
   // Drops every key typed ahead.
   virtual void discardTypedAhead() = 0;
+
+  // The next key with Shift, or mouse report; never blocks. A source that knows no more than the
+  // pair gives the pair.
+  virtual std::optional<KeyInput> takeInput() {
+    if (const std::optional<Key> key = takeKey()) return KeyStroke{*key};
+    return std::nullopt;
+  }
+  // As waitForKey, but returns after `limit` at the latest. A source that cannot time out waits
+  // for the key (a fake's queue, which never waits).
+  virtual void waitForKeyAtMost(std::chrono::milliseconds /*limit*/) { waitForKey(); }
 
   // What a source whose terminal went away (a hang-up) calls from any of the three: it leaves by
   // an exception, to the program's one end. Set before the first key is asked for.

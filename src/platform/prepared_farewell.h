@@ -21,8 +21,7 @@ class PreparedFarewell {
   };
 
   // A line too long for the storage leaves none.
-  void prepare(std::string_view beforeCause, std::string_view afterCause,
-               std::string_view lineEnd);
+  void prepare(std::string_view beforeCause, std::string_view afterCause, std::string_view lineEnd);
   void forget() { shown_ = -1; }
   // For the handler: the line, once; nothing when none is prepared or it was taken already.
   std::optional<Line> take();

@@ -22,13 +22,18 @@ class EndlessImage final : public FileSystem, public tindre::platform::BackupFil
  public:
   long reads = 0;
   bool removed = false;
+  bool created = false;
+  std::uint64_t size = (std::uint64_t{1} << 32) + 1;              // what the image says it holds
+  std::optional<FileFailure> probed = FileFailure::FileNotFound;  // what each free-name probe meets
+  int probes = 0;
   std::uint64_t lastOffset = 0;
   bool wentBack = false;  // a read at an offset below the one before: the copy went round
 
   char currentDrive() const override { return 'C'; }
   std::optional<std::string> currentDirectory(char) const override { return ""; }
   FileResult<FileHandle> open(const FileName&, AccessCode) override {
-    return {-1, FileFailure::FileNotFound};
+    ++probes;
+    return {-1, probed};
   }
   FileResult<FileHandle> create(const FileName&) override { return {-1, FileFailure::Other}; }
   std::optional<FileFailure> close(FileHandle) override { return std::nullopt; }
@@ -46,9 +51,12 @@ class EndlessImage final : public FileSystem, public tindre::platform::BackupFil
   }
   Transfer read(FileHandle, std::span<char>) override { return {0, FileFailure::Other}; }
   Transfer write(FileHandle, std::span<const char>) override { return {0, FileFailure::Other}; }
-  FileResult<FileHandle> createNew(const FileName&) override { return {backupHandle, {}}; }
+  FileResult<FileHandle> createNew(const FileName&) override {
+    created = true;
+    return {backupHandle, {}};
+  }
   std::optional<FileFailure> flushToMedium(FileHandle) override { return std::nullopt; }
-  FileResult<std::uint64_t> sizeOf(FileHandle) override { return {0, FileFailure::Other}; }
+  FileResult<std::uint64_t> sizeOf(FileHandle) override { return {size, {}}; }
   bool stillNamed(FileHandle) const override { return true; }
   std::string reachedPath(FileHandle) const override { return {}; }
   std::optional<FileFailure> lockForWriting(FileHandle, std::uint32_t, std::uint32_t) override {
@@ -60,15 +68,40 @@ class EndlessImage final : public FileSystem, public tindre::platform::BackupFil
   }
 };
 
-TEST(BackupSizeTest, AnImageBeyondFourGibibytesIsRefusedAndTheCopyRemoved) {
+TEST(BackupSizeTest, AnImageBeyondFourGibibytesIsRefusedBeforeAnythingIsCopiedOrMade) {
   EndlessImage files;
   const tindre::cli::BackupOutcome outcome =
       tindre::cli::Backup::make(files, files, imageHandle, "disk.img");
-  EXPECT_FALSE(files.wentBack) << "the offset wrapped round to the start";
-  EXPECT_LE(files.reads, readLimit) << "the copy did not stop";
   ASSERT_TRUE(outcome.problem.has_value()) << "a copy of the first 4 GiB is no backup";
   EXPECT_EQ(*outcome.problem, "the image is too large to copy");
-  EXPECT_TRUE(files.removed);
+  EXPECT_EQ(files.reads, 0) << "the size is known first";
+  EXPECT_FALSE(files.created);
+  // Not a full medium: the write it stands for is refused as such.
+  EXPECT_EQ(outcome.failure, FileFailure::Other);
+}
+
+TEST(BackupSizeTest, AnImageOfExactlyFourGibibytesIsCopiedWhole) {
+  EndlessImage files;
+  files.size = std::uint64_t{1} << 32;
+  const tindre::cli::BackupOutcome outcome =
+      tindre::cli::Backup::make(files, files, imageHandle, "disk.img");
+  EXPECT_FALSE(outcome.problem.has_value()) << *outcome.problem;
+  EXPECT_FALSE(files.wentBack) << "the offset wrapped round to the start";
+  EXPECT_EQ(files.lastOffset, (std::uint64_t{1} << 32) - 64 * 1024);
+  EXPECT_FALSE(files.removed);
+}
+
+TEST(BackupSizeTest, NoDescriptorLeftStopsTheSearchForAFreeNameAtOnce) {
+  EndlessImage files;
+  files.size = 64;
+  files.probed = FileFailure::NoFreeHandle;
+  const tindre::cli::BackupOutcome outcome =
+      tindre::cli::Backup::make(files, files, imageHandle, "disk.img");
+  EXPECT_EQ(files.probes, 1);
+  ASSERT_TRUE(outcome.problem.has_value());
+  EXPECT_EQ(*outcome.problem, "too many files open");
+  EXPECT_EQ(outcome.failure, FileFailure::NoFreeHandle);
+  EXPECT_FALSE(files.created);
 }
 
 }  // namespace

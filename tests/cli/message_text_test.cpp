@@ -29,6 +29,12 @@ TEST(MessageTextTest, ControlCodesShowAsQuestionMarksAndTheRestStays) {
       {"last \xC2\x9F", "last ?"},
       {"caf\xC3\xA9 \xC2\xA0", "caf\xC3\xA9 \xC2\xA0"},  // letters and a no-break space stay
       {"cut \xC2", "cut \xC2"},
+      // Raw 8-bit C1 bytes, outside any UTF-8 character: CSI among them.
+      {"raw \x9B"
+       "2J",
+       "raw ?2J"},
+      {"\x80\x9F\xA0\xE9", "??\xA0\xE9"},  // Latin-1 letters and the no-break space stay
+      {"lead \xC3\x9B", "lead \xC3\x9B"},  // U+00DB, a letter whose second byte is 0x9B
   };
   for (const Case& c : cases) EXPECT_EQ(MessageText::printable(c.text), c.shown) << c.shown;
 }

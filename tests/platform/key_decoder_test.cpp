@@ -297,6 +297,24 @@ const std::vector<Case> completeSequences = {
     {"\033[200~\033[201\033[201~", {esc, ch('['), ch('2'), ch('0'), ch('1')}},
     {"\033[200~\xc3\xa9\x7f\t\0\033[201~"sv, {ch(130), backspace, tab, ext(scan::Ctrl2)}},
     {"\033[200~\033OP\033[201~", {esc, ch('O'), ch('P')}},
+    // The kitty keyboard protocol's keys ("disambiguate"): on the pairs the same keys give
+    // without it.
+    {"\033[27u", {esc}},
+    {"\033[27;1u\033[27;129u", {esc, esc}},  // Num Lock is no modifier
+    {"\033[97;3u\033[65;3u\033[97;4u", {ext(scan::AltA), ext(scan::AltA), ext(scan::AltA)}},
+    {"\033[97;5u\033[99;5u\033[122;5u", {ch(1), ch(3), ch(26)}},
+    {"\033[97;7u", {ext(scan::AltA)}},  // Ctrl+Alt with a letter is Alt with it
+    {"\033[13;3u\033[127;3u\033[9;3u", {ext(scan::Enter), ext(scan::Backspace), ext(scan::AltTab)}},
+    {"\033[13;5u\033[32;5u", {enter, ext(scan::Ctrl2)}},
+    {"\033[49;3u\033[61;3u", {ext(scan::Alt1), ext(scan::AltEquals)}},
+    {"\033[97;2u\033[97;65u", {ch('A'), ch('a')}},  // Shift; Caps Lock is no modifier
+    {"\033[57399u\033[57408u\033[57410u\033[57414u", {ch('0'), ch('9'), ch('/'), enter}},
+    {"\033[57417u\033[57426u\033[57423;5u", {ext(scan::Left), ext(scan::Del), ext(scan::CtrlHome)}},
+    {"\033[233u\033[233;3u\033[8364u", {ch(130), keys::Unrepresentable}},
+    {"\033[97:65;3u\033[97;3:1u", {ext(scan::AltA), ext(scan::AltA)}},  // fields not asked for
+    {"\033[57427u\033[57441u\033[1114112u\033[97;300u\033[;5u", {}},    // no pair, or no key
+    // The terminal's answers to queries are no keys, and the keys around them stay.
+    {"1\033[?0u2\033[?62;22c3\033[?1;2c", {ch('1'), ch('2'), ch('3')}},
 };
 
 TEST(KeyDecoder, DecodesEachSequenceAtItsLastByte) {
@@ -494,6 +512,86 @@ TEST(KeyDecoder, HoldsABoundedAmountOfAnEndlessSequence) {
   EXPECT_EQ(describe(drain(decoder)), describe({ch('x')}));
 }
 
+// What a full-screen view reads: Shift where the sequence says so, mouse reports in SGR form.
+std::vector<KeyInput> drainInputs(KeyDecoder& decoder) {
+  std::vector<KeyInput> inputs;
+  while (const std::optional<KeyInput> input = decoder.nextInput()) inputs.push_back(*input);
+  return inputs;
+}
+
+TEST(KeyDecoderInputs, ShiftIsToldWhereTheSequenceCarriesIt) {
+  struct ShiftCase {
+    std::string_view bytes;
+    KeyStroke stroke;
+  };
+  for (const ShiftCase& c : std::initializer_list<ShiftCase>{
+           {"\x1b[D", {ext(scan::Left), false}},
+           {"\x1b[1;2D", {ext(scan::Left), true}},
+           {"\x1b[1;2C", {ext(scan::Right), true}},
+           {"\x1b[d", {ext(scan::Left), true}},  // rxvt
+           {"\x1bO2C", {ext(scan::Right), true}},
+           {"\x1b[5;2~", {ext(scan::PgUp), true}},
+           {"\x1b[1;5D", {ext(scan::CtrlLeft), false}},
+           {"\x1b[1;6D", {ext(scan::CtrlLeft), true}},
+           {"A", {ch('A'), false}},
+       }) {
+    KeyDecoder decoder;
+    feed(decoder, c.bytes);
+    EXPECT_EQ(drainInputs(decoder), std::vector<KeyInput>{c.stroke}) << printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoderInputs, MouseReportsComeOutAsPointerReports) {
+  using Action = PointerReport::Action;
+  struct MouseCase {
+    std::string_view bytes;
+    std::optional<PointerReport> report;
+  };
+  for (const MouseCase& c : std::initializer_list<MouseCase>{
+           {"\x1b[<0;45;6M", PointerReport{Action::Press, 0, 6, 45}},
+           {"\x1b[<0;45;6m", PointerReport{Action::Release, 0, 6, 45}},
+           {"\x1b[<2;1;1M", PointerReport{Action::Press, 2, 1, 1}},
+           {"\x1b[<32;50;7M", PointerReport{Action::Drag, 0, 7, 50}},
+           {"\x1b[<64;120;40M", PointerReport{Action::WheelUp, 0, 40, 120}},
+           {"\x1b[<65;999;999M", PointerReport{Action::WheelDown, 1, 999, 999}},
+           {"\x1b[<66;3;3M", std::nullopt},  // sideways
+           {"\x1b[<64;3;3m", std::nullopt},
+           {"\x1b[<0;0;3M", std::nullopt},
+           {"\x1b[<0;3M", std::nullopt},
+           {"\x1b[<0;3;3;3M", std::nullopt},
+           {"\x1b[<0;3;3~", std::nullopt},
+           // The older form, each byte 32 more than its number (terminals without 1006).
+           {"\x1b[M !!", PointerReport{Action::Press, 0, 1, 1}},
+           {"\x1b[M#M%", PointerReport{Action::Release, 0, 5, 45}},
+           {"\x1b[M`5%", PointerReport{Action::WheelUp, 0, 5, 21}},
+       }) {
+    KeyDecoder decoder;
+    feed(decoder, c.bytes);
+    feed(decoder, "x");  // whatever follows is a key of its own
+    std::vector<KeyInput> expected;
+    if (c.report) expected.push_back(*c.report);
+    expected.push_back(KeyStroke{ch('x')});
+    EXPECT_EQ(drainInputs(decoder), expected) << printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoderInputs, TheEditorsKeysPassOverMouseReports) {
+  KeyDecoder decoder;
+  feed(decoder, "a\x1b[<0;5;5Mb\x1b[<65;1;1M");
+  EXPECT_EQ(drain(decoder), (Keys{ch('a'), ch('b')}));
+  EXPECT_FALSE(decoder.hasKey());
+}
+
+TEST(KeyDecoderInputs, AMouseReportSplitAcrossReadsDecodesWhole) {
+  KeyDecoder decoder;
+  feed(decoder, "\x1b[<0;4");
+  decoder.timeout(justBefore);
+  EXPECT_FALSE(decoder.hasKey());
+  feed(decoder, "5;6M");
+  const std::vector<KeyInput> expected{PointerReport{PointerReport::Action::Press, 0, 6, 45}};
+  EXPECT_EQ(drainInputs(decoder), expected);
+}
+
 }  // namespace
 }  // namespace tindre::platform::vt
 
@@ -536,6 +634,23 @@ TEST(KeyDecoderEscTime, ALongerEscTimeHoldsTheSequenceTogether) {
   decoder.add(0x1b);
   decoder.timeout(milliseconds{300});
   EXPECT_EQ(decoder.next(), keys::Esc);
+}
+
+}  // namespace
+}  // namespace tindre::platform::vt
+
+namespace tindre::platform::vt {
+namespace {
+
+TEST(KeyDecoderReplies, TheAnswersToTheQueriesAreNoted) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.replies().keyboardProtocol);
+  for (const char c : std::string_view("\033[?1;2c")) decoder.add(static_cast<std::uint8_t>(c));
+  EXPECT_TRUE(decoder.replies().deviceAttributes);
+  EXPECT_FALSE(decoder.replies().keyboardProtocol);
+  for (const char c : std::string_view("\033[?5u")) decoder.add(static_cast<std::uint8_t>(c));
+  EXPECT_TRUE(decoder.replies().keyboardProtocol);
+  EXPECT_FALSE(decoder.hasKey());
 }
 
 }  // namespace

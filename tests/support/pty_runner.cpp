@@ -99,6 +99,7 @@ bool sameTermios(const termios& a, const termios& b) {
 }
 
 void PtyProcess::open(const PtyOptions& options) {
+  answersKeyboardProtocol_ = options.answersKeyboardProtocol;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -191,9 +192,23 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
     hungUp_ = true;  // EIO: no process has the terminal open any more
     break;
   }
-  const std::string replies = screen_.takeReplies();
+  const std::string replies = keyboardProtocolAnswers() + screen_.takeReplies();
   if (!replies.empty() && !hungUp_) send(replies);
   return any;
+}
+
+std::string PtyProcess::keyboardProtocolAnswers() {
+  constexpr std::string_view query = "\x1b[?u";
+  std::string answers;
+  if (!answersKeyboardProtocol_) return answers;
+  for (std::size_t at; (at = transcript_.find(query, queriesScanned_)) != std::string::npos;) {
+    answers += "\x1b[?0u";  // no flags pushed yet
+    queriesScanned_ = at + query.size();
+  }
+  // A query cut at the end of this read is found whole after the next.
+  if (transcript_.size() > queriesScanned_ + query.size())
+    queriesScanned_ = transcript_.size() - query.size();
+  return answers;
 }
 
 bool PtyProcess::waitFor(const Predicate& predicate, std::chrono::milliseconds timeout) {

@@ -31,6 +31,9 @@ struct PtyOptions {
   // A descriptor the child gets as its standard input in place of the terminal (a pipe that the
   // test feeds: a script typing while the user watches); -1 keeps the terminal.
   int standardInput = -1;
+  // Answer the kitty keyboard protocol's query (ESC [ ? u) as a terminal that has the protocol
+  // does, ahead of the screen's own answers (libvterm has no such protocol).
+  bool answersKeyboardProtocol = false;
 };
 
 // A child process on a pseudo-terminal of its own (its controlling terminal, on its standard
@@ -94,6 +97,8 @@ class PtyProcess {
   // Reads what is there, waiting up to timeout for the first byte; false when nothing came.
   bool pump(std::chrono::milliseconds timeout);
   bool reaped() const { return status_ != -1; }
+  // The answers to the kitty keyboard protocol's queries that came since the last pump.
+  std::string keyboardProtocolAnswers();
   bool tryReap();
 
   int master_ = -1;
@@ -104,6 +109,8 @@ class PtyProcess {
   termios initial_{};
   VtermScreen screen_;
   std::string transcript_;
+  bool answersKeyboardProtocol_ = false;
+  std::size_t queriesScanned_ = 0;  // where the search for the next query starts
 };
 
 // Whether two terminal settings are the same in every field a program can change.

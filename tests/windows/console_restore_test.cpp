@@ -29,9 +29,9 @@ TEST(ConsoleRestoreDeathTest, EachEndOfTheConsoleWritesTheLineNamingIt) {
     DWORD event;
     const char* named;
   };
-  for (const End end : {End{CTRL_CLOSE_EVENT, "the console closing"},
-                        End{CTRL_LOGOFF_EVENT, "logging off"},
-                        End{CTRL_SHUTDOWN_EVENT, "the system shutting down"}}) {
+  for (const End end :
+       {End{CTRL_CLOSE_EVENT, "the console closing"}, End{CTRL_LOGOFF_EVENT, "logging off"},
+        End{CTRL_SHUTDOWN_EVENT, "the system shutting down"}}) {
     EXPECT_EXIT(
         {
           rememberFarewell("tindre: a.rom (1 of 8 written; ended by ", ")");

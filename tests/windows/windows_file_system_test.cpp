@@ -402,15 +402,16 @@ TEST_F(WindowsFileSystemTest, ATypedNameReachesTheStoredNameItStandsFor) {
       EXPECT_TRUE(fs::exists(top / reach.created)) << reach.typed;
     }
     std::size_t entries = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(top)) entries += entry.is_regular_file();
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+      entries += entry.is_regular_file();
     EXPECT_EQ(entries, reach.tree.size() + (reach.created.empty() ? 0 : 1)) << reach.typed;
   }
 
   // Windows's own short name of a long one reaches it, as Windows says.
   std::ofstream(folder_ / "LongFileNameHere.rom", std::ios::binary) << "long";
   std::wstring shortPath(MAX_PATH, L'\0');
-  shortPath.resize(GetShortPathNameW((folder_ / "LongFileNameHere.rom").c_str(), shortPath.data(),
-                                     MAX_PATH));
+  shortPath.resize(
+      GetShortPathNameW((folder_ / "LongFileNameHere.rom").c_str(), shortPath.data(), MAX_PATH));
   const std::string shortName = fs::path(shortPath).filename().string();
   if (!shortPath.empty() && shortName != "LongFileNameHere.rom") {
     const auto opened = files.open(shapedName(files, shortName), AccessCode::ReadOnly);
@@ -447,8 +448,8 @@ TEST_F(WindowsFileSystemTest, TheCommandLinesFilesHostPathsBackupsAndRemoval) {
   // UTF-8, as the command line's UTF-16 became: a name outside any ANSI code page is itself.
   std::ofstream(folder_ / L"\u0444\u0430\u0439\u043b\u0151.rom", std::ios::binary) << "utf";
   std::ofstream(folder_ / "o.rom", std::ios::binary) << "not this one";
-  const auto wide = files.open(hostFile("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xC5\x91.rom"),
-                               AccessCode::ReadOnly);
+  const auto wide =
+      files.open(hostFile("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\xC5\x91.rom"), AccessCode::ReadOnly);
   ASSERT_FALSE(wide.failure);
   std::string three(3, '\0');
   EXPECT_EQ(files.readAt(wide.value, 0, three).value, 3u);

@@ -12,13 +12,16 @@
 namespace tindre::platform::posix {
 
 BreakableWait::BreakableWait(int keyFd, std::function<bool()> breakTyped,
-                             std::function<void()> onBreak)
-    : keyFd_(keyFd), breakTyped_(std::move(breakTyped)), onBreak_(std::move(onBreak)) {}
+                             std::function<void()> onBreak, bool askFirst)
+    : keyFd_(keyFd),
+      askFirst_(askFirst),
+      breakTyped_(std::move(breakTyped)),
+      onBreak_(std::move(onBreak)) {}
 
 void BreakableWait::awaitReady(FileHandle handle, bool forWriting) {
   const short direction = forWriting ? POLLOUT : POLLIN;
   // Keys the key source already holds would not wake the poll: a break among them counts too.
-  if (breakTyped_()) onBreak_();
+  if (askFirst_ && breakTyped_()) onBreak_();
   for (;;) {
     std::array<pollfd, 2> fds{{{handle, direction, 0}, {keyFd_, POLLIN, 0}}};  // -1 is skipped
     if (waitForDescriptors(fds.data(), fds.size(), -1) < 0) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -85,6 +86,9 @@ struct Host::Parts {
   ~Parts();
   void useLineMode();
   void redrawAfterResize();
+  void tookRawInput(std::size_t cooked);
+
+  std::function<void()> afterResize;  // a view's own redraw, before the flush
 
   std::unique_ptr<PosixConsoleServices> console;
   std::unique_ptr<LineModeConsole> lineConsole;  // over console, in line mode on standard output
@@ -96,12 +100,17 @@ struct Host::Parts {
   std::unique_ptr<TerminalKeySource> keys;
   std::unique_ptr<BreakableWait> deviceWait;
   std::unique_ptr<RedirectedInputWait> inputWait;
+  // Whether the terminal is to be asked for the kitty keyboard protocol once its input is raw.
+  bool asksKeyboardProtocol = false;
 };
 
+// Longer than a round trip over a slow link; a terminal that answers nothing at all costs this
+// once, at start.
+constexpr std::chrono::milliseconds terminalAnswerWait{100};
+
 Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
-    : console(std::make_unique<PosixConsoleServices>([this](std::size_t cooked) {
-        if (keys) keys->typedWhileCooked(cooked);
-      })),
+    : console(std::make_unique<PosixConsoleServices>(
+          [this](std::size_t cooked) { tookRawInput(cooked); })),
       files(std::make_unique<PosixFileSystem>()) {
   if (console->standardOutputIsConsole()) {
     displayFd = STDOUT_FILENO;
@@ -132,6 +141,10 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
         STDIN_FILENO, wakeFd, [this] { redrawAfterResize(); },
         vt::KeyDecoder::escapeTimeFrom(escapeTime ? std::optional<std::string_view>(*escapeTime)
                                                   : std::nullopt));
+    // Terminals without an alternate screen (the Linux console, DEC's) predate the protocol, and
+    // a multiplexer answers for itself.
+    asksKeyboardProtocol =
+        terminal && profile.traits.alternateScreen && !vt::insideMultiplexer(environment);
   } else if (terminal) {
     // A script feeds the keys while someone watches the terminal.
     inputWait = std::make_unique<RedirectedInputWait>(
@@ -157,10 +170,19 @@ void Host::Parts::useLineMode() {
   }
 }
 
+void Host::Parts::tookRawInput(std::size_t cooked) {
+  if (!keys) return;
+  if (cooked > 0) keys->typedWhileCooked(cooked);
+  // Asked once, before the grid is entered: the answer decides what the grid's modes are.
+  if (!std::exchange(asksKeyboardProtocol, false)) return;
+  if (keys->askKeyboardProtocol(displayFd, terminalAnswerWait)) terminal->useKeyboardProtocol();
+}
+
 void Host::Parts::redrawAfterResize() {
   drainResizeWatch();
   if (!terminal) return;
   terminal->handleResize();
+  if (afterResize) afterResize();
   terminal->flush();
 }
 
@@ -187,6 +209,12 @@ BackupFiles& Host::backupFiles() {
 SidePanel* Host::sidePanel() {
   return parts_->terminal;
 }
+CellDisplay* Host::cellDisplay() {
+  return parts_->terminal;
+}
+void Host::afterResize(std::function<void()> redraw) {
+  parts_->afterResize = std::move(redraw);
+}
 
 void Host::installEmergencyHandlers() {
   posix::installEmergencyHandlers();
@@ -201,8 +229,10 @@ void Host::forgetFarewell() {
 }
 
 void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {
-  parts_->deviceWait = std::make_unique<BreakableWait>(parts_->keys ? STDIN_FILENO : -1,
-                                                       std::move(breakTyped), std::move(onBreak));
+  // Keys come from the terminal's key source, or as the bytes of a redirected standard input;
+  // either way standard input is what wakes the wait.
+  parts_->deviceWait = std::make_unique<BreakableWait>(STDIN_FILENO, std::move(breakTyped),
+                                                       std::move(onBreak), parts_->keys != nullptr);
   parts_->files->setDeviceWait(parts_->deviceWait.get());
 }
 

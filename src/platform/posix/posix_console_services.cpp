@@ -70,7 +70,7 @@ void PosixConsoleServices::switchBreakOff() {
   if (!inputIsConsole_) return;
   session_.switchBreakOff();
   const std::size_t cooked = session_.takeCookedTypeAhead();
-  if (onKeysTaken_ && cooked > 0) onKeysTaken_(cooked);
+  if (onKeysTaken_ && session_.switchedOff()) onKeysTaken_(cooked);
 }
 
 void PosixConsoleServices::restoreBreak() {

@@ -17,7 +17,8 @@ namespace tindre::platform::posix {
 // flow-control handling of standard input.
 class PosixConsoleServices : public ConsoleServices {
  public:
-  // onKeysTaken hears, each time the break is switched off, how many typed-ahead bytes were typed
+  // onKeysTaken hears, each time the break is switched off (the terminal's input is raw from
+  // then on), how many typed-ahead bytes were typed
   // while the terminal was cooked (TerminalSession::takeCookedTypeAhead).
   explicit PosixConsoleServices(std::function<void(std::size_t)> onKeysTaken = {});
   // Writes what is still gathered and puts the break setting back.

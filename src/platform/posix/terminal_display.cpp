@@ -26,6 +26,18 @@ bool TerminalDisplay::enterGrid() {
   return true;
 }
 
+bool TerminalDisplay::enterPicture() {
+  if (encoder_.inGrid()) return true;
+  const std::optional<vt::ScreenEncoder::TerminalSize> size = terminalSize();
+  if (!size) return false;
+  followsTerminal_ = true;
+  encoder_.reportPointer();
+  fitGridTo(*size);
+  encoder_.enterGrid(*size);
+  gridWritten_ = false;
+  return true;
+}
+
 void TerminalDisplay::restore() {
   if (!encoder_.inGrid()) return;
   encoder_.leaveGrid();
@@ -37,8 +49,10 @@ void TerminalDisplay::restore() {
 }
 
 void TerminalDisplay::handleResize() {
-  if (const std::optional<vt::ScreenEncoder::TerminalSize> size = terminalSize())
-    encoder_.resize(*size);
+  const std::optional<vt::ScreenEncoder::TerminalSize> size = terminalSize();
+  if (!size) return;
+  if (followsTerminal_) fitGridTo(*size);
+  encoder_.resize(*size);
 }
 
 bool TerminalDisplay::mayDrawAfterStops() {

@@ -31,6 +31,8 @@ class TerminalDisplay : public vt::EncodedDisplay {
   // False only when the descriptor is not a terminal. A terminal that reports no size is taken
   // to be large enough; one that is too small gets the notice until it grows.
   bool enterGrid() override;
+  // The same for a picture as large as the terminal, with the mouse reported.
+  bool enterPicture() override;
   // Leaves the alternate screen and undoes every mode the grid set; written at once.
   void restore() override;
   void flush() override;

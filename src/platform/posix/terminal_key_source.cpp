@@ -5,14 +5,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix/emergency_restore.h"
 #include "platform/posix/portable_calls.h"
+#include "platform/posix/write_all.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -39,21 +42,43 @@ TerminalKeySource::TerminalKeySource(int inputFd, int wakeFd, std::function<void
     : inputFd_(inputFd), wakeFd_(wakeFd), onWake_(std::move(onWake)), decoder_(escapeTime) {}
 
 std::optional<platform::Key> TerminalKeySource::takeKey() {
-  if (!decoder_.hasKey()) {
-    // Given back by a stop, the terminal's input is the shell's until the program is in the
-    // foreground again; a read would only stop it once more.
-    if (!terminalHandedBack()) readWaiting();
-    resolveQuiet();
-  }
+  fillDecoder();
   return decoder_.next();
 }
 
+std::optional<platform::KeyInput> TerminalKeySource::takeInput() {
+  fillDecoder();
+  return decoder_.nextInput();
+}
+
+void TerminalKeySource::fillDecoder() {
+  if (decoder_.hasKey()) return;
+  // Given back by a stop, the terminal's input is the shell's until the program is in the
+  // foreground again; a read would only stop it once more.
+  if (!terminalHandedBack()) readWaiting();
+  resolveQuiet();
+}
+
 void TerminalKeySource::waitForKey() {
+  waitUntil(std::nullopt);
+}
+
+void TerminalKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {
+  waitUntil(std::chrono::steady_clock::now() + limit);
+}
+
+void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_point> until) {
   for (;;) {
     resolveQuiet();
     if (decoder_.hasKey()) return;
     // A partial sequence bounds the wait: when it runs out the partial is resolved.
-    const std::optional<std::chrono::milliseconds> deadline = decoder_.pendingDeadline();
+    std::optional<std::chrono::milliseconds> deadline = decoder_.pendingDeadline();
+    if (until) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+      if (left <= std::chrono::milliseconds::zero()) return;
+      deadline = deadline ? std::min(*deadline, left) : left;
+    }
     const int timeout = deadline ? static_cast<int>(deadline->count()) : -1;
     // -1 is skipped: while a stop has given the terminal back, only the continue's wake counts.
     const int inputFd = terminalHandedBack() ? -1 : inputFd_;
@@ -71,6 +96,26 @@ void TerminalKeySource::waitForKey() {
     else if (fds[0].revents & deadEvents)
       hangUp();
   }
+}
+
+bool TerminalKeySource::askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait) {
+  constexpr std::string_view query = "\x1b[?u\x1b[c";
+  if (writeAll(outputFd, query) != query.size()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!decoder_.replies().deviceAttributes) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd input{inputFd_, POLLIN, 0};
+    const int ready = waitForDescriptors(&input, 1, static_cast<int>(left.count()) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (input.revents & POLLIN)
+      readOnce();
+    else if (input.revents & deadEvents)
+      hangUp();
+  }
+  return decoder_.replies().keyboardProtocol;
 }
 
 void TerminalKeySource::discardTypedAhead() {

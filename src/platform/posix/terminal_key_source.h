@@ -29,12 +29,24 @@ class TerminalKeySource final : public platform::KeySource {
   std::optional<platform::Key> takeKey() override;
   void waitForKey() override;
   void discardTypedAhead() override;
+  std::optional<platform::KeyInput> takeInput() override;
+  void waitForKeyAtMost(std::chrono::milliseconds limit) override;
+
+  // Whether the terminal has the kitty keyboard protocol: its query goes out on outputFd with a
+  // request for the primary device attributes, which every terminal of the VT100 line answers,
+  // and the answers are awaited at most `wait` (a terminal that answers neither is taken as
+  // without the protocol). Keys typed meanwhile stay queued; the answers are no keys.
+  bool askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait);
 
   // The next `count` bytes were typed while the terminal still turned Enter into a line feed:
   // each line feed among them is read as the Enter it was.
   void typedWhileCooked(std::size_t count) { cookedBytes_ = count; }
 
  private:
+  // Waits until a key is decoded, or until the deadline when there is one.
+  void waitUntil(std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Reads what is waiting into the decoder when it holds nothing yet.
+  void fillDecoder();
   // Reads once if bytes are waiting; never blocks.
   void readWaiting();
   void readOnce();

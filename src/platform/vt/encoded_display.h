@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cell_display.h"
 #include "platform/display.h"
 #include "platform/side_panel.h"
 #include "platform/vt/screen_encoder.h"
@@ -13,7 +14,10 @@ namespace tindre::platform::vt {
 // What every display that draws through the screen encoder shares: the drawing calls go into the
 // encoder's copy of the picture. A platform's display adds what calls the system: entering the
 // grid (its size, its modes), each flush's write, and the way back.
-class EncodedDisplay : public Display, public SidePanel {
+//
+// A view beside the editor draws on it as a CellDisplay instead: a picture as large as the
+// terminal, which follows the terminal's size (enterPicture in place of enterGrid).
+class EncodedDisplay : public Display, public SidePanel, public CellDisplay {
  public:
   void setPalette(const Palette& colours) override { encoder_.setPalette(colours); }
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) override {
@@ -28,6 +32,14 @@ class EncodedDisplay : public Display, public SidePanel {
   void bell() override { encoder_.bell(); }
   void showPanel(const PanelPicture& picture) override { encoder_.setPanel(picture); }
 
+  ColourReach colourReach() const override;
+  Size pictureSize() const override {
+    return {encoder_.gridSize().rows, encoder_.gridSize().columns};
+  }
+  void drawCell(int row, int column, std::uint8_t code, Rgb foreground, Rgb background) override {
+    encoder_.drawCell(row, column, code, foreground, background);
+  }
+
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.
   std::string_view resetSequence() const { return encoder_.resetSequence(); }
@@ -38,7 +50,11 @@ class EncodedDisplay : public Display, public SidePanel {
   explicit EncodedDisplay(DisplayColours colours, TerminalTraits traits = {})
       : encoder_(colours, {}, traits) {}
 
+  // The grid as large as the terminal (its size as learnt, 0 when unknown): a view's picture.
+  void fitGridTo(ScreenEncoder::TerminalSize size);
+
   ScreenEncoder encoder_;
+  bool followsTerminal_ = false;  // entered as a picture, not as the editor's grid
 };
 
 }  // namespace tindre::platform::vt

@@ -17,7 +17,8 @@ std::string_view withoutTrailingDot(std::string_view name) {
 }
 
 bool sameLetters(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return upperCaseLetter(x) == upperCaseLetter(y); });
+  return std::ranges::equal(
+      a, b, [](char x, char y) { return upperCaseLetter(x) == upperCaseLetter(y); });
 }
 
 std::size_t countComponents(const FileName& name) {

@@ -29,9 +29,9 @@ struct NameComponent {
 // (two separators in a row) stand for the directory they are in and are left out; a name that
 // ends in a separator names that directory itself.
 struct ComponentWalk {
-  bool fromRoot = false;           // else from the inserted current directory (or the drive's)
+  bool fromRoot = false;  // else from the inserted current directory (or the drive's)
   std::vector<NameComponent> components;
-  bool namesDirectory = false;     // the name ends in a separator
+  bool namesDirectory = false;  // the name ends in a separator
 };
 ComponentWalk walkOf(const FileName& name);
 

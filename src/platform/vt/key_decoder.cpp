@@ -3,6 +3,7 @@
 #include "platform/vt/key_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,7 @@ constexpr unsigned shiftBit = 1, altBit = 2, ctrlBit = 4, metaBit = 8;
 
 enum class Status { Incomplete, Done, Broken };
 enum class PasteChange { None, Begin, End };
+enum class Reply { None, KeyboardProtocol, DeviceAttributes };
 
 // What the bytes at the front of the pending buffer make.
 struct Unit {
@@ -41,6 +43,9 @@ struct Unit {
   std::size_t length = 0;
   std::optional<Key> key;
   PasteChange paste = PasteChange::None;
+  bool shift = false;  // the sequence's modifier held Shift
+  std::optional<platform::PointerReport> pointer;
+  Reply reply = Reply::None;
 };
 
 // Up to two numeric parameters; an empty one counts as 1.
@@ -54,10 +59,18 @@ constexpr Unit incomplete() {
 }
 constexpr Unit done(std::size_t length, std::optional<Key> key = std::nullopt,
                     PasteChange paste = PasteChange::None) {
-  return {Status::Done, length, key, paste};
+  Unit unit;
+  unit.status = Status::Done;
+  unit.length = length;
+  unit.key = key;
+  unit.paste = paste;
+  return unit;
 }
 constexpr Unit broken(std::size_t length) {
-  return {Status::Broken, length, std::nullopt};
+  Unit unit;
+  unit.status = Status::Broken;
+  unit.length = length;
+  return unit;
 }
 
 constexpr bool isParameter(std::uint8_t b) {
@@ -85,6 +98,13 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra);
 Unit linuxFunctionKey(Bytes b, std::size_t start, unsigned extra);
 Unit ss3Key(Bytes b, std::size_t start, unsigned extra);
 Unit scanToFinal(Bytes b, std::size_t start);
+Unit mouseReport(Bytes b, std::size_t start, std::size_t length);
+Unit legacyMouseReport(Bytes b, std::size_t length);
+Unit pointerUnit(std::size_t length, unsigned code, bool release, unsigned column, unsigned row);
+Unit withShift(Unit unit, unsigned modifiers);
+Unit replyUnit(Bytes b, std::size_t start, std::size_t length);
+Unit protocolKeyUnit(Bytes b, std::size_t start, std::size_t length, unsigned extra);
+std::optional<Key> protocolKey(std::uint32_t code, unsigned modifiers);
 std::optional<Parameters> parseParameters(Bytes text);
 std::optional<unsigned> modifierBits(unsigned parameter);
 std::optional<Key> pairOf(SequenceForm form, std::uint8_t id, unsigned modifiers);
@@ -139,10 +159,19 @@ void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
 }
 
 std::optional<platform::Key> KeyDecoder::next() {
+  while (!keys_.empty()) {
+    const platform::KeyInput input = keys_.front();
+    keys_.pop_front();
+    if (const auto* stroke = std::get_if<platform::KeyStroke>(&input)) return stroke->key;
+  }
+  return std::nullopt;
+}
+
+std::optional<platform::KeyInput> KeyDecoder::nextInput() {
   if (keys_.empty()) return std::nullopt;
-  const platform::Key key = keys_.front();
+  const platform::KeyInput input = keys_.front();
   keys_.pop_front();
-  return key;
+  return input;
 }
 
 std::optional<std::chrono::milliseconds> KeyDecoder::pendingDeadline() const {
@@ -179,7 +208,10 @@ void KeyDecoder::settle(bool quiet) {
       unit = quietEscapeUnit(bytes);
     }
     if (inPaste_ && isLineEnd(bytes[0])) unit.key = pastedLineEnd();
-    if (unit.key) keys_.push_back(*unit.key);
+    if (unit.key) keys_.push_back(platform::KeyStroke{*unit.key, unit.shift});
+    if (unit.pointer) keys_.push_back(*unit.pointer);
+    if (unit.reply == Reply::KeyboardProtocol) replies_.keyboardProtocol = true;
+    if (unit.reply == Reply::DeviceAttributes) replies_.deviceAttributes = true;
     // Enter or Alt+Enter typed, not pasted.
     afterEnter_ = unit.key && !inPaste_ && bytes[unit.length - 1] == carriageReturn;
     if (unit.paste == PasteChange::Begin) {
@@ -216,7 +248,10 @@ Unit escapeUnit(Bytes b) {
 Unit altCharacterUnit(Bytes b) {
   const Unit c = character(b.subspan(1));
   if (c.status == Status::Incomplete) return incomplete();
-  return {c.status, 1 + c.length, std::nullopt};
+  Unit unit;
+  unit.status = c.status;
+  unit.length = 1 + c.length;
+  return unit;
 }
 
 // ESC and a control byte: Alt with Enter, Backspace or Tab by the table, Alt with the letter for
@@ -291,6 +326,10 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra) {
   if (scanned.status != Status::Done) return scanned;
   const std::size_t length = scanned.length;
   const std::uint8_t final = b[length - 1];
+  if (start < length && b[start] == '<' && extra == 0) return mouseReport(b, start + 1, length);
+  if (final == 'M' && length == start + 1 && extra == 0) return legacyMouseReport(b, length);
+  if (start < length && b[start] == '?') return replyUnit(b, start, length);
+  if (final == 'u') return protocolKeyUnit(b, start, length, extra);
   const std::optional<Parameters> p = parseParameters(b.subspan(start, length - 1 - start));
   if (!p) return done(length);
 
@@ -306,13 +345,17 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra) {
       bits = final == '^' ? ctrlBit : final == '$' ? shiftBit : ctrlBit | shiftBit;
     }
     if (!bits) return done(length);
-    return done(length,
-                pairOf(SequenceForm::CsiNumber, static_cast<std::uint8_t>(number), *bits | extra));
+    return withShift(done(length, pairOf(SequenceForm::CsiNumber, static_cast<std::uint8_t>(number),
+                                         *bits | extra)),
+                     *bits);
   }
   if (p->count >= 1 && p->values[0] != 1) return done(length);
   const std::optional<unsigned> bits = modifierBits(p->count == 2 ? p->values[1] : 1);
   if (!bits) return done(length);
-  return done(length, pairOf(SequenceForm::CsiLetter, final, *bits | extra));
+  // rxvt's Shift with the cursor keys: ESC [ a..d.
+  const bool rxvtShift = final >= 'a' && final <= 'd';
+  return withShift(done(length, pairOf(SequenceForm::CsiLetter, final, *bits | extra)),
+                   *bits | (rxvtShift ? shiftBit : 0));
 }
 
 Unit linuxFunctionKey(Bytes b, std::size_t start, unsigned extra) {
@@ -331,7 +374,63 @@ Unit ss3Key(Bytes b, std::size_t start, unsigned extra) {
   if (!p || final == '$' || (p->count == 2 && p->values[0] != 1)) return done(length);
   const std::optional<unsigned> bits = modifierBits(p->count == 0 ? 1 : p->values[p->count - 1]);
   if (!bits) return done(length);
-  return done(length, pairOf(SequenceForm::Ss3Letter, final, *bits | extra));
+  return withShift(done(length, pairOf(SequenceForm::Ss3Letter, final, *bits | extra)), *bits);
+}
+
+Unit withShift(Unit unit, unsigned modifiers) {
+  unit.shift = unit.key && (modifiers & shiftBit);
+  return unit;
+}
+
+// ESC [ < b ; x ; y M or m; start is the index after '<'. b's low bits are the button, 32 adds
+// motion, 64 makes it the wheel; 4, 8 and 16 are modifiers, which nothing here uses.
+Unit mouseReport(Bytes b, std::size_t start, std::size_t length) {
+  const std::uint8_t final = b[length - 1];
+  std::array<unsigned, 3> values{};
+  std::size_t count = 0;
+  bool any = false;
+  for (std::size_t i = start; i + 1 < length; ++i) {
+    const std::uint8_t c = b[i];
+    if (c == ';' && any && count + 1 < values.size()) {
+      ++count;
+      any = false;
+    } else if (c >= '0' && c <= '9' && values[count] < 100000) {
+      values[count] = values[count] * 10 + (c - '0');
+      any = true;
+    } else {
+      return done(length);
+    }
+  }
+  if (count != 2 || !any || (final != 'M' && final != 'm') || values[1] == 0 || values[2] == 0)
+    return done(length);
+  return pointerUnit(length, values[0], final == 'm', values[1], values[2]);
+}
+
+// ESC [ M and three bytes, each 32 more than the button code, the column and the row: what a
+// terminal that knows mouse reports but not their SGR form sends. Taken whole, so that none of
+// the three bytes turns into a key.
+Unit legacyMouseReport(Bytes b, std::size_t length) {
+  if (b.size() < length + 3) return incomplete();
+  const auto field = [&](std::size_t i) { return b[length + i] < 32 ? 0u : b[length + i] - 32u; };
+  const unsigned code = field(0);
+  // The button code 3 is a release, of whichever button it was.
+  return pointerUnit(length + 3, (code & 3) == 3 ? code & ~3u : code, (code & 3) == 3, field(1),
+                     field(2));
+}
+
+Unit pointerUnit(std::size_t length, unsigned code, bool release, unsigned column, unsigned row) {
+  if (column == 0 || row == 0) return done(length);
+  using Action = platform::PointerReport::Action;
+  Action action = release ? Action::Release : (code & 32) ? Action::Drag : Action::Press;
+  if (code & 64) {
+    // The wheel has no release; 66 and 67 are a wheel turned sideways.
+    if (release || (code & 2)) return done(length);
+    action = (code & 1) ? Action::WheelDown : Action::WheelUp;
+  }
+  Unit unit = done(length);
+  unit.pointer = platform::PointerReport{action, static_cast<int>(code & 3), static_cast<int>(row),
+                                         static_cast<int>(column)};
+  return unit;
 }
 
 // From `start` to the final byte; a byte that cannot stand in a sequence breaks it there.
@@ -341,6 +440,115 @@ Unit scanToFinal(Bytes b, std::size_t start) {
     if (!isParameter(b[i]) && !isIntermediate(b[i])) return broken(i);
   }
   return incomplete();
+}
+
+// ESC [ ? ... u and ESC [ ? ... c: answers, not keys.
+Unit replyUnit(Bytes b, std::size_t start, std::size_t length) {
+  Unit unit = done(length);
+  for (std::size_t i = start + 1; i + 1 < length; ++i)
+    if (!isParameter(b[i])) return unit;
+  if (b[length - 1] == 'u') unit.reply = Reply::KeyboardProtocol;
+  if (b[length - 1] == 'c') unit.reply = Reply::DeviceAttributes;
+  return unit;
+}
+
+// ESC [ code (:alternates)? (; m (:event)?)? u. Fields after a colon are not asked for; they are
+// passed over.
+Unit protocolKeyUnit(Bytes b, std::size_t start, std::size_t length, unsigned extra) {
+  std::array<std::uint32_t, 2> fields{0, 1};
+  std::size_t field = 0;
+  bool inSubfield = false;
+  bool any = false;
+  for (std::size_t i = start; i + 1 < length; ++i) {
+    const std::uint8_t c = b[i];
+    if (c == ';') {
+      if (++field == fields.size()) return done(length);
+      fields[field] = 0;
+      inSubfield = false;
+    } else if (c == ':') {
+      inSubfield = true;
+    } else if (c >= '0' && c <= '9') {
+      if (inSubfield) continue;
+      fields[field] = fields[field] * 10 + (c - '0');
+      if (fields[field] > 0x10FFFF) return done(length);
+      any = any || field == 0;
+    } else {
+      return done(length);
+    }
+  }
+  if (!any || fields[1] < 1 || fields[1] > 256) return done(length);
+  return done(length, protocolKey(fields[0], ((fields[1] - 1) & 0x3F) | extra));
+}
+
+// The control byte Ctrl makes of a key, as terminals send it without the protocol.
+std::optional<std::uint8_t> withControl(std::uint32_t code) {
+  if (code >= 'a' && code <= 'z') return static_cast<std::uint8_t>(code - 'a' + 1);
+  switch (code) {
+    case ' ':
+    case '@':
+    case '2':
+      return 0;
+    case '[':
+    case '3':
+      return 27;
+    case '\\':
+    case '4':
+      return 28;
+    case ']':
+    case '5':
+      return 29;
+    case '^':
+    case '6':
+      return 30;
+    case '_':
+    case '/':
+    case '7':
+      return 31;
+    case '?':
+    case '8':
+      return 127;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A key of the protocol on the pair the same key gives without it: a character key becomes the
+// byte it would send (Ctrl with a letter its control byte, Shift with a letter the capital), and
+// that byte with Alt is Alt with it, as an ESC in front would be. Caps Lock and Num Lock (64,
+// 128) are not modifiers here; Super, Hyper and Meta count as Alt, as Meta does without it.
+std::optional<Key> protocolKey(std::uint32_t code, unsigned modifiers) {
+  const bool alt = modifiers & (altBit | metaBit | 16 | 32);
+  const bool ctrl = modifiers & ctrlBit;
+  const bool shift = modifiers & shiftBit;
+  if (code >= 0x80) {
+    if (const ProtocolKey* entry = findProtocolKey(code)) {
+      const ModifiedKeys& keys = entry->keys;
+      const Key key = alt ? keys.alt : ctrl ? keys.ctrl : shift ? keys.shift : keys.plain;
+      if (key == key_pairs::none) return std::nullopt;
+      return key;
+    }
+    // The protocol's other keys (modifiers, media, F13 on) lie in the private use area: none is
+    // a PC key. A character beyond ASCII is typed as itself; with Alt or Ctrl its place on the
+    // PC keyboard is unknown.
+    const bool privateUse = code >= 0xE000 && code <= 0xF8FF;
+    if (privateUse || alt || ctrl || code > 0x10FFFF) return std::nullopt;
+    const std::optional<std::uint8_t> glyph = codeOfGlyph(static_cast<char32_t>(code));
+    if (!glyph) return platform::keys::Unrepresentable;
+    if (*glyph == 0) return std::nullopt;
+    return Key{*glyph, 0};
+  }
+  std::uint8_t byte = static_cast<std::uint8_t>(code);
+  if (ctrl) {
+    if (const std::optional<std::uint8_t> control = withControl(lowerCase(byte))) byte = *control;
+  } else if (shift && byte >= 'a' && byte <= 'z') {
+    byte = static_cast<std::uint8_t>(byte - 'a' + 'A');
+  }
+  if (alt) {
+    if (isPrintable(byte)) return pairOf(SequenceForm::AltCharacter, lowerCase(byte), 0);
+    return altWithControl(byte);
+  }
+  if (byte < 0x20 || byte == 0x7F) return byteKey(byte);
+  return Key{byte, 0};
 }
 
 std::optional<Parameters> parseParameters(Bytes text) {

@@ -39,6 +39,13 @@ namespace tindre::platform::vt {
 //   connection) ends after pasteTimeout of quiet, so that later keys are keys again; what was
 //   held of its end is dropped.
 //
+// - Mouse reports in the SGR form (ESC [ < b ; x ; y M, or m for a release) come out of
+//   nextInput only; next() passes over them. A terminal sends them only once a view has asked.
+// - nextInput also tells whether Shift was held, where the sequence's modifier says so.
+// - The terminal's answers to queries are no keys: ESC [ ? flags u (the kitty keyboard protocol
+//   is there) and ESC [ ? ... c (the primary device attributes) are noted in replies().
+// - ESC [ code ; m u is a key of the kitty keyboard protocol (see key_table.h).
+//
 // The caller reports quiet with timeout() whenever it has waited: both when a deadline runs out
 // and before it feeds the bytes that end a pause.
 class KeyDecoder {
@@ -65,8 +72,18 @@ class KeyDecoder {
   // escapeTimeout, and ends a paste once it reaches pasteTimeout.
   void timeout(std::chrono::milliseconds sinceLastByte);
 
+  // The next key, passing over mouse reports.
   std::optional<platform::Key> next();
+  // The next key with its Shift, or mouse report.
+  std::optional<platform::KeyInput> nextInput();
   bool hasKey() const { return !keys_.empty(); }
+
+  // What the terminal has answered so far.
+  struct Replies {
+    bool keyboardProtocol = false;  // ESC [ ? flags u
+    bool deviceAttributes = false;  // ESC [ ? ... c
+  };
+  const Replies& replies() const { return replies_; }
 
   // How much longer the caller may wait for more bytes before calling timeout; nothing when no
   // partial sequence waits on the clock (a partial UTF-8 character or paste end does not, and the
@@ -84,7 +101,7 @@ class KeyDecoder {
   std::optional<platform::Key> pastedLineEnd();
   bool waitsOnClock() const;
 
-  std::deque<platform::Key> keys_;
+  std::deque<platform::KeyInput> keys_;
   std::array<std::uint8_t, maxPending> pending_{};
   std::size_t pendingLength_ = 0;
   bool inPaste_ = false;
@@ -93,6 +110,7 @@ class KeyDecoder {
   bool pastedLineEndTold_ = false;  // this paste's line ends have had their one key
   std::chrono::milliseconds quiet_{0};
   std::chrono::milliseconds escapeTime_;
+  Replies replies_;
 };
 
 }  // namespace tindre::platform::vt

@@ -25,6 +25,10 @@
 //                                Enter, Backspace, Tab, or Ctrl with a letter; an ESC in front of
 //                                any sequence above adds Alt too
 //   ESC [ 200 ~ ... ESC [ 201 ~  bracketed paste (the decoder's own business, not a key)
+//   ESC [ code ; m u             the kitty keyboard protocol's "disambiguate" form: Esc as
+//                                ESC [ 27 u, a character key with Alt or Ctrl by its code point
+//                                (read as the bytes the key sends without the protocol), the
+//                                keypad by the codes of protocolKeys below
 // F13..F20 are what rxvt and the linux console send for Shift+F3..F10 (Shift+F1 and Shift+F2
 // come as F11 and F12 there and cannot be told apart from them).
 namespace tindre::platform::vt {
@@ -250,6 +254,38 @@ inline constexpr TerminalKey terminalKeys[] = {
     {SequenceForm::LinuxFunction, 'E', key_pairs::f5},
 };
 // clang-format on
+
+// The keypad as the kitty keyboard protocol reports it (code points of the private use area), on
+// the pairs of the same keys sent without the protocol (the keypad in application mode).
+struct ProtocolKey {
+  std::uint32_t code;
+  ModifiedKeys keys;
+};
+
+// clang-format off
+inline constexpr ProtocolKey protocolKeys[] = {
+    {57399, key_pairs::character('0')}, {57400, key_pairs::character('1')},
+    {57401, key_pairs::character('2')}, {57402, key_pairs::character('3')},
+    {57403, key_pairs::character('4')}, {57404, key_pairs::character('5')},
+    {57405, key_pairs::character('6')}, {57406, key_pairs::character('7')},
+    {57407, key_pairs::character('8')}, {57408, key_pairs::character('9')},
+    {57409, key_pairs::character('.')}, {57410, key_pairs::character('/')},
+    {57411, key_pairs::character('*')}, {57412, key_pairs::character('-')},
+    {57413, key_pairs::character('+')}, {57414, key_pairs::only(platform::keys::Enter)},
+    {57415, key_pairs::character('=')}, {57416, key_pairs::character(',')},
+    {57417, key_pairs::left},           {57418, key_pairs::right},
+    {57419, key_pairs::up},             {57420, key_pairs::down},
+    {57421, key_pairs::pageUp},         {57422, key_pairs::pageDown},
+    {57423, key_pairs::home},           {57424, key_pairs::end},
+    {57425, key_pairs::insert},         {57426, key_pairs::del},
+};
+// clang-format on
+
+constexpr const ProtocolKey* findProtocolKey(std::uint32_t code) {
+  for (const ProtocolKey& key : protocolKeys)
+    if (key.code == code) return &key;
+  return nullptr;
+}
 
 // The entry for a sequence, or null when the terminal sent something this table does not know.
 constexpr const TerminalKey* findTerminalKey(SequenceForm form, std::uint8_t id) {

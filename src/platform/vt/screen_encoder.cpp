@@ -7,6 +7,8 @@
 //   ESC [ ? 25 l / h       cursor hidden / shown
 //   ESC [ ? 7 l / h        autowrap off / on
 //   ESC [ ? 2004 h / l     bracketed paste on / off
+//   ESC [ ? 1000 h / l     mouse press and release reports on / off (a view beside the editor)
+//   ESC [ ? 1006 h / l     those reports in the SGR form, with no limit on the cell numbers
 //   ESC [ 2 SP q, 4 SP q   steady block / steady underline cursor; ESC [ 0 SP q the default shape
 //   ESC [ 38;2;R;G;B m     24-bit foreground;  ESC [ 48;2;R;G;B m  24-bit background
 //   ESC [ 38;5;N m         256-colour foreground; ESC [ 48;5;N m  background (30..37, 90..97 and
@@ -55,9 +57,14 @@ constexpr std::string_view autowrapOn = "\x1b[?7h";
 constexpr std::string_view bracketedPasteOff = "\x1b[?2004l";
 constexpr std::string_view defaultCursorShape = "\x1b[0 q";
 constexpr std::string_view marginsOn = "\x1b[?69h";
-constexpr std::string_view lineFeedAtMargin = "\x1b" "D";  // IND: scrolls the region at its bottom
+constexpr std::string_view lineFeedAtMargin =
+    "\x1b"
+    "D";  // IND: scrolls the region at its bottom
 constexpr std::string_view deleteLine = "\x1b[M";
 constexpr std::string_view insertLine = "\x1b[L";
+
+constexpr std::string_view pointerOnSequence = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view pointerOffSequence = "\x1b[?1006l\x1b[?1000l";
 
 constexpr std::string_view hideCursorSequence = "\x1b[?25l";
 constexpr std::string_view showCursorSequence = "\x1b[?25h";
@@ -109,7 +116,7 @@ bool isPrintableAscii(char glyph) {
 
 bool rowIsBlank(const auto& row) {
   for (const auto& cell : row)
-    if (cell.code != 0) return false;
+    if (cell.code != 0 || cell.ownColours) return false;
   return true;
 }
 
@@ -127,6 +134,8 @@ DisplayColours decideColours(std::optional<ColourDepth> asked,
                              const EnvironmentLookup& environment) {
   return decideTerminalProfile(asked, environment, std::nullopt).colours;
 }
+
+const ScreenEncoder::Cell ScreenEncoder::unpainted{0, 0xFF, false, {}, {}};
 
 ScreenEncoder::ScreenEncoder(DisplayColours colours, GridSize grid, TerminalTraits traits)
     : colours_(colours),
@@ -152,6 +161,21 @@ int ScreenEncoder::panelRows() const {
   return std::min(grid_.rows, gridRows);
 }
 
+void ScreenEncoder::resizeGrid(GridSize grid) {
+  grid_ = {std::max(grid.rows, 2), std::max(grid.columns, 1)};
+  bandRegion_ = bandRegionFor(bandBottom());
+  notice_ = tooSmallNotice(grid_);
+  back_.assign(static_cast<std::size_t>(grid_.rows), Row(static_cast<std::size_t>(grid_.columns)));
+  front_ = back_;
+  if (cursor_.shown && !inGridCell(cursor_.row, cursor_.column)) cursor_.shown = false;
+  resize(size_);
+}
+
+void ScreenEncoder::reportPointer() {
+  pointer_ = true;
+  reset_ = resetBytes();
+}
+
 void ScreenEncoder::useKeyboardProtocol() {
   traits_.keyboardProtocol = true;
   reset_ = resetBytes();
@@ -161,6 +185,8 @@ void ScreenEncoder::useKeyboardProtocol() {
 // the grid is cleared away, so that the shell starts on a clean screen with the cursor at the top.
 std::string ScreenEncoder::resetBytes() const {
   std::string bytes{cancelByte};
+  // Off before the rest: the shell must not get mouse reports once its screen is back.
+  if (pointer_) bytes += pointerOffSequence;
   if (colours_.setsConsolePalette) bytes += linuxConsolePaletteReset();
   if (marginsEverSet_) bytes += marginsOff;
   // The scroll region back to the whole screen (which homes the cursor).
@@ -188,6 +214,7 @@ void ScreenEncoder::sendEnterSequence() {
   if (traits_.cursorVisibility) out_ += hideCursorSequence;  // until the entry cursor is shown
   out_ += autowrapOff;
   if (traits_.bracketedPaste) out_ += bracketedPasteOn;
+  if (pointer_) out_ += pointerOnSequence;
   out_ += defaultAttributes;
   if (colours_.setsConsolePalette) out_ += linuxConsolePaletteSetting();
   marginsSet_ = false;
@@ -252,7 +279,20 @@ void ScreenEncoder::drawGlyph(int row, int column, std::uint8_t code, std::uint8
   if (!inGridCell(row, column)) return;
   const bool blank = isBlankGlyph(glyphOf(code));
   back_[row - 1][column - 1] =
-      blank ? Cell{} : Cell{code, static_cast<std::uint8_t>(colour & 0x0F)};
+      blank ? Cell{} : Cell{code, static_cast<std::uint8_t>(colour & 0x0F), false, {}, {}};
+}
+
+void ScreenEncoder::drawCell(int row, int column, std::uint8_t code, Rgb foreground,
+                             Rgb background) {
+  if (!inGridCell(row, column)) return;
+  const bool blank = isBlankGlyph(glyphOf(code));
+  if (blank && background == palette_[0]) {
+    back_[row - 1][column - 1] = Cell{};
+    return;
+  }
+  // A blank's foreground cannot be seen: kept as one value, so that blanks compare equal.
+  back_[row - 1][column - 1] =
+      Cell{blank ? std::uint8_t{0} : code, 0, true, blank ? Rgb{} : foreground, background};
 }
 
 void ScreenEncoder::showCursor(int row, int column, CursorShape shape) {
@@ -398,7 +438,7 @@ void ScreenEncoder::sendRow(int row) {
   if (want == have) return;
   if (rowIsBlank(want)) return eraseRestOfRow(row, 1);
   int lastInk = grid_.columns;
-  while (want[lastInk - 1].code == 0) --lastInk;
+  while (want[lastInk - 1].code == 0 && !want[lastInk - 1].ownColours) --lastInk;
   for (int column = 1; column <= grid_.columns; ++column) {
     const Cell& cell = want[column - 1];
     if (cell == have[column - 1]) continue;
@@ -425,7 +465,14 @@ void ScreenEncoder::eraseRestOfRow(int row, int column) {
 
 void ScreenEncoder::sendGlyph(int row, int column, const Cell& cell) {
   moveTo(row, column);
-  if (cell.code == 0) {
+  if (cell.ownColours) {
+    usePen(cell.code == 0 ? terminal_.foreground : std::optional<Rgb>(cell.foreground),
+           cell.background);
+    if (cell.code == 0)
+      out_.push_back(' ');
+    else
+      appendUtf8(out_, glyphOf(cell.code));
+  } else if (cell.code == 0) {
     usePen(terminal_.foreground, palette_[0]);
     out_.push_back(' ');
   } else {

@@ -13,8 +13,8 @@
 
 namespace tindre::platform::vt {
 
-// A grid's size in cells (at least 2 rows), fixed for its encoder's life. Its scroll band is every
-// row but the last.
+// A grid's size in cells (at least 2 rows): the editor's stays fixed, a view beside it follows the
+// terminal (resizeGrid). Its scroll band is every row but the last.
 struct GridSize {
   int rows = gridRows;
   int columns = gridColumns;
@@ -56,8 +56,16 @@ class ScreenEncoder {
   // showed, so the next frame draws everything again, or the notice while it is too small.
   void resize(TerminalSize size);
 
+  // A view beside the editor: the grid takes another size (the whole picture is drawn again at
+  // the next frame, from cells drawn anew), and the terminal reports the mouse while it is
+  // entered (asked before enterGrid; the reset then switches the reports off again).
+  void resizeGrid(GridSize grid);
+  void reportPointer();
+
   void setPalette(const Palette& colours);
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
+  // A cell in colours of its own rather than the palette's.
+  void drawCell(int row, int column, std::uint8_t code, Rgb foreground, Rgb background);
   void showCursor(int row, int column, CursorShape shape);
   void hideCursor();
   // The band's rows 2.. up by one, its last row blank; the terminal's scroll region does it, not
@@ -95,10 +103,14 @@ class ScreenEncoder {
   struct Cell {
     std::uint8_t code = 0;
     std::uint8_t colour = 0;
+    // drawCell's: the colours below stand in place of the palette's (a blank shows background).
+    bool ownColours = false;
+    Rgb foreground;
+    Rgb background;
     friend bool operator==(const Cell&, const Cell&) = default;
   };
   // A cell the terminal erased in its own background, not the grid's: blank, but not black.
-  static constexpr Cell unpainted{0, 0xFF};
+  static const Cell unpainted;
   using Row = std::vector<Cell>;
   using Grid = std::vector<Row>;
 
@@ -165,6 +177,7 @@ class ScreenEncoder {
   bool tooSmall_ = false;
   bool repaintAll_ = false;
   bool noticePending_ = false;
+  bool pointer_ = false;
   bool marginsSet_ = false;      // the terminal's left and right margins are the grid's now
   bool marginsEverSet_ = false;  // so the way back must clear them
 };

@@ -56,6 +56,15 @@ bool ConsoleDisplay::enterGrid() {
   return true;
 }
 
+bool ConsoleDisplay::enterPicture() {
+  if (encoder_.inGrid()) return true;
+  const std::optional<vt::ScreenEncoder::TerminalSize> size = windowSize();
+  if (!size) return false;
+  followsTerminal_ = true;
+  fitGridTo(*size);
+  return enterGrid();
+}
+
 void ConsoleDisplay::restore() {
   if (!encoder_.inGrid()) return;
   encoder_.leaveGrid();
@@ -69,8 +78,10 @@ void ConsoleDisplay::restore() {
 }
 
 void ConsoleDisplay::handleResize() {
-  if (const std::optional<vt::ScreenEncoder::TerminalSize> size = windowSize())
-    encoder_.resize(*size);
+  const std::optional<vt::ScreenEncoder::TerminalSize> size = windowSize();
+  if (!size) return;
+  if (followsTerminal_) fitGridTo(*size);
+  encoder_.resize(*size);
 }
 
 void ConsoleDisplay::flush() {

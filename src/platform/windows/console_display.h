@@ -38,6 +38,9 @@ class ConsoleDisplay : public vt::EncodedDisplay {
 
   // False when the handle is no console or the console has no VT mode (before Windows 10 1809).
   bool enterGrid() override;
+  // The same for a picture as large as the window. The console's keys come as key events, not
+  // as terminal bytes, so no mouse reports are asked for.
+  bool enterPicture() override;
   // Leaves the alternate screen, undoes every mode the grid set and puts the console's own
   // settings back; written at once.
   void restore() override;

@@ -1,5 +1,6 @@
 #include "platform/windows/console_key_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -165,6 +166,11 @@ void ConsoleKeySource::waitForKey() {
   if (!keys_.empty()) return;
   const std::array<HANDLE, 2> ready = {input_, controlKeySignal()};
   WaitForMultipleObjects(2, ready.data(), FALSE, INFINITE);
+}
+
+void ConsoleKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {
+  if (!keys_.empty()) return;
+  WaitForSingleObject(input_, static_cast<DWORD>(std::max<long long>(limit.count(), 0)));
 }
 
 void ConsoleKeySource::discardTypedAhead() {

@@ -26,6 +26,7 @@ class ConsoleKeySource final : public KeySource {
   std::optional<Key> takeKey() override;
   // Blocks until an input event of any kind is waiting, or Ctrl+Break's control event came.
   void waitForKey() override;
+  void waitForKeyAtMost(std::chrono::milliseconds limit) override;
   void discardTypedAhead() override;
 
  private:

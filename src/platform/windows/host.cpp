@@ -31,6 +31,11 @@ bool isConsoleOutput(HANDLE handle) {
   return !isMissing(handle) && GetConsoleMode(handle, &mode);
 }
 
+bool isFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wideOfUtf8(path).value_or(L"").c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
 
 void openClosedStandardDescriptors() {
@@ -66,7 +71,9 @@ std::optional<std::vector<std::string>> commandLineArguments(int, char**) {
   return arguments;
 }
 
-CommandShell pastedCommandShell() { return CommandShell::Cmd; }
+CommandShell pastedCommandShell() {
+  return CommandShell::Cmd;
+}
 
 HostFileCheck checkHostFile(const std::string& path) {
   WindowsFileSystem files;
@@ -80,11 +87,7 @@ HostFileCheck checkHostFile(const std::string& path) {
     case FileFailure::PathNotFound:
       return {"Not a directory", false};
     case FileFailure::AccessDenied:  // a folder too: Windows opens none this way
-      return {GetFileAttributesW(wideOfUtf8(path).value_or(L"").c_str()) &
-                          FILE_ATTRIBUTE_DIRECTORY
-                  ? "Is a directory"
-                  : "Permission denied",
-              false};
+      return {isFolder(path) ? "Is a directory" : "Permission denied", false};
     case FileFailure::Other:
       return {"Not a regular file", false};
     default:
@@ -108,6 +111,8 @@ struct Host::Parts {
   explicit Parts(std::optional<vt::ColourDepth> colours);
   ~Parts();
   void redrawAfterResize();
+
+  std::function<void()> afterResize;  // a view's own redraw, before the flush
 
   std::unique_ptr<WindowsConsoleServices> console;
   std::unique_ptr<WindowsFileSystem> files;
@@ -136,8 +141,8 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
     display = std::make_unique<NullDisplay>();
   }
   if (console->standardInputIsConsole()) {
-    keys = std::make_unique<ConsoleKeySource>(console->inputHandle(),
-                                              [this] { redrawAfterResize(); });
+    keys =
+        std::make_unique<ConsoleKeySource>(console->inputHandle(), [this] { redrawAfterResize(); });
   }
 }
 
@@ -150,6 +155,7 @@ Host::Parts::~Parts() {
 void Host::Parts::redrawAfterResize() {
   if (!consoleDisplay) return;
   consoleDisplay->handleResize();
+  if (afterResize) afterResize();
   consoleDisplay->flush();
 }
 
@@ -174,6 +180,12 @@ BackupFiles& Host::backupFiles() {
 }
 SidePanel* Host::sidePanel() {
   return parts_->consoleDisplay;
+}
+CellDisplay* Host::cellDisplay() {
+  return parts_->consoleDisplay;
+}
+void Host::afterResize(std::function<void()> redraw) {
+  parts_->afterResize = std::move(redraw);
 }
 
 void Host::installEmergencyHandlers() {

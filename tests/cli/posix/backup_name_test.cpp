@@ -25,33 +25,24 @@ class CountingOpens final : public testing::ForwardingFileSystem {
   int opens = 0;
 };
 
-// The backup's files as the host makes them, but that the flush to the medium fails, as fsync
-// can (an I/O error), which no real file can be made to do on demand.
-class FailingFlush final : public platform::BackupFiles {
+// The host's files, but that the flush to the medium fails, as fsync can (an I/O error), which
+// no real file can be made to do on demand.
+class FailingFlush final : public testing::ForwardingFileSystem {
  public:
-  explicit FailingFlush(platform::BackupFiles& inner) : inner_(inner) {}
-  platform::FileResult<platform::FileHandle> createNew(const platform::FileName& name) override {
-    return inner_.createNew(name);
-  }
+  using testing::ForwardingFileSystem::ForwardingFileSystem;
   std::optional<platform::FileFailure> flushToMedium(platform::FileHandle) override {
     return platform::FileFailure::WriteFault;
   }
-  std::optional<platform::FileFailure> remove(const platform::FileName& name) override {
-    return inner_.remove(name);
-  }
-
- private:
-  platform::BackupFiles& inner_;
 };
 
 class BackupNameTest : public testing::ScratchDirectory {
  protected:
-  BackupOutcome backUp(const std::string& image) { return backUp(image, host); }
-  BackupOutcome backUp(const std::string& image, platform::BackupFiles& made) {
+  BackupOutcome backUp(const std::string& image) { return backUp(image, files); }
+  BackupOutcome backUp(const std::string& image, platform::FileSystem& through) {
     writeFile(image, "image bytes");
     const auto opened = files.open(hostName(image), platform::AccessCode::ReadOnly);
     EXPECT_FALSE(opened.failure);
-    BackupOutcome outcome = Backup::make(files, made, opened.value, image);
+    BackupOutcome outcome = Backup::make(through, host, opened.value, image);
     files.close(opened.value);
     return outcome;
   }
@@ -90,7 +81,7 @@ TEST_F(BackupNameTest, ANameTooLongForTheRowIsRefusedAtOnceAndNotAsAFullMedium) 
 
 // A copy that the medium may not hold is no backup: said so, and gone, the image untouched.
 TEST_F(BackupNameTest, ACopyWhoseFlushToTheMediumFailsIsReportedAndRemoved) {
-  FailingFlush flushFails(host);
+  FailingFlush flushFails(files);
   const BackupOutcome outcome = backUp("image.rom", flushFails);
   ASSERT_TRUE(outcome.problem) << "a backup the medium may not hold was taken as made";
   EXPECT_EQ(*outcome.problem, "input/output error");

@@ -76,4 +76,23 @@ TEST_F(CliMessageBytesTest, ControlCodesInNamesAndArgumentsNeverReachStandardErr
   EXPECT_EQ(static_cast<unsigned char>(image(name)[recordOffset + 7]), 1);
 }
 
+// The same C1 controls as raw 8-bit bytes, which no UTF-8 character holds: CSI (0x9B) and NEL.
+TEST_F(CliMessageBytesTest, RawEightBitControlsInNamesNeverReachStandardError) {
+  const std::string name =
+      "b\x9B"
+      "2J\x85.rom";
+  writeImage(sampleImage(), name);
+  const std::vector<std::vector<std::string>> runs{
+      {"--set", name, "2", "=", "=", "=", "=", "=", "=", "=", "1"},
+      {name + "x", "2"},
+      {"--show", name + "x"},
+      {"--set", name + "x", "2", "=", "=", "=", "=", "=", "=", "=", "1"},
+  };
+  for (const auto& arguments : runs) {
+    const CliOutcome outcome = run(arguments);
+    EXPECT_EQ(outcome.err.find_first_of("\x9B\x85"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("b?2J?.rom"), std::string::npos) << outcome.err;
+  }
+}
+
 }  // namespace

@@ -73,5 +73,30 @@ TEST_F(FileNamesTest, ADeviceReadThatWaitsEndsWithTheBreakKey) {
   EXPECT_TRUE(fs::is_empty(work));
 }
 
+// With standard input redirected, its bytes are the keys: the break byte ends the device's wait as
+// *Break*, the input's end as Input past end of file; other bytes are dropped, as keys are there.
+TEST_F(FileNamesTest, ADeviceReadThatWaitsEndsWithARedirectedInputsBreakOrEnd) {
+  struct Case {
+    std::string input;
+    int exitCode;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"\\dev\\ptmx\r1\rab\x03", 0, "*Break*"},
+      {"\\dev\\ptmx\r1\rab", 1, "Input past end of file in module TINDRE"},
+  };
+  for (const Case& c : cases) {
+    // A wait that never ends is cut short, and fails the case, instead of holding the suite.
+    const Outcome outcome = runRedirected(c.input, [] {
+      ::alarm(20);
+      return true;
+    });
+    EXPECT_EQ(outcome.exitCode(), c.exitCode) << c.ending << ": " << outcome.transcript;
+    EXPECT_NE(outcome.transcript.find("tind:1\r\n"), std::string::npos) << outcome.transcript;
+    EXPECT_NE(outcome.transcript.find(c.ending), std::string::npos) << outcome.transcript;
+  }
+  EXPECT_TRUE(fs::is_empty(work));
+}
+
 }  // namespace
 }  // namespace tindre::testing::e2e

@@ -165,6 +165,7 @@ TEST(FileChannelFailuresTest, RefusedTransfersRaiseByKindAndLeaveTheChannelOpen)
       {false, sharing, 70},
       {false, denied, 75},
       {false, FileFailure::PositionRefused, 63},
+      {false, FileFailure::NoFreeHandle, 67},  // a backup that found no descriptor left
       {false, FileFailure::NotReady, 71},
       {false, FileFailure::UnrecognisedMedia, 72},
       {true, denied, 57},

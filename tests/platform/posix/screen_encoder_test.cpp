@@ -214,6 +214,60 @@ const DecisionCase decisionCases[] = {
     {std::nullopt, {{"TERM", "screen"}, {"NO_COLOR", "1"}}, ColourDepth::None, false, true},
 };
 
+// A view beside the editor: cells in colours of their own, a grid that follows the terminal, and
+// mouse reports while it is entered.
+TEST(ScreenEncoder, CellsInTheirOwnColoursAreSentOnlyWhenTheyChange) {
+  ScreenEncoder encoder({}, {24, 80});
+  encoder.reportPointer();
+  encoder.enterGrid({24, 80});
+  const Rgb swatch{0xFF, 0x39, 0x21}, grey{170, 170, 170};
+  for (int column = 13; column <= 20; ++column) encoder.drawCell(6, column, ' ', grey, swatch);
+  encoder.drawCell(6, 22, 219, Rgb{0, 0x29, 0x21}, {});
+  encoder.drawCell(7, 1, 'R', grey, {});
+  const std::string first = frame(encoder);
+  EXPECT_NE(first.find("\x1b[?1000h\x1b[?1006h"), std::string::npos) << "mouse reports on";
+  VtermScreen screen{24, 80};
+  screen.feed(first);
+  EXPECT_EQ(screen.backgroundAt(6, 13), swatch);
+  EXPECT_EQ(screen.backgroundAt(6, 20), swatch);
+  EXPECT_EQ(screen.backgroundAt(6, 21), (Rgb{})) << "black, not the terminal's default";
+  EXPECT_EQ(screen.glyphAt(6, 22), U'\u2588');
+  EXPECT_EQ(screen.foregroundAt(6, 22), (Rgb{0, 0x29, 0x21}));
+  EXPECT_EQ(screen.glyphAt(7, 1), U'R');
+  EXPECT_EQ(frame(encoder), "") << "nothing changed";
+  encoder.drawCell(6, 13, ' ', {1, 2, 3}, swatch);  // a blank's foreground shows nothing
+  EXPECT_EQ(frame(encoder), "");
+  encoder.drawCell(6, 13, ' ', grey, {});
+  const std::string one = frame(encoder);
+  EXPECT_LT(one.size(), 20u);
+  screen.feed(one);
+  EXPECT_EQ(screen.backgroundAt(6, 13), (Rgb{}));
+  EXPECT_EQ(screen.backgroundAt(6, 14), swatch);
+  // Giving the terminal back switches the reports off before anything else.
+  EXPECT_TRUE(encoder.resetSequence().starts_with("\x18\x1b[?1006l\x1b[?1000l"));
+  EXPECT_EQ(ScreenEncoder().resetSequence().find("?1000"), std::string::npos)
+      << "the editor never asks for the mouse, so its way back is as it was";
+}
+
+TEST(ScreenEncoder, AGridResizedToTheTerminalIsDrawnWholeAgain) {
+  ScreenEncoder encoder({}, {24, 80});
+  encoder.enterGrid({24, 80});
+  encoder.drawCell(1, 1, 'a', {200, 200, 200}, {});
+  frame(encoder);
+  encoder.resizeGrid({40, 140});
+  encoder.resize({40, 140});
+  EXPECT_EQ(encoder.gridSize().rows, 40);
+  EXPECT_EQ(encoder.gridSize().columns, 140);
+  EXPECT_FALSE(encoder.tooSmall());
+  encoder.drawCell(40, 140, 'z', {200, 200, 200}, {10, 20, 30});
+  VtermScreen screen{40, 140};
+  screen.feed("old text everywhere");
+  screen.feed(frame(encoder));
+  EXPECT_EQ(screen.rowText(1), "") << "erased: the cells were drawn anew, 'a' was not";
+  EXPECT_EQ(screen.glyphAt(40, 140), U'z');
+  EXPECT_EQ(screen.backgroundAt(40, 140), (Rgb{10, 20, 30}));
+}
+
 TEST(ScreenEncoder, TheColoursAreDecidedFromTheOptionThenTheEnvironment) {
   for (const DecisionCase& c : decisionCases) {
     std::string shown;

@@ -109,6 +109,19 @@ TEST(TerminalKeySource, WaitForKeyReturnsWhenAKeyIsTyped) {
   EXPECT_TRUE(blocked) << "the wait never blocked";
 }
 
+TEST(TerminalKeySource, ABoundedWaitEndsAtItsLimitOrAtTheKey) {
+  RawTerminal terminal;
+  TerminalKeySource keys(terminal.slave());
+  const auto before = std::chrono::steady_clock::now();
+  keys.waitForKeyAtMost(30ms);  // nothing typed: it returns once the limit has passed
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 30ms);
+  EXPECT_FALSE(keys.takeInput());
+  terminal.type("\033[1;2Dq");
+  keys.waitForKeyAtMost(10s);
+  EXPECT_EQ(keys.takeInput(), (KeyInput{KeyStroke{keys::extended(scan::Left), true}}));
+  EXPECT_EQ(keys.takeInput(), (KeyInput{KeyStroke{Key{'q', 0}}}));
+}
+
 TEST(TerminalKeySource, CallsTheWakeHandlerWhileItWaitsAndWaitsOn) {
   RawTerminal terminal;
   int wake[2];

@@ -134,7 +134,9 @@ TEST_F(WineTerminalTest, ADeviceThatAnswersNothingEndsWithCtrlCAsTheBreak) {
   tool.send("1\r");
   // The open fails where the host has no serial port to give: then there is no wait to break.
   const bool opened = !tool.waitFor(
-      [&](const VtermScreen&) { return tool.transcript().find("Hit any key") != std::string::npos; },
+      [&](const VtermScreen&) {
+        return tool.transcript().find("Hit any key") != std::string::npos;
+      },
       std::chrono::seconds(2));
   if (!opened) GTEST_SKIP() << "AUX does not open here";
   tool.send("\x03");

@@ -1,0 +1,130 @@
+// The picker's loop over the display, the keys and the record store.
+#include "picker/picker_session.h"
+
+#include <utility>
+
+namespace tindre::picker {
+namespace {
+
+using Action = platform::PointerReport::Action;
+
+constexpr std::string_view firstCreature = "creature 1 is the first";
+
+}  // namespace
+
+PickerSession::PickerSession(platform::CellDisplay& display, platform::KeySource& keys,
+                             RecordStore& store, ViewContext context)
+    : display_(display), keys_(keys), store_(store), context_(std::move(context)) {}
+
+void PickerSession::run(PickerState start) {
+  state_ = std::move(start);
+  context_.recordOffset = store_.offsetOf(state_.creature);
+  redraw();
+  for (;;) {
+    waitForInput();
+    const std::optional<platform::KeyInput> taken = keys_.takeInput();
+    std::optional<PickerInput> input;
+    if (taken)
+      input = inputOf(*taken);
+    else if (const auto due = deadline(state_); due && Clock::now() >= *due)
+      input = Pause{};
+    if (!input) continue;
+    Step done = step(std::move(state_), *input, Clock::now());
+    state_ = std::move(done.state);
+    const bool goesOn = carryOut(done.request);
+    draw();
+    if (!goesOn) return;
+  }
+}
+
+void PickerSession::redraw() {
+  const platform::CellDisplay::Size size = display_.pictureSize();
+  layout_ = layoutFor(size.rows, size.columns);
+  shown_.reset();  // everything again: the display may have cut or moved what it showed
+  draw();
+}
+
+void PickerSession::waitForInput() {
+  if (const auto due = deadline(state_)) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+    if (left > std::chrono::milliseconds::zero()) keys_.waitForKeyAtMost(left);
+  } else {
+    keys_.waitForKey();
+  }
+}
+
+std::optional<PickerInput> PickerSession::inputOf(const platform::KeyInput& input) const {
+  if (const auto* stroke = std::get_if<platform::KeyStroke>(&input))
+    return KeyPress{stroke->key, stroke->shift};
+  const auto& pointer = std::get<platform::PointerReport>(input);
+  if (pointer.action == Action::WheelUp || pointer.action == Action::WheelDown) {
+    const std::optional<int> bar = barOnRow(layout_, pointer.row, pointer.column);
+    const int delta = pointer.action == Action::WheelUp ? 1 : -1;
+    return BarWheel{bar.value_or(state_.focus), delta};
+  }
+  // The left button pressed or dragged along a bar sets it.
+  if (pointer.button != 0 || pointer.action == Action::Release) return std::nullopt;
+  if (const std::optional<BarCell> cell = barCellAt(layout_, pointer.row, pointer.column))
+    return BarClick{cell->bar, cell->value};
+  return std::nullopt;
+}
+
+bool PickerSession::carryOut(const Request& request) {
+  if (request.bell) display_.bell();
+  if (request.write && !write()) return true;  // the failure is on the notice row; stay
+  if (!request.leave) return true;
+  switch (*request.leave) {
+    case Leaving::Quit:
+      return false;
+    case Leaving::NextCreature:
+      goTo(static_cast<std::int16_t>(state_.creature + 1));
+      break;
+    case Leaving::PreviousCreature:
+      if (state_.creature <= 1)
+        state_.notice = firstCreature;
+      else
+        goTo(static_cast<std::int16_t>(state_.creature - 1));
+      break;
+  }
+  return true;
+}
+
+bool PickerSession::write() {
+  if (const std::optional<std::string> failure = store_.write(state_.creature, state_.edited)) {
+    state_.notice = "not written: " + *failure;
+    display_.bell();
+    return false;
+  }
+  state_ = written(std::move(state_));
+  state_.notice = "written: creature " + std::to_string(state_.creature);
+  return true;
+}
+
+void PickerSession::goTo(std::int16_t creature) {
+  if (creature < 1) {
+    state_.notice = "no creature after 32767";
+    return;
+  }
+  auto record = store_.read(creature);
+  if (auto* refusal = std::get_if<std::string>(&record)) {
+    state_.notice = std::move(*refusal);
+    return;
+  }
+  state_ = stateForCreature(state_, creature, std::get<RecordBytes>(record));
+  context_.recordOffset = store_.offsetOf(creature);
+}
+
+void PickerSession::draw() {
+  PickerPicture picture = drawPicker(state_, layout_, context_);
+  for (int row = 1; row <= picture.rows(); ++row) {
+    for (int column = 1; column <= picture.columns(); ++column) {
+      const PickerCell& cell = picture.at(row, column);
+      if (shown_ && shown_->at(row, column) == cell) continue;
+      display_.drawCell(row, column, cell.code, cell.foreground, cell.background);
+    }
+  }
+  shown_ = std::move(picture);
+  display_.flush();
+}
+
+}  // namespace tindre::picker

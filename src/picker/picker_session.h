@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "picker/picker_keys.h"
+#include "picker/picker_layout.h"
+#include "picker/picker_state.h"
+#include "picker/picker_view.h"
+#include "platform/cell_display.h"
+#include "platform/key_source.h"
+
+namespace tindre::picker {
+
+// Where the picker's records come from and go to: the image, through the palette table.
+class RecordStore {
+ public:
+  virtual ~RecordStore() = default;
+  // The creature's record, or why it cannot be edited (the text shown on the notice row).
+  virtual std::variant<RecordBytes, std::string> read(std::int16_t creature) = 0;
+  // Writes all eight bytes; why not, when it failed.
+  virtual std::optional<std::string> write(std::int16_t creature, const RecordBytes& bytes) = 0;
+  // The record's offset from the start of the file.
+  virtual std::uint32_t offsetOf(std::int16_t creature) const = 0;
+};
+
+// The picker's loop: a picture, a key, a step, what the step asks, a picture. It blocks in the
+// key source between keys (a deadline only while typed digits wait for their pause).
+class PickerSession {
+ public:
+  PickerSession(platform::CellDisplay& display, platform::KeySource& keys, RecordStore& store,
+                ViewContext context);
+
+  // From the first picture to the way out (q, Esc, or the answer to the question).
+  void run(PickerState start);
+  // The terminal's size changed: laid out again and drawn.
+  void redraw();
+
+  const PickerState& state() const { return state_; }
+
+ private:
+  std::optional<PickerInput> inputOf(const platform::KeyInput& input) const;
+  // Acts on what the step asked; false once the picker is to end.
+  bool carryOut(const Request& request);
+  bool write();
+  void goTo(std::int16_t creature);
+  void draw();
+  void waitForInput();
+
+  platform::CellDisplay& display_;
+  platform::KeySource& keys_;
+  RecordStore& store_;
+  ViewContext context_;
+  PickerState state_;
+  PickerLayout layout_;
+  std::optional<PickerPicture> shown_;  // what was last drawn, for the cells that changed
+};
+
+}  // namespace tindre::picker

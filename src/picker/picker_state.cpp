@@ -1,0 +1,54 @@
+// The picker's record arithmetic: colours and bars over the eight bytes.
+#include "picker/picker_state.h"
+
+#include <algorithm>
+
+namespace tindre::picker {
+namespace {
+
+constexpr int channelShift(int channel) {
+  return 5 * channel;
+}
+constexpr std::uint16_t channelMask = 0x1F;
+
+}  // namespace
+
+std::uint16_t colourValue(const RecordBytes& bytes, int colour) {
+  return ColourFormat::valueOf(bytes[2 * colour], bytes[2 * colour + 1]);
+}
+
+RecordBytes withColourValue(RecordBytes bytes, int colour, std::uint16_t value) {
+  bytes[2 * colour] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[2 * colour + 1] = static_cast<std::uint8_t>(value >> 8);
+  return bytes;
+}
+
+int barValue(const RecordBytes& bytes, int bar) {
+  return (colourValue(bytes, colourOfBar(bar)) >> channelShift(channelOfBar(bar))) & channelMask;
+}
+
+RecordBytes withBarValue(const RecordBytes& bytes, int bar, int value) {
+  const int shift = channelShift(channelOfBar(bar));
+  const auto channel = static_cast<std::uint16_t>(std::clamp(value, 0, channelMaximum));
+  const std::uint16_t old = colourValue(bytes, colourOfBar(bar));
+  const auto changed =
+      static_cast<std::uint16_t>((old & ~(channelMask << shift)) | (channel << shift));
+  return withColourValue(bytes, colourOfBar(bar), changed);
+}
+
+PickerState freshState(std::int16_t creature, const RecordBytes& bytes) {
+  PickerState state;
+  state.creature = creature;
+  state.file = state.edited = bytes;
+  return state;
+}
+
+PickerState stateForCreature(const PickerState& from, std::int16_t creature,
+                             const RecordBytes& bytes) {
+  PickerState state = freshState(creature, bytes);
+  state.focus = from.focus;
+  state.copied = from.copied;
+  return state;
+}
+
+}  // namespace tindre::picker
