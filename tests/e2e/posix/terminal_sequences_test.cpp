@@ -215,9 +215,10 @@ class TerminalSequencesTest : public ToolRunTest {
   // A whole session: the name, the creature, seven values, up to the eighth prompt. Each step
   // waits for its text in what the tool sent since the step began (a blank between words is
   // skipped over, not sent). None (a failure noted) when a step is missed.
-  std::unique_ptr<PtyProcess> runToEighthPrompt(const Variables& environment) {
+  std::unique_ptr<PtyProcess> runToEighthPrompt(const Variables& environment, int columns = 80) {
     writeImage(sampleImage());
     PtyOptions options;
+    options.columns = columns;
     options.workingDirectory = work;
     options.environment = environment;
     auto tool =
@@ -296,6 +297,29 @@ TEST_F(TerminalSequencesTest, EachTerminalGetsOnlyTheSequencesItHasAndShowsTheSa
     for (const Unit& unit : unitsOf(tool->transcript()))
       EXPECT_TRUE(known(unit, t.list)) << ::testing::PrintToString(unit.bytes);
   }
+}
+
+// A real xterm keeps the band's scroll within left and right margins, so the panel beside the
+// grid stays where it is: the screen at the eighth prompt, panel included, is the one a terminal
+// without margins shows.
+TEST_F(TerminalSequencesTest, WithinMarginsTheScreenIsTheSameAsWithout) {
+  std::vector<std::string> rows;
+  {
+    auto reference = runToEighthPrompt({}, 110);
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->transcript().find("\x1b[?69h"), std::string::npos);
+    for (int row = 1; row <= 30; ++row) rows.push_back(reference->screen().rowText(row));
+    finish(*reference);
+  }
+  auto tool = runToEighthPrompt(
+      {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}, {"COLORTERM", ""}}, 110);
+  ASSERT_TRUE(tool);
+  EXPECT_NE(tool->transcript().find("\x1b[?69h\x1b[1;80s"), std::string::npos);
+  ASSERT_EQ(tool->screen().rowText(28).substr(0, valuePrompts[7].size()), valuePrompts[7]);
+  for (int row = 1; row <= 30; ++row) EXPECT_EQ(tool->screen().rowText(row), rows[row - 1]) << row;
+  finish(*tool);
+  EXPECT_FALSE(tool->screen().altScreen());
+  EXPECT_NE(tool->transcript().find("\x1b[?69l"), std::string::npos) << "the margins cleared";
 }
 
 }  // namespace
