@@ -92,6 +92,7 @@ struct Host::Parts {
 
   std::unique_ptr<PosixConsoleServices> console;
   std::unique_ptr<LineModeConsole> lineConsole;  // over console, in line mode on standard output
+  int lineRetakesSeen = 0;  // the terminal's retakes after stops that line mode has answered
   std::unique_ptr<PosixFileSystem> files;
   std::unique_ptr<Display> display;
   TerminalDisplay* terminal = nullptr;  // the display when it is a terminal
@@ -134,7 +135,8 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
     display = std::make_unique<NullDisplay>();
   }
   if (console->standardInputIsConsole()) {
-    const int wakeFd = terminal ? resizeWatchFd() : -1;
+    // Line mode on standard output is woken too: a continue after a stop shows its line again.
+    const int wakeFd = terminal || lineConsole ? resizeWatchFd() : -1;
     // Over a slow link the bytes of one key may come further apart than the default Esc time.
     const std::optional<std::string> escapeTime = environment("TINDRE_ESC_MS");
     keys = std::make_unique<TerminalKeySource>(
@@ -180,7 +182,13 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
 
 void Host::Parts::redrawAfterResize() {
   drainResizeWatch();
-  if (!terminal) return;
+  if (!terminal) {
+    // Line mode has no screen to draw again; after a stop and continue its line is shown again.
+    if (lineConsole && std::exchange(lineRetakesSeen, terminalRetakes()) != terminalRetakes()) {
+      lineConsole->showLineAgain();
+    }
+    return;
+  }
   terminal->handleResize();
   if (afterResize) afterResize();
   terminal->flush();

@@ -13,8 +13,24 @@ std::optional<std::uint8_t> LineModeConsole::readStandardInput() {
 }
 
 void LineModeConsole::flushStandardOutput() {
-  if (!pending_.empty()) inner_.writeStandardOutput(pending_);
+  if (!pending_.empty()) {
+    const std::size_t lineFeed = pending_.rfind('\n');
+    if (lineFeed == std::string::npos) {
+      lineSoFar_ += pending_;
+    } else {
+      lineSoFar_ = pending_.substr(lineFeed + 1);
+    }
+    inner_.writeStandardOutput(pending_);
+  }
   pending_.clear();
+  inner_.flushStandardOutput();
+}
+
+void LineModeConsole::showLineAgain() {
+  flushStandardOutput();
+  if (lineSoFar_.empty()) return;
+  // Its backspaces and rewrites leave the line as it stood, the cursor where it stood.
+  inner_.writeStandardOutput("\r" + lineSoFar_);
   inner_.flushStandardOutput();
 }
 

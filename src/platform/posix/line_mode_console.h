@@ -30,9 +30,14 @@ class LineModeConsole : public ConsoleServices {
   }
   void pause(std::chrono::milliseconds duration) override;
 
+  // Writes the terminal's current line again (the prompt and the line as typed, echo and all),
+  // from its start: after a job-control stop and continue the shell's lines stand below it.
+  void showLineAgain();
+
  private:
   ConsoleServices& inner_;
   std::string pending_;
+  std::string lineSoFar_;  // what was sent since the last line feed
 };
 
 }  // namespace tindre::platform::posix

@@ -19,7 +19,15 @@
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
 //   ESC [ 1;B r, ESC [ r   scroll region rows 1..B (the band) / the whole screen (both home the
 //                          cursor)
-//   ESC [ S                scroll the region up one row
+//   ESC [ S                scroll the region up one row, where the terminal has it (indn); else
+//   ESC D                  IND at the region's bottom margin, or without a region
+//   ESC [ M, ESC [ L       delete line at the top, insert line at the band's bottom
+//   ESC [ ? 69 h, ESC [ 1;80 s, ESC [ ? 69 l   left and right margins on, set to the grid's
+//                          columns, off (only where the terminal is known to keep them)
+//   ESC 7, ESC 8           save and restore the cursor with its colours (DECSC, DECRC)
+//   ESC [ > 1 u, ESC [ < u the kitty keyboard protocol's "disambiguate" flag pushed, popped
+// Each mode only where the terminal has it (see TerminalTraits): without an alternate screen the
+// way back clears the screen instead.
 //   ESC [ 2 J, ESC [ K     erase the screen / the rest of the row, in the current background
 //   CAN (0x18)             cancels a sequence cut short, so the reset after it is read whole
 //   BEL (0x07)             the bell
@@ -32,6 +40,7 @@
 #include "platform/vt/screen_encoder.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/vt/code_page_437.h"
@@ -61,6 +70,12 @@ constexpr std::string_view lineFeedAtMargin =
     "\x1b"
     "D";  // IND: scrolls the region at its bottom
 constexpr std::string_view deleteLine = "\x1b[M";
+constexpr std::string_view saveCursor =
+    "\x1b"
+    "7";  // DECSC: the position and the colours
+constexpr std::string_view restoreCursor =
+    "\x1b"
+    "8";
 constexpr std::string_view insertLine = "\x1b[L";
 
 constexpr std::string_view pointerOnSequence = "\x1b[?1000h\x1b[?1006h";
@@ -487,25 +502,48 @@ void ScreenEncoder::sendGlyph(int row, int column, const Cell& cell) {
 }
 
 void ScreenEncoder::sendPanel() {
-  const std::optional<Rgb> gridForeground = terminal_.foreground;
-  bool sent = false;
-  for (int row = 1; row <= panelRows(); ++row) {
-    for (int column = 1; column <= panelColumns; ++column) {
-      const PanelCell& cell = panelBack_[row - 1][column - 1];
-      if (cell == panelFront_[row - 1][column - 1]) continue;
-      sendPanelCell(row, column, cell);
-      sent = true;
-    }
+  struct Change {
+    int row;
+    int column;
+    PanelCell cell;
+  };
+  std::vector<Change> changes;
+  for (int row = 1; row <= panelRows(); ++row)
+    for (int column = 1; column <= panelColumns; ++column)
+      if (panelBack_[row - 1][column - 1] != panelFront_[row - 1][column - 1])
+        changes.push_back({row, column, panelBack_[row - 1][column - 1]});
+  if (changes.empty()) return;
+  // The cells over black first, in their order on the screen (the grid's own background, the
+  // text's), then those of each swatch colour together: each swatch colour is set once, the text
+  // before the swatch beside it.
+  const auto penOf = [this](const PanelCell& cell) {
+    const auto level = [](Rgb c) { return c.red << 16 | c.green << 8 | c.blue; };
+    return std::pair{cell.background != palette_[0], level(cell.background)};
+  };
+  std::stable_sort(changes.begin(), changes.end(), [&penOf](const Change& a, const Change& b) {
+    return penOf(a.cell) < penOf(b.cell);
+  });
+  // Where the terminal saves the cursor with its colours, putting both back costs two bytes.
+  const bool saves = traits_.saveRestoreCursor;
+  const TerminalState before = terminal_;
+  if (saves) out_ += saveCursor;
+  for (const Change& change : changes) sendPanelCell(change.row, change.column, change.cell);
+  if (saves) {
+    out_ += restoreCursor;
+    terminal_.row = before.row;
+    terminal_.column = before.column;
+    terminal_.foreground = before.foreground;
+    terminal_.background = before.background;
+    return;
   }
-  if (!sent) return;
   // The grid's pen back: the cells the terminal erases next take its colours, exactly as they
   // would without the panel. No known foreground is the terminal's default, set by the attribute
   // reset that starts the grid and the notice.
-  if (!gridForeground) {
+  if (!before.foreground) {
     out_ += defaultForeground;
     terminal_.foreground.reset();
   }
-  usePen(gridForeground, palette_[0]);
+  usePen(before.foreground, palette_[0]);
 }
 
 void ScreenEncoder::sendPanelCell(int row, int column, const PanelCell& cell) {

@@ -126,7 +126,9 @@ TEST_F(KeyboardProtocolTest, ThePushIsPoppedOnEveryWayOut) {
       });
     };
     for (int k = 0; k < 8; ++k) {
-      if (k > 0) ASSERT_TRUE(step(" ", valuePrompts[k].substr(valuePrompts[k].size() - 6)));
+      if (k > 0) {
+        ASSERT_TRUE(step(" ", valuePrompts[k].substr(valuePrompts[k].size() - 6)));
+      }
       ASSERT_TRUE(step(valueFor(k) + "\r", "done.")) << k;
     }
     const int status = pressKeyUntilExit(*tool);

@@ -1,5 +1,6 @@
 // The built tool on a pseudo-terminal that cannot address the cursor: a whole session in lines.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -170,6 +171,23 @@ TEST_F(LineModeTest, TheBreakAndAFatalErrorEndAtOnceWithTheTerminalGivenBack) {
     EXPECT_TRUE(sameTermios(tool->termiosNow(), tool->initialTermios()));
     EXPECT_EQ(image(), sampleImage());
   }
+}
+
+// A stop gives the terminal back and the shell writes its lines; once continued, the prompt and
+// the line as typed so far are written again, so that typing goes on where it can be seen.
+TEST_F(LineModeTest, AfterAStopAndContinueThePromptAndTheTypedLineAreShownAgain) {
+  writeImage(sampleImage());
+  auto tool = start("dumb");
+  ASSERT_NO_FATAL_FAILURE(typeUntil(*tool, "", "file name?:"));
+  ASSERT_NO_FATAL_FAILURE(typeUntil(*tool, "ima", "file name?:ima"));
+  // The tool's own session has no shell to stop it for: the stop is dropped at once, as from an
+  // orphaned group, and the terminal taken again.
+  ASSERT_EQ(::kill(tool->pid(), SIGTSTP), 0);
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen&) {
+    return tool->transcript().ends_with("\rfile name?:ima");
+  })) << ::testing::PrintToString(tool->transcript());
+  ASSERT_NO_FATAL_FAILURE(typeUntil(*tool, "ge.rom\r", "tind:"));
+  EXPECT_FALSE(hasEscape(tool->transcript()));
 }
 
 // A terminal that can address the cursor keeps the grid: line mode is only for those that cannot.

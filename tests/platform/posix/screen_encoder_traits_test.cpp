@@ -143,3 +143,54 @@ TEST(ScreenEncoderTraits, WithinMarginsTheBandScrollsWithoutThePanel) {
 
 }  // namespace
 }  // namespace tindre::platform::vt
+
+namespace tindre::platform::vt {
+namespace {
+
+// The panel's cells go out grouped by colour, and the grid's cursor and colours come back after
+// them by DECRC where the terminal has it, or by a move and the pen where it has not: either way
+// the grid's next cells and erases are drawn as without the panel.
+TEST(ScreenEncoderTraits, AfterThePanelTheGridsCursorAndColoursAreBack) {
+  for (const bool saves : {true, false}) {
+    SCOPED_TRACE(saves ? "save and restore" : "no save and restore");
+    TerminalTraits traits;
+    traits.saveRestoreCursor = saves;
+    ScreenEncoder encoder({}, {}, traits);
+    encoder.enterGrid({30, 110});
+    encoder.setPalette(gridPalette);
+    VtermScreen screen{30, 110};
+    print(encoder, 8, 1, "12");
+    encoder.showCursor(8, 3, CursorShape::Block);
+    screen.feed(frame(encoder));
+    PanelPicture picture{};
+    for (int column = 1; column <= 4; ++column)
+      picture[2][column] = picture[3][column] = {' ', {}, {0xBD, 0x18, 0x21}};
+    for (std::size_t i = 0; i < 7; ++i) picture[3][6 + i] = {"#BD1821" [i], { 170, 170, 170 }, {}};
+    encoder.setPanel(picture);
+    encoder.drawGlyph(8, 3, '3', 15);
+    encoder.showCursor(8, 4, CursorShape::Block);
+    const std::string bytes = frame(encoder);
+    EXPECT_EQ(bytes.find("\x1b"
+                         "7") != std::string::npos,
+              saves);
+    screen.feed(bytes);
+    EXPECT_EQ(screen.rowText(8), "123");
+    EXPECT_EQ(screen.cursorRow(), 8);
+    EXPECT_EQ(screen.cursorColumn(), 4);
+    EXPECT_EQ(screen.backgroundAt(3, 82), (Rgb{0xBD, 0x18, 0x21}));
+    EXPECT_EQ(screen.backgroundAt(4, 85), (Rgb{0xBD, 0x18, 0x21}));
+    EXPECT_EQ(screen.rowText(4).substr(80), "      #BD1821");
+    EXPECT_EQ(screen.foregroundAt(4, 87), (Rgb{170, 170, 170}));
+    // The grid's next erase takes the grid's black, not a swatch's colour.
+    encoder.blankRows(8, 8);
+    screen.feed(frame(encoder));
+    EXPECT_EQ(screen.backgroundAt(8, 1), gridPalette[0]);
+    EXPECT_EQ(screen.backgroundAt(8, 70), gridPalette[0]);
+    print(encoder, 8, 1, "x");
+    screen.feed(frame(encoder));
+    EXPECT_EQ(screen.foregroundAt(8, 1), gridPalette[15]);
+  }
+}
+
+}  // namespace
+}  // namespace tindre::platform::vt
