@@ -1,13 +1,18 @@
 # examples/sample.rom: a generated image for `make run` and the README's first session.
 add_executable(make_sample_rom tools/make_sample_rom.cpp)
-# Made in the build folder and copied only when it differs, so that another build of the same
-# source (a test's plain build, say) never rewrites the file while something reads it.
+# The build's own copy, which nothing edits: the tests read it.
 set(TINDRE_SAMPLE_ROM ${CMAKE_SOURCE_DIR}/examples/sample.rom)
 set(TINDRE_BUILT_SAMPLE_ROM ${CMAKE_BINARY_DIR}/sample.rom)
 add_custom_command(
-  OUTPUT ${TINDRE_SAMPLE_ROM}
+  OUTPUT ${TINDRE_BUILT_SAMPLE_ROM}
   COMMAND make_sample_rom ${TINDRE_BUILT_SAMPLE_ROM}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TINDRE_BUILT_SAMPLE_ROM} ${TINDRE_SAMPLE_ROM}
   DEPENDS make_sample_rom
-  COMMENT "Generating examples/sample.rom")
-add_custom_target(sample_rom ALL DEPENDS ${TINDRE_SAMPLE_ROM})
+  COMMENT "Generating sample.rom")
+# examples/sample.rom is the user's to edit (the README's first session does): it is made from the
+# build's copy where it is missing and never written over, so that no build of this source (a
+# test's plain build included) undoes an edit. Deleting it has the next build make it anew.
+add_custom_target(sample_rom ALL
+  COMMAND ${CMAKE_COMMAND} -DFROM=${TINDRE_BUILT_SAMPLE_ROM} -DTO=${TINDRE_SAMPLE_ROM}
+          -P ${CMAKE_SOURCE_DIR}/cmake/copy_if_missing.cmake
+  DEPENDS ${TINDRE_BUILT_SAMPLE_ROM}
+  VERBATIM)

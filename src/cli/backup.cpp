@@ -79,8 +79,8 @@ BackupOutcome tooLarge(std::string name) {
   return {std::move(name), "the image is too large to copy", FileFailure::Other};
 }
 
-// Copies every byte of the image, of the size it had when the copy began; a problem, or nothing
-// when all of it went.
+// Copies every byte of the image, of the size it had when the copy began, holes kept; a problem,
+// or nothing when all of it went.
 std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::FileHandle image,
                                      std::uint64_t size, platform::FileHandle copy,
                                      const std::string& name) {
@@ -92,6 +92,16 @@ std::optional<BackupOutcome> copyAll(platform::FileSystem& files, platform::File
     const platform::Transfer got = files.readAt(image, at, std::span<char>(buffer.data(), wanted));
     if (got.failure) return refused(name, *got.failure);
     if (got.value == 0) return std::nullopt;  // the image is shorter now: all of it is copied
+    // A run of zeros is left unwritten in the fresh copy, which reads as zeros there: a sparse
+    // image's holes stay holes where the host keeps them. The last run is written, so that the
+    // copy ends where the image ends.
+    const bool last = offset + got.value >= size;
+    if (!last &&
+        std::all_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.value),
+                    [](char byte) { return byte == 0; })) {
+      offset += got.value;
+      continue;
+    }
     const platform::Transfer put =
         files.writeAt(copy, at, std::span<const char>(buffer.data(), got.value));
     if (put.failure) return refused(name, *put.failure);

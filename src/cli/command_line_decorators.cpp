@@ -46,12 +46,7 @@ void CommandLineDecorators::onFarewellChange(
 
 void CommandLineDecorators::writeSummary(std::uint16_t endCause, CommandShell shell) const {
   if (!accountant_) return;
-  const RecordAccount account = accountant_->account();
-  // A name typed at the prompt is shaped and matched on disk: only FILE is a host path as it
-  // stands, which --set takes back.
-  const bool fileGiven = file_ && account.fileName == *file_;
-  cli::writeSummary(account, quiet_, endCause,
-                    fileGiven ? std::optional<CommandShell>(shell) : std::nullopt);
+  cli::writeSummary(accountant_->account(), quiet_, endCause, shell);
 }
 
 }  // namespace tindre::cli

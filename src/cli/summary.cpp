@@ -94,14 +94,22 @@ std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {
   return MessageCatalogue::messageOfError(code);
 }
 
+std::optional<std::string> Summary::undoFile(const RecordAccount& account) {
+  const FileFacts& file = account.file;
+  if (!file.told || file.onDevice) return std::nullopt;
+  if (!file.nameTyped) return account.fileName;
+  if (file.hostPath.empty()) return std::nullopt;
+  return file.hostPath;
+}
+
 void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause,
                   std::optional<CommandShell> undoShell) {
   if (quiet) return;
   if (const auto text = Summary::line(account, Summary::endMessage(endCause))) {
     writeStandardError(*text);
-    if (undoShell && account.bytesWritten > 0) {
-      const auto undo =
-          UndoLine::text(account.fileName, account.creature, account.before, *undoShell);
+    const auto file = Summary::undoFile(account);
+    if (undoShell && file && account.bytesWritten > 0) {
+      const auto undo = UndoLine::text(*file, account.creature, account.before, *undoShell);
       if (undo) writeStandardError(*undo);
     }
   }

@@ -23,12 +23,16 @@ class Summary {
   // The line as it would read if a signal ended the run now, the signal's name left for the
   // platform to put in; nothing when the record was never shown.
   static std::optional<platform::FarewellLine> signalLine(const RecordAccount& account);
+  // The host file that --set takes back to undo the run: FILE as given, or the file a name typed
+  // at the prompt reached (shaped and looked up, so not the typed text); nothing for a device,
+  // whose bytes are not put back by writing them again, or where the host does not tell.
+  static std::optional<std::string> undoFile(const RecordAccount& account);
 };
 
 // Writes the summary on standard error once the end sequence has given the terminal back;
 // standard output's transcript is left as it is. Nothing when quiet or the record was never shown.
-// With undoShell, once bytes were written, the undo line follows for the file the account names,
-// which must then be its host path.
+// With undoShell, once bytes were written, the undo line follows for the host file the account
+// reached (undoFile).
 void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause,
                   std::optional<CommandShell> undoShell = std::nullopt);
 

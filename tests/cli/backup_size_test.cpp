@@ -26,6 +26,8 @@ class EndlessImage final : public FileSystem, public tindre::platform::BackupFil
   std::uint64_t size = (std::uint64_t{1} << 32) + 1;              // what the image says it holds
   std::optional<FileFailure> probed = FileFailure::FileNotFound;  // what each free-name probe meets
   int probes = 0;
+  long writes = 0;
+  std::uint64_t lastWrite = 0;
   std::uint64_t lastOffset = 0;
   bool wentBack = false;  // a read at an offset below the one before: the copy went round
 
@@ -46,7 +48,9 @@ class EndlessImage final : public FileSystem, public tindre::platform::BackupFil
     lastOffset = offset;
     return {bytes.size(), {}};
   }
-  Transfer writeAt(FileHandle, std::uint32_t, std::span<const char> bytes) override {
+  Transfer writeAt(FileHandle, std::uint32_t offset, std::span<const char> bytes) override {
+    ++writes;
+    lastWrite = offset;
     return {bytes.size(), {}};
   }
   Transfer read(FileHandle, std::span<char>) override { return {0, FileFailure::Other}; }
@@ -89,6 +93,9 @@ TEST(BackupSizeTest, AnImageOfExactlyFourGibibytesIsCopiedWhole) {
   EXPECT_FALSE(files.wentBack) << "the offset wrapped round to the start";
   EXPECT_EQ(files.lastOffset, (std::uint64_t{1} << 32) - 64 * 1024);
   EXPECT_FALSE(files.removed);
+  // The image reads as zeros throughout: a hole but for its last run, which ends the copy.
+  EXPECT_EQ(files.writes, 1);
+  EXPECT_EQ(files.lastWrite, (std::uint64_t{1} << 32) - 64 * 1024);
 }
 
 TEST(BackupSizeTest, NoDescriptorLeftStopsTheSearchForAFreeNameAtOnce) {

@@ -145,8 +145,11 @@ void ConsoleKeySource::readWaitingEvents() {
       if (record.EventType != KEY_EVENT) continue;
       const auto key = keyOfEvent(record.Event.KeyEvent);
       if (!key) continue;
+      // Shift beside a cursor or editing key, which the PC pair alone does not tell.
+      const bool shift =
+          key->character == 0 && (record.Event.KeyEvent.dwControlKeyState & SHIFT_PRESSED);
       for (WORD n = std::max<WORD>(record.Event.KeyEvent.wRepeatCount, 1); n > 0; --n)
-        keys_.push_back(*key);
+        keys_.push_back(KeyStroke{*key, shift});
     }
     if (resized && onResize_) onResize_();
   }
@@ -154,12 +157,21 @@ void ConsoleKeySource::readWaitingEvents() {
 
 std::optional<Key> ConsoleKeySource::takeKey() {
   // The break comes after the keys taken before it, and before any still in the console.
-  if (const auto noted = takeControlKey()) keys_.push_back(*noted);
+  if (const auto noted = takeControlKey()) keys_.push_back(KeyStroke{*noted});
   if (keys_.empty()) readWaitingEvents();
   if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
+  const Key key = keys_.front().key;
   keys_.pop_front();
   return key;
+}
+
+std::optional<KeyInput> ConsoleKeySource::takeInput() {
+  if (const auto noted = takeControlKey()) keys_.push_back(KeyStroke{*noted});
+  if (keys_.empty()) readWaitingEvents();
+  if (keys_.empty()) return std::nullopt;
+  const KeyStroke stroke = keys_.front();
+  keys_.pop_front();
+  return stroke;
 }
 
 void ConsoleKeySource::waitForKey() {
@@ -170,7 +182,9 @@ void ConsoleKeySource::waitForKey() {
 
 void ConsoleKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {
   if (!keys_.empty()) return;
-  WaitForSingleObject(input_, static_cast<DWORD>(std::max<long long>(limit.count(), 0)));
+  const std::array<HANDLE, 2> ready = {input_, controlKeySignal()};
+  WaitForMultipleObjects(2, ready.data(), FALSE,
+                         static_cast<DWORD>(std::max<long long>(limit.count(), 0)));
 }
 
 void ConsoleKeySource::discardTypedAhead() {

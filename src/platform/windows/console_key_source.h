@@ -27,6 +27,8 @@ class ConsoleKeySource final : public KeySource {
   // Blocks until an input event of any kind is waiting, or Ctrl+Break's control event came.
   void waitForKey() override;
   void waitForKeyAtMost(std::chrono::milliseconds limit) override;
+  // The key with Shift where the console's event held it beside a cursor or editing key.
+  std::optional<KeyInput> takeInput() override;
   void discardTypedAhead() override;
 
  private:
@@ -34,7 +36,7 @@ class ConsoleKeySource final : public KeySource {
 
   HANDLE input_;
   std::function<void()> onResize_;
-  std::deque<Key> keys_;
+  std::deque<KeyStroke> keys_;
 };
 
 }  // namespace tindre::platform::windows

@@ -1,6 +1,7 @@
 // --backup: the whole image beside it, under the first free name, before the first write; when it
 // cannot be made, nothing is written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "e2e/posix/cli_run.h"
 
@@ -18,6 +19,26 @@ TEST_F(CliBackupTest, HoldsTheImageAsItWasBeforeTheFirstWrite) {
   EXPECT_EQ(image("image.rom.bak"), sampleImage());
   EXPECT_NE(outcome.err.find("(8 of 8 written; backup image.rom.bak)"), std::string::npos)
       << outcome.err;
+}
+
+// A sparse image (a record among 64 MiB of holes) gets a sparse copy where the file system keeps
+// holes, byte for byte the same.
+TEST_F(CliBackupTest, ASparseImageGetsASparseCopy) {
+  const std::uintmax_t size = 64 * 1024 * 1024;
+  writeImage(sampleImage());
+  fs::resize_file(work / "image.rom", size);
+  struct stat image {};
+  ASSERT_EQ(::stat((work / "image.rom").c_str(), &image), 0);
+  if (static_cast<std::uintmax_t>(image.st_blocks) * 512 >= size / 2) {
+    GTEST_SKIP() << "this file system keeps no holes";
+  }
+  const std::string before = this->image();
+  const CliOutcome outcome = run({"--backup", "image.rom", "2"}, valueKeys(1));
+  EXPECT_EQ(this->image("image.rom.bak"), before);
+  struct stat copy {};
+  ASSERT_EQ(::stat((work / "image.rom.bak").c_str(), &copy), 0);
+  EXPECT_LT(static_cast<std::uintmax_t>(copy.st_blocks) * 512, size / 2)
+      << "the copy's holes were written out";
 }
 
 TEST_F(CliBackupTest, TakesTheNextFreeNameAndLeavesOlderBackupsAlone) {

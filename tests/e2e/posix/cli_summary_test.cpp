@@ -14,8 +14,8 @@ using namespace tindre::testing::e2e;
 const std::string lead =
     "tindre: image.rom creature 2 at 0xAD4D: " + hexOf(originalRecord) + " -> ";
 
-// After bytes were written to FILE, the line that puts them back; a name typed at the prompt is
-// shaped and matched on disk, so it gets none.
+// After bytes were written, the line that puts them back, for the host file written: a name
+// typed at the prompt is shaped and looked up, so it names the file the lookup reached.
 const std::string undo = "undo: tindre --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10\n";
 
 class CliSummaryTest : public CliRunTest {};
@@ -35,7 +35,12 @@ TEST_F(CliSummaryTest, SaysWhatTheRunDid) {
       {"typed name",
        {},
        "image.rom\r2\r" + valueKeys(8),
-       lead + "14 15 16 17 18 19 1A 1B (8 of 8 written)\n"},
+       lead + "14 15 16 17 18 19 1A 1B (8 of 8 written)\n" + undo},
+      {"typed name that reached another spelling",
+       {},
+       "IMAGE.ROM\r2\r" + valueKeys(8),
+       "tindre: IMAGE.ROM -> image.rom creature 2 at 0xAD4D: " + hexOf(originalRecord) +
+           " -> 14 15 16 17 18 19 1A 1B (8 of 8 written)\n" + undo},
       // 300 is past a byte: the third value ends the run, its byte not written.
       {"error at the third value",
        {"image.rom", "2"},

@@ -214,7 +214,7 @@ class TerminalSequencesTest : public ToolRunTest {
  protected:
   // A whole session: the name, the creature, seven values, up to the eighth prompt. Each step
   // waits for its text in what the tool sent since the step began (a blank between words is
-  // skipped over, not sent).
+  // skipped over, not sent). None (a failure noted) when a step is missed.
   std::unique_ptr<PtyProcess> runToEighthPrompt(const Variables& environment, int columns = 80) {
     writeImage(sampleImage());
     PtyOptions options;
@@ -223,22 +223,25 @@ class TerminalSequencesTest : public ToolRunTest {
     options.environment = environment;
     auto tool =
         std::make_unique<PtyProcess>(std::vector<std::string>{toolPath().string()}, options);
-    const auto step = [&tool](std::string_view keys, std::string_view text) {
+    // A step missed fails the run there: every later one would only wait out its timeout too.
+    bool reached = true;
+    const auto step = [&tool, &reached](std::string_view keys, std::string_view text) {
+      if (!reached) return;
       const std::size_t before = tool->transcript().size();
       tool->send(keys);
-      return tool->waitFor([&](const VtermScreen&) {
+      reached = tool->waitFor([&](const VtermScreen&) {
         return tool->transcript().find(text, before) != std::string::npos;
       });
+      if (!reached) ADD_FAILURE() << "never showed '" << text << "'";
     };
-    EXPECT_TRUE(step("", "name?:"));
-    EXPECT_TRUE(step("image.rom\r", "tind:"));
-    EXPECT_TRUE(step(std::to_string(creature) + "\r", "shiny"));
+    step("", "name?:");
+    step("image.rom\r", "tind:");
+    step(std::to_string(creature) + "\r", "shiny");
     for (int k = 0; k < 8; ++k) {
-      EXPECT_TRUE(step(" ", valuePrompts[k].substr(valuePrompts[k].size() - 6))) << k;
-      if (k < 7) {
-        EXPECT_TRUE(step(valueFor(k) + "\r", "done.")) << k;
-      }
+      step(" ", valuePrompts[k].substr(valuePrompts[k].size() - 6));
+      if (k < 7) step(valueFor(k) + "\r", "done.");
     }
+    if (!reached) tool.reset();
     return tool;
   }
 
@@ -262,6 +265,7 @@ TEST_F(TerminalSequencesTest, EachTerminalGetsOnlyTheSequencesItHasAndShowsTheSa
   int cursorRow = 0, cursorColumn = 0;
   {
     auto reference = runToEighthPrompt({});
+    ASSERT_TRUE(reference);
     const VtermScreen& full = reference->screen();
     ASSERT_EQ(full.rowText(28), valuePrompts[7]) << "the band has scrolled";
     for (int row = 1; row <= 30; ++row) rows.push_back(full.rowText(row));
@@ -277,6 +281,7 @@ TEST_F(TerminalSequencesTest, EachTerminalGetsOnlyTheSequencesItHasAndShowsTheSa
   for (const auto& t : terminals) {
     SCOPED_TRACE(t.term);
     auto tool = runToEighthPrompt({{"TERM", t.term}, {"COLORTERM", ""}});
+    ASSERT_TRUE(tool);
     const std::string atEighth = tool->transcript();
     const std::string_view scroll = t.list.sequences.contains("\x1b[S") ? "\x1b[S"sv
                                                                         : "\x1b[29H\x1b"
@@ -301,12 +306,14 @@ TEST_F(TerminalSequencesTest, WithinMarginsTheScreenIsTheSameAsWithout) {
   std::vector<std::string> rows;
   {
     auto reference = runToEighthPrompt({}, 110);
+    ASSERT_TRUE(reference);
     EXPECT_EQ(reference->transcript().find("\x1b[?69h"), std::string::npos);
     for (int row = 1; row <= 30; ++row) rows.push_back(reference->screen().rowText(row));
     finish(*reference);
   }
   auto tool = runToEighthPrompt(
       {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}, {"COLORTERM", ""}}, 110);
+  ASSERT_TRUE(tool);
   EXPECT_NE(tool->transcript().find("\x1b[?69h\x1b[1;80s"), std::string::npos);
   ASSERT_EQ(tool->screen().rowText(28).substr(0, valuePrompts[7].size()), valuePrompts[7]);
   for (int row = 1; row <= 30; ++row) EXPECT_EQ(tool->screen().rowText(row), rows[row - 1]) << row;

@@ -115,6 +115,39 @@ TEST_F(WineTerminalTest, AWholeSessionDrawsTheGridWritesEachValueAndGivesTheCons
   EXPECT_NE(out.find("\x1b[?2004l", back), std::string::npos) << "bracketed paste off";
 }
 
+// The picker in wine's console: drawn through the same encoder, the cursor key a user types
+// reaches it as a key event, w writes the record, q leaves, and the console is given back.
+TEST_F(WineTerminalTest, ThePickerMovesABarWritesTheRecordAndGivesTheConsoleBack) {
+  PtyOptions options;
+  options.workingDirectory = dir_;
+  PtyProcess tool({wine_, exe_, "--pick", "image.rom", "1"}, options);
+  ASSERT_TRUE(tool.waitFor(
+      [&](const VtermScreen&) {
+        // Wine's console wraps the bytes at its own width, so only short words stand whole.
+        return tool.transcript().find("--pick") != std::string::npos;
+      },
+      firstStart));
+  const std::string& out = tool.transcript();
+  EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos) << "the alternate screen";
+  const auto lineMode = [&] { return (tool.termiosNow().c_lflag & ICANON) != 0; };
+  const auto deadline = std::chrono::steady_clock::now() + step;
+  while (lineMode() && std::chrono::steady_clock::now() < deadline)
+    tool.waitFor([&](const VtermScreen&) { return !lineMode(); }, std::chrono::milliseconds(100));
+  ASSERT_FALSE(lineMode()) << "wine's console never took the terminal";
+  EXPECT_NE(out.find("#000000"), std::string::npos) << "normal 1's colour";
+  // Normal 1's red from 0 to 1, then written: byte 0 of the record becomes 1.
+  tool.send("\x1b[Cw");
+  ASSERT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step));
+  tool.send("q");
+  const int status = tool.waitExit(step);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(record(), (std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0}));
+  const std::size_t back = out.rfind("\x1b[?1049l");
+  ASSERT_NE(back, std::string::npos) << "the main screen again";
+  EXPECT_GT(back, out.rfind("\x1b[?1049h"));
+}
+
 // A serial device that answers nothing (wine's AUX is COM1, the host's first serial port): the
 // record's read waits on it and on the console together, and Ctrl+C ends the wait as the break.
 TEST_F(WineTerminalTest, ADeviceThatAnswersNothingEndsWithCtrlCAsTheBreak) {
