@@ -226,9 +226,9 @@ TEST(ZshCompletionTest, TheScriptParsesAndNamesEveryOptionWithItsValues) {
                                   << list;
   for (const tindre::cli::OptionEntry& option : CommandLine::options()) {
     if (option.choices.empty()) continue;
-    const std::string spec = "--" + std::string(option.longName) + "=[";
-    const std::size_t at = script.find(spec);
-    ASSERT_NE(at, std::string::npos) << spec;
+    const std::string entry = "--" + std::string(option.longName) + "=[";
+    const std::size_t at = script.find(entry);
+    ASSERT_NE(at, std::string::npos) << entry;
     const std::string line = script.substr(at, script.find('\n', at) - at);
     EXPECT_NE(line.find(":(" + std::string(option.choices) + ")"), std::string::npos) << line;
   }

@@ -204,15 +204,6 @@ void runToFirstPrompt(PtyProcess& tool, VtermScreen* titleScreen = nullptr) {
   ASSERT_TRUE(waitForBytes(tool, "part1)"));
 }
 
-// Keys pressed during the pause before the key wait do not count: press until the tool ends.
-int pressKeyUntilExit(PtyProcess& tool) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    tool.send("x");
-    if (const int status = tool.waitExit(250ms); status != -1) return status;
-  }
-  return -1;
-}
-
 TEST_P(ColourDepthRun, TheRecordScreenIsDrawnAtTheDepthAndNothingElseChanges) {
   const DepthCase& c = GetParam();
   writeImage(sampleImage());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -207,6 +208,34 @@ inline int rowShowing(const VtermScreen& screen, std::string_view text) {
     if (screen.rowText(row) == text) return row;
   }
   return 0;
+}
+
+// Keys pressed during the pause before a key wait do not count: press until the tool ends. Its
+// wait status, or -1 when it never ended.
+inline int pressKeyUntilExit(PtyProcess& tool) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    tool.send("x");
+    if (const int status = tool.waitExit(std::chrono::milliseconds(250)); status != -1) {
+      return status;
+    }
+  }
+  return -1;
+}
+
+// Sends the bytes, then waits until the row shows the text.
+inline void sendAndWait(PtyProcess& tool, std::string_view bytes, int row, std::string_view text) {
+  tool.send(bytes);
+  ASSERT_TRUE(tool.waitFor([&](const VtermScreen& s) { return s.rowText(row) == text; }))
+      << "row " << row << " shows '" << tool.screen().rowText(row) << "', not '" << text << "'";
+}
+
+// From the start to the first value prompt of image.rom's creature, with the record's key wait
+// taken by a space.
+inline void toFirstValue(PtyProcess& tool) {
+  ASSERT_TRUE(tool.waitForText("file name?:"));
+  sendAndWait(tool, "image.rom\r", 4, "tind:");
+  sendAndWait(tool, std::to_string(creature) + "\r", 6, shinyRow);
+  sendAndWait(tool, " ", 7, valuePrompts[0]);
 }
 
 }  // namespace tindre::testing::e2e

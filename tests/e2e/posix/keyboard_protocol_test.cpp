@@ -38,15 +38,6 @@ void expectEachPushPopped(std::string_view sent) {
     EXPECT_EQ(sent.substr(at + pop.size()).find(mainScreen), 0u) << "the pop leaves the grid";
 }
 
-// Keys pressed during the pause before a key wait do not count: press until the tool ends.
-int pressKeyUntilExit(PtyProcess& tool) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    tool.send("x");
-    if (const int status = tool.waitExit(250ms); status != -1) return status;
-  }
-  return -1;
-}
-
 class KeyboardProtocolTest : public ToolRunTest {
  protected:
   // Each run starts on the image as it was.
@@ -56,20 +47,6 @@ class KeyboardProtocolTest : public ToolRunTest {
     options.workingDirectory = work;
     options.answersKeyboardProtocol = answers;
     return std::make_unique<PtyProcess>(std::vector<std::string>{toolPath().string()}, options);
-  }
-
-  static void sendAndWait(PtyProcess& tool, std::string_view bytes, int row,
-                          std::string_view text) {
-    tool.send(bytes);
-    ASSERT_TRUE(tool.waitFor([&](const VtermScreen& s) { return s.rowText(row) == text; }))
-        << "row " << row << " shows '" << tool.screen().rowText(row) << "', not '" << text << "'";
-  }
-
-  static void toFirstValue(PtyProcess& tool) {
-    ASSERT_TRUE(tool.waitForText("file name?:"));
-    sendAndWait(tool, "image.rom\r", 4, "tind:");
-    sendAndWait(tool, std::to_string(creature) + "\r", 6, shinyRow);
-    sendAndWait(tool, " ", 7, valuePrompts[0]);
   }
 };
 

@@ -22,22 +22,6 @@ class TerminalKeysTest : public ToolRunTest {
     writeImage(sampleImage());
   }
 
-  // Sends the bytes, then waits until the row shows the text.
-  static void sendAndWait(PtyProcess& tool, std::string_view bytes, int row,
-                          std::string_view text) {
-    tool.send(bytes);
-    ASSERT_TRUE(tool.waitFor([&](const VtermScreen& s) { return s.rowText(row) == text; }))
-        << "row " << row << " shows '" << tool.screen().rowText(row) << "', not '" << text << "'";
-  }
-
-  // From the start to the first value prompt, with the record's key wait taken by a space.
-  static void toFirstValue(PtyProcess& tool) {
-    ASSERT_TRUE(tool.waitForText("file name?:"));
-    sendAndWait(tool, "image.rom\r", 4, "tind:");
-    sendAndWait(tool, std::to_string(creature) + "\r", 6, shinyRow);
-    sendAndWait(tool, " ", 7, valuePrompts[0]);
-  }
-
   unsigned char recordByte(int k) const {
     return static_cast<unsigned char>(image()[recordOffset + k]);
   }

@@ -18,6 +18,7 @@ using tindre::platform::Rgb;
 using tindre::testing::PtyOptions;
 using tindre::testing::PtyProcess;
 using tindre::testing::VtermScreen;
+using tindre::testing::e2e::pressKeyUntilExit;
 
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb white{255, 255, 255};
@@ -56,15 +57,6 @@ class TerminalRunTest : public tindre::testing::e2e::ToolRunTest {
     tool.send(bytes);
     ASSERT_TRUE(tool.waitFor([&](const VtermScreen& s) { return rowIs(s, row, text); }))
         << "row " << row << " shows '" << tool.screen().rowText(row) << "', not '" << text << "'";
-  }
-  // Keys pressed during the pause before the key wait do not count: press until the tool ends.
-  static int pressKeyUntilExit(PtyProcess& tool) {
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      tool.send("x");
-      if (const int status = tool.waitExit(std::chrono::milliseconds(250)); status != -1)
-        return status;
-    }
-    return -1;
   }
   // The terminal is back as it was: main screen, cursor shown, the settings it had.
   static void expectTerminalGivenBack(PtyProcess& tool) {
