@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace tindre::platform {
+
+// A small picture in a few colours: each pixel an index into colours, or clearPixel where the
+// background shows. Indexed rather than true-colour so that a display may redraw a change of one
+// colour as just that (a palette register, a re-sent entry) instead of every pixel again.
+struct IndexedPicture {
+  static constexpr std::uint8_t clearPixel = 0xFF;
+  // At most this many colours: every way of drawing (cells, sixel, kitty) takes them.
+  static constexpr std::size_t maxColours = 16;
+
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // row-major, width * height
+  std::vector<Rgb> colours;
+  friend bool operator==(const IndexedPicture&, const IndexedPicture&) = default;
+};
+
+// Where on the screen a picture goes: a box of cells, 1-based, that it is fitted into (scaled by a
+// whole number, never smoothed, kept at the top left of the box).
+struct PictureBox {
+  int row = 1;
+  int column = 1;
+  int rows = 0;
+  int columns = 0;
+  friend bool operator==(const PictureBox&, const PictureBox&) = default;
+};
+
+// A display that can show a picture over its cells: as pixels where the terminal shows pixels,
+// as coloured half-block cells where it does not. The picture is sent with the display's next
+// flush; showing the same pixels with other colours costs only the change of colours where the
+// way of drawing allows it. Every way out of the program leaves no picture behind.
+class PictureDisplay {
+ public:
+  virtual ~PictureDisplay() = default;
+
+  // Whether any picture can be shown at all (none without colour, for instance).
+  virtual bool showsPictures() const = 0;
+  virtual void showPicture(const PictureBox& box, const IndexedPicture& picture) = 0;
+  // Takes the picture away again; the cells under it are the display's own once more.
+  virtual void hidePicture() = 0;
+};
+
+}  // namespace tindre::platform
