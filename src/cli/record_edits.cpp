@@ -5,29 +5,29 @@
 #include <utility>
 #include <vector>
 
-#include "cli/backup.h"
-#include "cli/message_text.h"
+#include "account/backup.h"
+#include "account/summary.h"
 #include "cli/patch_output.h"
 #include "cli/record_extent.h"
-#include "cli/standard_streams.h"
-#include "cli/summary.h"
 #include "files/file_channel.h"
 #include "palette/colour_format.h"
 #include "palette/palette_table.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
+#include "text/message_text.h"
+#include "text/standard_streams.h"
 
 namespace tindre::cli {
+
+using text::complain;
+using text::writeStandardError;
+
 namespace {
 
 constexpr std::size_t readChunk = 32 * 1024;
 
 using Bytes = std::array<std::uint8_t, 8>;
-
-void complain(const std::string& text) {
-  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
-}
 
 std::uint32_t offsetOf(std::int16_t creature) {
   return static_cast<std::uint32_t>(PaletteTable::positionOf(creature, 0) - 1);

@@ -1,10 +1,12 @@
 // Where a record lies against the end of its file, and the refusal of a write that would grow it.
 #include "cli/record_extent.h"
 
-#include "cli/hex_text.h"
 #include "palette/palette_table.h"
+#include "text/hex_text.h"
 
 namespace tindre::cli {
+
+using text::HexText;
 
 std::optional<RecordExtent> RecordExtent::of(FileChannel& channels, std::int16_t channel,
                                              std::int16_t creature) {
