@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "palette/record_extent.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 #include "text/code_page_437.h"
@@ -33,7 +34,7 @@ std::string nameText(const RecordAccount& account) {
 
 bool pastTheEnd(const RecordAccount& account) {
   return account.file.told && !account.file.onDevice &&
-         std::uint64_t{account.offset} + account.before.size() > account.file.sizeAtRead;
+         !RecordExtent{account.creature, account.offset, account.file.sizeAtRead}.whollyInside();
 }
 
 // What the file says at the end beside the count: how it grew, bytes that are not this run's, a
