@@ -8,12 +8,12 @@
 #include "cli/backup.h"
 #include "cli/message_text.h"
 #include "cli/patch_output.h"
-#include "cli/record_extent.h"
 #include "cli/standard_streams.h"
 #include "cli/summary.h"
 #include "files/file_channel.h"
 #include "palette/colour_format.h"
 #include "palette/palette_table.h"
+#include "palette/record_extent.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
@@ -27,10 +27,6 @@ using Bytes = std::array<std::uint8_t, 8>;
 
 void complain(const std::string& text) {
   writeStandardError("tindre: " + MessageText::printable(text) + "\n");
-}
-
-std::uint32_t offsetOf(std::int16_t creature) {
-  return static_cast<std::uint32_t>(PaletteTable::positionOf(creature, 0) - 1);
 }
 
 // A record as read before anything is written.
@@ -141,7 +137,7 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
   std::vector<std::uint8_t> target = source;  // empty for a dry run, which writes nothing
   Report report(settings, edits.size());
   for (std::size_t i = 0; i < edits.size(); ++i) {
-    const std::uint32_t offset = offsetOf(edits[i].creature);
+    const std::uint32_t offset = PaletteTable::offsetOf(edits[i].creature);
     const Bytes now = edited(records[i].before, edits[i]);
     // Only the bytes given are written, as in place: a kept byte past the end stays missing.
     for (std::size_t k = 0; k < now.size(); ++k) {
@@ -206,7 +202,7 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
   for (std::size_t i = 0; i < edits.size() && !failure; ++i) {
     const RecordEdit& edit = edits[i];
     RecordAccount account{"",
-                          offsetOf(edit.creature),
+                          PaletteTable::offsetOf(edit.creature),
                           edit.creature,
                           records[i].before,
                           records[i].before,
@@ -221,7 +217,7 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       for (int k = 0; k < 8; ++k) {
         if (!edit.bytes[k]) continue;
         // A byte past the end reads as 0 but is not there: it is written, lengthening the file.
-        const bool inside = extent && extent->offset + k < extent->fileSize;
+        const bool inside = extent && extent->holdsByte(k);
         if (settings.onlyChanges && inside && account.now[k] == *edit.bytes[k]) continue;
         table.writeByte(edit.creature, k, std::string(1, static_cast<char>(*edit.bytes[k])));
         account.now[k] = *edit.bytes[k];
