@@ -6,21 +6,20 @@
 #include <vector>
 
 #include "cli/batch_set.h"
-#include "cli/message_text.h"
 #include "cli/record_edits.h"
-#include "cli/standard_streams.h"
 #include "palette/colour_format.h"
 #include "palette/colour_forms.h"
 #include "palette/palette_file.h"
 #include "platform/whole_file.h"
 #include "runtime/exit_status.h"
+#include "text/message_text.h"
+#include "text/standard_streams.h"
 
 namespace tindre::cli {
-namespace {
 
-void complain(const std::string& text) {
-  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
-}
+using text::complain;
+
+namespace {
 
 // The colours' values into the record's byte pairs, low byte first; a kept colour keeps both.
 void setColour(RecordEdit& edit, std::size_t colour, std::optional<std::uint16_t> value) {
