@@ -23,7 +23,9 @@ platform::FileName hostName(const std::string& path) {
   return name;
 }
 
-std::string textOf(FileFailure failure) {
+}  // namespace
+
+std::string madeFileFailureText(FileFailure failure) {
   switch (failure) {
     case FileFailure::FileNotFound:
     case FileFailure::PathNotFound:
@@ -40,8 +42,10 @@ std::string textOf(FileFailure failure) {
   }
 }
 
+namespace {
+
 BackupOutcome refused(std::string name, FileFailure failure) {
-  return {std::move(name), textOf(failure), failure};
+  return {std::move(name), madeFileFailureText(failure), failure};
 }
 
 std::string nameInRow(std::string_view imageHostPath, int suffix) {

@@ -19,6 +19,9 @@ struct BackupOutcome {
   std::optional<platform::FileFailure> failure;
 };
 
+// The words for a host's failure on a file made beside the image (the backup, the patch).
+std::string madeFileFailureText(platform::FileFailure failure);
+
 // Copies an open image, whole, to the first free name of FILE.bak, FILE.bak.1, FILE.bak.2, ...
 // beside it. An existing file is never written over; a copy that cannot be finished is removed.
 class Backup {

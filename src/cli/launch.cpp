@@ -45,7 +45,9 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
       break;
   }
   if (invocation.patch && invocation.file) {
-    if (const auto problem = PatchOutput::problemWith(*invocation.patch, *invocation.file)) {
+    const platform::BatchFiles host = platform::makeBatchFiles();
+    if (const auto problem =
+            PatchOutput::problemWith(*invocation.patch, *invocation.file, host.backups)) {
       writeStandardError(CommandLine::usageLine({"option '--patch': " + *problem}));
       return exitStatus::usage;
     }

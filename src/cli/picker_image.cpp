@@ -3,17 +3,14 @@
 #include "cli/picker_image.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/summary.h"
+#include "palette/record_extent.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
 
 namespace tindre::cli {
 namespace {
-
-constexpr std::int16_t imageChannel = 1;
 
 std::string messageOf(const RunTimeError& failure) {
   return std::string(MessageCatalogue::messageOfError(failure.code()));
@@ -25,19 +22,20 @@ PickerImage::PickerImage(platform::FileSystem& files, platform::BackupFiles& mad
                          const Invocation& invocation)
     : file_(invocation.file.value_or("")), channels_(files) {
   channels_.setAlias(file_, file_);
-  if (invocation.backup) backup_.emplace(files, made, channels_, imageChannel, file_);
+  if (invocation.backup) backup_.emplace(files, made, channels_, PaletteTable::imageChannel, file_);
 }
 
 PickerImage::~PickerImage() = default;
 
 std::optional<std::string> PickerImage::open() {
   try {
-    channels_.open(file_, imageChannel, FileChannel::noRecordLength,
+    channels_.open(file_, PaletteTable::imageChannel, FileChannel::noRecordLength,
                    FileChannel::byteAddressedMode);
   } catch (const RunTimeError& failure) {
     return messageOf(failure);
   }
-  if (channels_.block(imageChannel)->isDevice) return "a device holds no records to pick";
+  if (channels_.block(PaletteTable::imageChannel)->isDevice)
+    return "a device holds no records to pick";
   return std::nullopt;
 }
 
@@ -45,21 +43,21 @@ PickerImage::Visit& PickerImage::visit(std::int16_t creature) {
   Visit& v = visits_[creature];
   if (!v.table) {
     v.accountant = std::make_unique<RecordAccountant>(backup_ ? &*backup_ : nullptr);
-    v.table = std::make_unique<PaletteTable>(channels_, imageChannel);
+    v.table = std::make_unique<PaletteTable>(channels_, PaletteTable::imageChannel);
     if (backup_) v.table->addObserver(*backup_);
     v.table->addObserver(*v.accountant);
   }
   return v;
 }
 
-std::optional<std::string> PickerImage::outsideTheFile(std::int16_t creature) const {
-  std::error_code failure;
-  const std::uintmax_t size = std::filesystem::file_size(file_, failure);
-  if (failure) return failure.message();
-  const std::uintmax_t end = offsetOf(creature) + PaletteTable::recordSize;
-  if (end <= size) return std::nullopt;
-  return "creature " + std::to_string(creature) + " lies past the end of the file (" +
-         std::to_string(size) + " bytes)";
+std::optional<std::string> PickerImage::outsideTheFile(std::int16_t creature) {
+  try {
+    const auto extent = RecordExtent::of(channels_, PaletteTable::imageChannel, creature);
+    if (!extent || extent->whollyInside()) return std::nullopt;
+    return extent->pickerRefusal();
+  } catch (const RunTimeError& failure) {
+    return messageOf(failure);
+  }
 }
 
 std::variant<RecordBytes, std::string> PickerImage::read(std::int16_t creature) {
@@ -98,7 +96,7 @@ std::optional<std::string> PickerImage::write(std::int16_t creature, const Recor
 }
 
 std::uint32_t PickerImage::offsetOf(std::int16_t creature) const {
-  return static_cast<std::uint32_t>(PaletteTable::positionOf(creature, 0) - 1);
+  return PaletteTable::offsetOf(creature);
 }
 
 std::vector<std::string> PickerImage::summaryLines(std::optional<std::string_view> endError,

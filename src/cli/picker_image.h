@@ -57,7 +57,7 @@ class PickerImage final : public picker::RecordStore {
   };
   Visit& visit(std::int16_t creature);
   // Why the record cannot be edited in the file as it is now, or nothing.
-  std::optional<std::string> outsideTheFile(std::int16_t creature) const;
+  std::optional<std::string> outsideTheFile(std::int16_t creature);
   void tellFarewell() const;
 
   std::string file_;

@@ -59,7 +59,7 @@ std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range)
     const auto creature = static_cast<std::int16_t>(range.first + static_cast<int>(i));
     ShownRecord shown;
     shown.creature = creature;
-    shown.offset = PaletteTable::positionOf(creature, 0) - 1;
+    shown.offset = static_cast<std::int32_t>(PaletteTable::offsetOf(creature));
     shown.bytes = run[i].bytes;
     shown.pastEnd = run[i].pastEnd;
     records.push_back(shown);

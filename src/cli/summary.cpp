@@ -6,6 +6,7 @@
 #include "cli/hex_text.h"
 #include "cli/message_text.h"
 #include "cli/standard_streams.h"
+#include "palette/record_extent.h"
 #include "platform/vt/code_page_437.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
@@ -36,7 +37,7 @@ std::string nameText(const RecordAccount& account) {
 
 bool pastTheEnd(const RecordAccount& account) {
   return account.file.told && !account.file.onDevice &&
-         std::uint64_t{account.offset} + account.before.size() > account.file.sizeAtRead;
+         !RecordExtent{account.creature, account.offset, account.file.sizeAtRead}.whollyInside();
 }
 
 // What the file says at the end beside the count: how it grew, bytes that are not this run's, a

@@ -70,6 +70,16 @@ class EndlessImage final : public FileSystem, public tindre::platform::BackupFil
     removed = true;
     return std::nullopt;
   }
+  // The patch's calls: no test here makes one.
+  FileResult<NameKind> kindOfName(const std::string&) override { return {NameKind::Missing, {}}; }
+  bool sameFile(const std::string&, const std::string&) override { return false; }
+  FileResult<std::optional<FileHandle>> createExclusive(const std::string&) override {
+    return {std::nullopt, FileFailure::Other};
+  }
+  std::optional<FileFailure> replace(const std::string&, const std::string&) override {
+    return FileFailure::Other;
+  }
+  std::optional<FileFailure> discard(const std::string&) override { return FileFailure::Other; }
 };
 
 TEST(BackupSizeTest, AnImageBeyondFourGibibytesIsRefusedBeforeAnythingIsCopiedOrMade) {
