@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "cli/picker_image.h"
 #include "palette/palette_table.h"
+#include "picker/picker_image.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/fake_cell_display.h"
 #include "support/fake_key_source.h"
@@ -44,12 +44,6 @@ std::string text(const RecordBytes& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-cli::Invocation pickInvocation() {
-  cli::Invocation invocation;
-  invocation.action = cli::Action::Pick;
-  invocation.file = "image.rom";
-  return invocation;
-}
 
 // Writes go through until `allowed` bytes are written, then the medium is full.
 class FillingDisk : public tindre::testing::ForwardingFileSystem {
@@ -96,7 +90,7 @@ class PickerSessionTest : public tindre::testing::ScratchDirectory {
 
   platform::posix::PosixFileSystem host;
   FillingDisk files{host};
-  cli::PickerImage image{files, host, pickInvocation()};
+  picker::PickerImage image{files, host, "image.rom", false};
   tindre::testing::FakeCellDisplay display;
   tindre::testing::FakeKeySource keys;
   PickerSession session{display, keys, image, {"image.rom", 0, picker::ColourShowing::Exact}};
@@ -212,7 +206,7 @@ TEST_F(PickerImageTest, ARecordEndingPastTheEndIsRefusedAndOneEndingAtItIsNot) {
   for (const auto& c : cases) {
     writeFile("image.rom", imageBytes(c.length));
     platform::posix::PosixFileSystem host;
-    cli::PickerImage image{host, host, pickInvocation()};
+    picker::PickerImage image{host, host, "image.rom", false};
     ASSERT_FALSE(image.open());
     const auto record = image.read(2);
     EXPECT_EQ(std::holds_alternative<std::string>(record), c.refused) << c.length;
@@ -226,17 +220,15 @@ TEST_F(PickerImageTest, ARecordEndingPastTheEndIsRefusedAndOneEndingAtItIsNot) {
 }
 
 TEST_F(PickerImageTest, ADeviceIsRefusedAtTheOpen) {
-  cli::Invocation invocation = pickInvocation();
-  invocation.file = "/dev/null";
   platform::posix::PosixFileSystem host;
-  cli::PickerImage image{host, host, invocation};
+  picker::PickerImage image{host, host, "/dev/null", false};
   EXPECT_EQ(image.open(), "a device holds no records to pick");
 }
 
 TEST_F(PickerImageTest, TheSummaryNamesEachCreatureWrittenInTheOrderFirstWritten) {
   writeFile("image.rom", imageBytes());
   platform::posix::PosixFileSystem host;
-  cli::PickerImage image{host, host, pickInvocation()};
+  picker::PickerImage image{host, host, "image.rom", false};
   ASSERT_FALSE(image.open());
   ASSERT_TRUE(std::holds_alternative<RecordBytes>(image.read(1)));
   // Nothing written: the first creature's line alone, no undo line.
