@@ -15,6 +15,10 @@ std::int32_t PaletteTable::positionOf(std::int16_t creature, int byteIndex) {
   return firstPosition + recordOffset + byteIndex;
 }
 
+std::uint32_t PaletteTable::offsetOf(std::int16_t creature) {
+  return static_cast<std::uint32_t>(positionOf(creature, 0) - 1);
+}
+
 PaletteTable::PaletteTable(FileChannel& channels, std::int16_t channel)
     : channels_(channels), channel_(channel) {
   channels_.setBeforeClose([this](std::int16_t closing) {
@@ -52,7 +56,7 @@ PaletteRecord PaletteTable::readRecord(std::int16_t creature) {
   RecordRead read;
   read.fileName = block->givenName;
   read.creature = creature;
-  read.offset = static_cast<std::uint32_t>(positionOf(creature, 0) - 1);
+  read.offset = offsetOf(creature);
   read.nameTyped = block->nameTyped;
   read.hostPath = block->hostPath;
   read.onDevice = block->isDevice;

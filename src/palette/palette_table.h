@@ -72,6 +72,8 @@ class PaletteTable {
 
   // The 1-based file position of byte byteIndex (0..7) of the creature's record.
   static std::int32_t positionOf(std::int16_t creature, int byteIndex);
+  // The 0-based offset of the record's byte 0 from the start of the file, as it is shown.
+  static std::uint32_t offsetOf(std::int16_t creature);
 
   PaletteTable(FileChannel& channels, std::int16_t channel);
   ~PaletteTable();

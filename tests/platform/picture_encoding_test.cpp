@@ -1,13 +1,16 @@
-// A picture in each form a terminal takes, read back: the PNG through zlib, the sixel image by a
-// small reader of its own, the kitty chunks joined and decoded.
+// A picture in each form a terminal takes, read back: the PNG by the program's own reader, the
+// sixel image by a small reader of its own, the kitty chunks joined and decoded.
 #include "platform/vt/picture_encoding.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <map>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "picture/png_codec.h"
 
 namespace tindre::platform::vt {
 namespace {
@@ -24,57 +27,22 @@ IndexedPicture sample() {
   return picture;
 }
 
-std::uint32_t bigEndian(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-  return value;
-}
-
-// The PNG's chunks by type (each type once here), their CRCs checked.
-std::map<std::string, std::string> chunksOf(const std::string& png) {
-  std::map<std::string, std::string> chunks;
-  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  for (std::size_t at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = bigEndian(png, at);
-    const std::string body = png.substr(at + 4, 4 + length);
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-    EXPECT_EQ(crc, bigEndian(png, at + 8 + length)) << body.substr(0, 4);
-    chunks[body.substr(0, 4)] = body.substr(4);
-    at += 12 + length;
-  }
-  return chunks;
-}
-
-// Each pixel's colour as the PNG gives it, and nothing where it is transparent.
+// Each pixel's colour as the program's own PNG reader gives it, and nothing where it is clear.
 std::vector<std::optional<Rgb>> pngPixels(const std::string& png, int& width, int& height) {
-  auto chunks = chunksOf(png);
-  width = static_cast<int>(bigEndian(chunks["IHDR"], 0));
-  height = static_cast<int>(bigEndian(chunks["IHDR"], 4));
-  EXPECT_EQ(chunks["IHDR"].substr(8, 2), std::string("\x08\x03", 2));  // 8-bit indexed
-  std::string raw(static_cast<std::size_t>(height * (width + 1)), '\0');
-  uLongf size = raw.size();
-  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
-                       reinterpret_cast<const Bytef*>(chunks["IDAT"].data()),
-                       static_cast<uLong>(chunks["IDAT"].size())),
-            Z_OK);
-  EXPECT_EQ(size, raw.size());
-  std::vector<std::optional<Rgb>> pixels;
-  for (int y = 0; y < height; ++y) {
-    EXPECT_EQ(raw[static_cast<std::size_t>(y * (width + 1))], '\0');
-    for (int x = 0; x < width; ++x) {
-      const auto entry = static_cast<std::uint8_t>(raw[static_cast<std::size_t>(y * (width + 1) + 1 + x)]);
-      const std::string& palette = chunks["PLTE"];
-      const std::string& alpha = chunks["tRNS"];
-      if (entry < alpha.size() && alpha[entry] == '\0') {
-        pixels.push_back(std::nullopt);
-        continue;
-      }
-      pixels.push_back(Rgb{static_cast<std::uint8_t>(palette[entry * 3u]),
-                           static_cast<std::uint8_t>(palette[entry * 3u + 1]),
-                           static_cast<std::uint8_t>(palette[entry * 3u + 2])});
-    }
+  const auto decoded = picture::PngCodec::decode(
+      std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+  const auto* read = std::get_if<picture::DecodedPng>(&decoded);
+  if (!read) {
+    ADD_FAILURE() << std::get<std::string>(decoded);
+    return {};
   }
+  EXPECT_TRUE(read->indexed);
+  width = read->width;
+  height = read->height;
+  std::vector<std::optional<Rgb>> pixels;
+  for (const picture::Rgba& pixel : read->pixels)
+    pixels.push_back(pixel.alpha == 0 ? std::nullopt
+                                      : std::optional<Rgb>(Rgb{pixel.red, pixel.green, pixel.blue}));
   return pixels;
 }
 

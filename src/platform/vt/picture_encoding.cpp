@@ -12,11 +12,19 @@
 //                          doNotMoveCursor=1 : base64 BEL   iTerm2: an inline PNG
 #include "platform/vt/picture_encoding.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
+
+#include "palette/crc32.h"
+
+// stb_image_write's deflate, kept to this file; the picture files are read and written with the
+// same library.
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 namespace tindre::platform::vt {
 namespace {
@@ -34,16 +42,18 @@ void appendChunk(std::string& png, std::string_view type, std::string_view data)
   std::string body(type);
   body += data;
   png += body;
-  const auto* bytes = reinterpret_cast<const Bytef*>(body.data());
-  appendBigEndian(png, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(body.size()))));
+  appendBigEndian(png, Crc32::of(std::span(reinterpret_cast<const std::uint8_t*>(body.data()),
+                                            body.size())));
 }
 
-std::string compressed(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
-  out.resize(size);
+// The zlib stream of the bytes, at the deflate's most thorough search.
+std::string compressed(std::string raw) {
+  constexpr int quality = 16;
+  int length = 0;
+  unsigned char* data = stbi_zlib_compress(reinterpret_cast<unsigned char*>(raw.data()),
+                                           static_cast<int>(raw.size()), &length, quality);
+  std::string out(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+  STBIW_FREE(data);
   return out;
 }
 

@@ -291,3 +291,18 @@ TEST_F(PickerRunTest, ARecordPastTheEndOfTheFileIsRefusedBeforeTheTerminalIsTake
 }
 
 }  // namespace
+
+// The file cut short under the picker: the length is the open file's own, so the write is refused
+// with the length the file has now, and nothing lengthens it.
+TEST_F(PickerRunTest, AFileCutShortAfterTheReadIsNotWrittenPastItsNewEnd) {
+  auto tool = startPicker({"image.rom", "2"});
+  ASSERT_TRUE(tool->waitForText(title));
+  const std::size_t cut = recordOffset + 4;
+  fs::resize_file(work / "image.rom", cut);
+  tool->send(std::string(right) + "w");
+  ASSERT_TRUE(tool->waitForText("creature 2 lies past the end of the file (" +
+                                std::to_string(cut) + " bytes)"));
+  tool->send("qd");
+  EXPECT_TRUE(WIFEXITED(tool->waitExit()));
+  EXPECT_EQ(fs::file_size(work / "image.rom"), cut);
+}
