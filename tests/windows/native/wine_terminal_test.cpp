@@ -162,8 +162,16 @@ TEST_F(WineTerminalTest, ThePickerGoingBackToACreatureWritesThatCreature) {
   while (lineMode() && std::chrono::steady_clock::now() < deadline)
     tool.waitFor([&](const VtermScreen&) { return !lineMode(); }, std::chrono::milliseconds(100));
   ASSERT_FALSE(lineMode()) << "wine's console never took the terminal";
-  ASSERT_TRUE(sendAndWaitFor(tool, "n", "0xAD4D")) << "creature 2";
-  ASSERT_TRUE(sendAndWaitFor(tool, "p", "0xAD45")) << "creature 1 again";
+  // Only the cells that change are sent (the offset's last digit, say), so each key is known to
+  // have been taken when more output follows it.
+  const auto drawnAfter = [&](const std::string& keys) {
+    const std::size_t before = tool.transcript().size();
+    tool.send(keys);
+    return tool.waitFor([&](const VtermScreen&) { return tool.transcript().size() > before; },
+                        step);
+  };
+  ASSERT_TRUE(drawnAfter("n")) << "creature 2";
+  ASSERT_TRUE(drawnAfter("p")) << "creature 1 again";
   tool.send("\x1b[Cw");
   ASSERT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step))
       << "creature 1 was not written";
