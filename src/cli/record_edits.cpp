@@ -5,11 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/backup.h"
-#include "cli/message_text.h"
+#include "account/backup.h"
+#include "account/summary.h"
 #include "cli/patch_output.h"
-#include "cli/standard_streams.h"
-#include "cli/summary.h"
 #include "files/file_channel.h"
 #include "palette/colour_format.h"
 #include "palette/palette_table.h"
@@ -17,17 +15,19 @@
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
+#include "text/message_text.h"
+#include "text/standard_streams.h"
 
 namespace tindre::cli {
+
+using text::complain;
+using text::writeStandardError;
+
 namespace {
 
 constexpr std::size_t readChunk = 32 * 1024;
 
 using Bytes = std::array<std::uint8_t, 8>;
-
-void complain(const std::string& text) {
-  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
-}
 
 // A record as read before anything is written.
 struct ReadRecord {
@@ -111,7 +111,7 @@ std::vector<std::uint8_t> wholeImage(FileChannel& channels) {
 
 // A dry run or a patch: FILE is only read; the change is made on a copy in memory.
 int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& settings,
-                      platform::FileSystem& files) {
+                      platform::FileSystem& files, platform::BackupFiles& made) {
   std::vector<std::uint8_t> source;
   std::vector<ReadRecord> records;
   try {
@@ -135,7 +135,8 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
     return exitStatus::failure;
   }
   std::vector<std::uint8_t> target = source;  // empty for a dry run, which writes nothing
-  Report report(settings, edits.size());
+  // Each record's line, told once the patch is in place: a patch that fails changes nothing.
+  std::vector<std::pair<RecordAccount, std::string>> lines;
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const std::uint32_t offset = PaletteTable::offsetOf(edits[i].creature);
     const Bytes now = edited(records[i].before, edits[i]);
@@ -149,22 +150,24 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
       target[offset + k] = now[k];
     }
     const int changes = changedCount(records[i].before, now);
-    const std::string tail =
+    lines.emplace_back(
+        RecordAccount{"", offset, edits[i].creature, records[i].before, now, true, 0, std::nullopt},
         settings.dryRun ? "dry run: " + std::to_string(changes) + " would change"
-                        : std::to_string(changes) + " changed in the patch " + *settings.patch;
-    report.record({"", offset, edits[i].creature, records[i].before, now, true, 0, std::nullopt},
-                  tail, false);
+                        : std::to_string(changes) + " changed in the patch " + *settings.patch);
   }
-  if (settings.dryRun) return 0;
-  auto patch = PatchOutput::make(*PatchOutput::kindOf(*settings.patch), source, target);
-  if (const auto* refusal = std::get_if<std::string>(&patch)) {
-    complain(*settings.patch + ": " + *refusal);
-    return exitStatus::failure;
+  if (settings.patch) {
+    auto patch = PatchOutput::make(*PatchOutput::kindOf(*settings.patch), source, target);
+    if (const auto* refusal = std::get_if<std::string>(&patch)) {
+      complain(*settings.patch + ": " + *refusal);
+      return exitStatus::failure;
+    }
+    if (const auto problem = PatchOutput::write(files, made, *settings.patch, std::get<0>(patch))) {
+      complain(*settings.patch + ": " + *problem);
+      return exitStatus::failure;
+    }
   }
-  if (const auto problem = PatchOutput::write(*settings.patch, std::get<0>(patch))) {
-    complain(*settings.patch + ": " + *problem);
-    return exitStatus::failure;
-  }
+  Report report(settings, edits.size());
+  for (const auto& [account, tail] : lines) report.record(account, tail, false);
   return 0;
 }
 
@@ -261,7 +264,7 @@ EditSettings RecordEdits::settingsOf(const Invocation& invocation, CommandShell 
 
 int RecordEdits::run(std::span<const RecordEdit> edits, const EditSettings& settings,
                      platform::FileSystem& files, platform::BackupFiles& made) {
-  if (settings.dryRun || settings.patch) return runWithoutWriting(edits, settings, files);
+  if (settings.dryRun || settings.patch) return runWithoutWriting(edits, settings, files, made);
   return runInPlace(edits, settings, files, made);
 }
 

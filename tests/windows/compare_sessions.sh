@@ -37,6 +37,8 @@ sessions=(
   'records shown as JSON||--show --json image.rom 512|'
   'a usage error||--show|'
   'a FILE outside the ANSI code page||--set ő.rom 6 1 2 3 4 5 6 7 8|'
+  'a patch named outside ASCII||--set --patch=blä.ips image.rom 6 1 2 3 4 5 6 7 8|'
+  'a patch in place of a file, a temporary beside it||--set --patch=old.ips image.rom 6 1 2 3 4 5 6 7 8|'
   'a FILE in no one code page||файл.rom 2|k1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
   'a FILE whose trailing dot Windows would drop||image.rom. 1|'
   'a long name typed at the prompt|||palettefile\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
@@ -58,6 +60,7 @@ image() {  # 64 KiB of 0xEE with a run of distinct bytes where the records are; 
   mkdir "$1/Downloads" && cp "$1/image.rom" "$1/Downloads/x.rom"
   printf '[{"creature":5,"bytes":[1,2,3,4,5,6,7,8]},{"creature":6,"bytes":[9,10,11,12,13,14,15,16]}]' \
     > "$1/two.json"
+  printf 'an old patch' > "$1/old.ips" && printf 'a temporary of another run' > "$1/old.ips.tmp"
 }
 
 failed=0

@@ -257,6 +257,49 @@ std::optional<FileFailure> PosixFileSystem::remove(const FileName& name) {
   return failureOfOpen(errno);
 }
 
+FileResult<NameKind> PosixFileSystem::kindOfName(const std::string& hostPath) {
+  struct stat status {};
+  if (::stat(hostPath.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {NameKind::Missing, {}};
+    return {NameKind::Missing, failureOfOpen(errno)};
+  }
+  if (S_ISREG(status.st_mode)) return {NameKind::File, {}};
+  if (S_ISDIR(status.st_mode)) return {NameKind::Folder, {}};
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return {NameKind::Device, {}};
+  return {NameKind::Other, {}};
+}
+
+bool PosixFileSystem::sameFile(const std::string& one, const std::string& other) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+FileResult<std::optional<FileHandle>> PosixFileSystem::createExclusive(
+    const std::string& hostPath) {
+  // O_EXCL with O_NOFOLLOW: a link standing there, even to nowhere, is a taken name. The umask
+  // takes its share of 0666, as for any file the user makes.
+  const int fd = retryInterrupted([&] {
+    return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags, 0666);
+  });
+  if (fd >= 0) return {remembered({fd, {}}, hostPath).value, {}};
+  if (errno == EEXIST) return {std::nullopt, {}};
+  if (errno == EROFS) return {std::nullopt, FileFailure::WriteProtected};
+  return {std::nullopt, failureOfOpen(errno)};
+}
+
+std::optional<FileFailure> PosixFileSystem::replace(const std::string& from,
+                                                    const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+  return errno == EXDEV ? FileFailure::Other : failureOfOpen(errno);
+}
+
+std::optional<FileFailure> PosixFileSystem::discard(const std::string& hostPath) {
+  if (::unlink(hostPath.c_str()) == 0) return std::nullopt;
+  return failureOfOpen(errno);
+}
+
 void PosixFileSystem::awaitReady(FileHandle handle, bool forWriting) {
   if (deviceWait_) {
     deviceWait_->awaitReady(handle, forWriting);

@@ -46,6 +46,13 @@ class PosixFileSystem final : public FileSystem, public BackupFiles {
   FileResult<FileHandle> createNew(const FileName& name) override;
   std::optional<FileFailure> remove(const FileName& name) override;
 
+  // The patch's own.
+  FileResult<NameKind> kindOfName(const std::string& hostPath) override;
+  bool sameFile(const std::string& one, const std::string& other) override;
+  FileResult<std::optional<FileHandle>> createExclusive(const std::string& hostPath) override;
+  std::optional<FileFailure> replace(const std::string& from, const std::string& to) override;
+  std::optional<FileFailure> discard(const std::string& hostPath) override;
+
  private:
   void awaitReady(FileHandle handle, bool forWriting);
   FileResult<FileHandle> remembered(FileResult<FileHandle> opened, const std::string& path);

@@ -53,10 +53,19 @@ std::optional<platform::KeyInput> TerminalKeySource::takeInput() {
 
 void TerminalKeySource::fillDecoder() {
   if (decoder_.hasKey()) return;
+  look();
+}
+
+void TerminalKeySource::look() {
   // Given back by a stop, the terminal's input is the shell's until the program is in the
-  // foreground again; a read would only stop it once more.
-  if (!terminalHandedBack()) readWaiting();
-  resolveQuiet();
+  // foreground again; a read would only stop it once more. Nothing waits for us there.
+  const short events = terminalHandedBack() ? 0 : readiness(inputFd_);
+  if (events & POLLIN)
+    readOnce();
+  else if (events & deadEvents)
+    hangUp();
+  else
+    noteQuietUntil(std::chrono::steady_clock::now());
 }
 
 void TerminalKeySource::waitForKey() {
@@ -69,7 +78,10 @@ void TerminalKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {
 
 void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_point> until) {
   for (;;) {
-    resolveQuiet();
+    if (decoder_.hasKey()) return;
+    // Bytes that came while the caller was busy (a slow redraw) were never quiet: read them
+    // before the clock may settle anything.
+    look();
     if (decoder_.hasKey()) return;
     // A partial sequence bounds the wait: when it runs out the partial is resolved.
     std::optional<std::chrono::milliseconds> deadline = decoder_.pendingDeadline();
@@ -87,6 +99,9 @@ void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_
       if (errno == EINTR) continue;
       hangUp();  // the terminal cannot be waited on at all
     }
+    // The input was seen empty just before the poll, and the poll ends as soon as bytes come:
+    // until now nothing was waiting.
+    noteQuietUntil(std::chrono::steady_clock::now());
     if (fds[1].revents & POLLIN)
       wake();
     else if (fds[1].revents & deadEvents)
@@ -110,6 +125,7 @@ bool TerminalKeySource::askKeyboardProtocol(int outputFd, std::chrono::milliseco
     const int ready = waitForDescriptors(&input, 1, static_cast<int>(left.count()) + 1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
+    noteQuietUntil(std::chrono::steady_clock::now());
     if (input.revents & POLLIN)
       readOnce();
     else if (input.revents & deadEvents)
@@ -136,23 +152,15 @@ void TerminalKeySource::discardTypedAhead() {
   }
 }
 
-void TerminalKeySource::readWaiting() {
-  const short events = readiness(inputFd_);
-  if (events & POLLIN)
-    readOnce();
-  else if (events & deadEvents)
-    hangUp();
-}
-
 void TerminalKeySource::readOnce() {
   std::array<std::uint8_t, readSize> buffer;
   // Typed while a stop had given the terminal back: the first bytes of the queue.
   if (const std::size_t typedAway = takeTypedWhileAway(); typedAway > 0) cookedBytes_ = typedAway;
   const ssize_t n = ::read(inputFd_, buffer.data(), buffer.size());
   if (n > 0) {
-    // The quiet before these bytes decides what they mean (Esc or Alt, a paste cut or going on).
-    decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - lastByte_));
+    // The quiet before these bytes decides what they mean (Esc or Alt, a paste cut or going on):
+    // only the time the input was seen empty counts, not the time they sat unread.
+    decoder_.timeout(quietSeen());
     for (const std::uint8_t byte : std::span(buffer).first(static_cast<std::size_t>(n))) {
       const bool cooked = cookedBytes_ > 0;
       if (cooked) --cookedBytes_;
@@ -177,10 +185,14 @@ void TerminalKeySource::wake() {
   if (::read(wakeFd_, sink.data(), sink.size()) == 0) wakeFd_ = -1;
 }
 
-void TerminalKeySource::resolveQuiet() {
-  if (!decoder_.pendingDeadline()) return;
-  decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - lastByte_));
+void TerminalKeySource::noteQuietUntil(std::chrono::steady_clock::time_point when) {
+  emptySeen_ = std::max(emptySeen_, when);
+  decoder_.timeout(quietSeen());
+}
+
+std::chrono::milliseconds TerminalKeySource::quietSeen() const {
+  if (emptySeen_ <= lastByte_) return std::chrono::milliseconds::zero();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(emptySeen_ - lastByte_);
 }
 
 }  // namespace tindre::platform::posix

@@ -47,17 +47,23 @@ class TerminalKeySource final : public platform::KeySource {
   void waitUntil(std::optional<std::chrono::steady_clock::time_point> deadline);
   // Reads what is waiting into the decoder when it holds nothing yet.
   void fillDecoder();
-  // Reads once if bytes are waiting; never blocks.
-  void readWaiting();
+  // Reads once if bytes are waiting, and otherwise notes that the input is quiet; never blocks.
+  void look();
   void readOnce();
   void wake();
-  void resolveQuiet();
+  // The input was seen with nothing waiting at `when`: the quiet since the last byte reaches it.
+  void noteQuietUntil(std::chrono::steady_clock::time_point when);
+  // How long the input has been seen quiet since the last byte read.
+  std::chrono::milliseconds quietSeen() const;
 
   int inputFd_;
   int wakeFd_;
   std::function<void()> onWake_;
   vt::KeyDecoder decoder_;
+  // The quiet is what passes while nothing is waiting: from the last byte read to the last
+  // time the input was seen empty. Bytes that sat unread while the caller drew were never quiet.
   std::chrono::steady_clock::time_point lastByte_{};
+  std::chrono::steady_clock::time_point emptySeen_{};
   std::size_t cookedBytes_ = 0;
 };
 

@@ -121,6 +121,20 @@ FileResult<std::wstring> win32PathOf(const FileName& name) {
   return {std::move(path), {}};
 }
 
+// The identity of the file a path leads to (its volume and file id), read with no access asked,
+// whoever holds it open.
+std::optional<BY_HANDLE_FILE_INFORMATION> identityOf(const std::wstring& path) {
+  HANDLE native =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (native == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION identity{};
+  const bool known = GetFileInformationByHandle(native, &identity) != 0;
+  CloseHandle(native);
+  if (!known) return std::nullopt;
+  return identity;
+}
+
 // A device reached as "\\.\NAME" (not the console's own, which takes no overlapped transfer):
 // its transfers are overlapped, so that the break key can end a wait that never ends.
 bool isWaitableDevice(std::wstring_view path) {
@@ -533,6 +547,66 @@ std::optional<FileFailure> WindowsFileSystem::lockForWriting(FileHandle handle,
   const DWORD error = GetLastError();
   if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return std::nullopt;
   return failureOfWin32Error(error);  // a lock another holds is a lock violation
+}
+
+FileResult<NameKind> WindowsFileSystem::kindOfName(const std::string& hostPath) {
+  const FileResult<std::wstring> path = win32HostPathOf(hostPath);
+  if (path.failure) return {NameKind::Missing, path.failure};
+  if (path.value.starts_with(L"\\\\.\\")) return {NameKind::Device, {}};
+  const DWORD attributes = GetFileAttributesW(path.value.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {NameKind::Missing, {}};
+    return {NameKind::Missing, failureOfWin32Error(error)};
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {NameKind::Folder, {}};
+  return {NameKind::File, {}};
+}
+
+bool WindowsFileSystem::sameFile(const std::string& one, const std::string& other) {
+  const FileResult<std::wstring> first = win32HostPathOf(one);
+  const FileResult<std::wstring> second = win32HostPathOf(other);
+  if (first.failure || second.failure) return false;
+  const auto a = identityOf(first.value);
+  const auto b = identityOf(second.value);
+  return a && b && a->dwVolumeSerialNumber == b->dwVolumeSerialNumber &&
+         a->nFileIndexHigh == b->nFileIndexHigh && a->nFileIndexLow == b->nFileIndexLow;
+}
+
+FileResult<std::optional<FileHandle>> WindowsFileSystem::createExclusive(
+    const std::string& hostPath) {
+  const FileResult<std::wstring> path = win32HostPathOf(hostPath);
+  if (path.failure) return {std::nullopt, path.failure};
+  // CREATE_NEW fails on any entry of that name, a link included.
+  HANDLE native = CreateFileW(path.value.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (native == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return {std::nullopt, {}};
+    return {std::nullopt, failureOfWin32Error(error)};
+  }
+  const FileResult<FileHandle> adopted = adopt(native, false, path.value);
+  return {adopted.value, adopted.failure};
+}
+
+std::optional<FileFailure> WindowsFileSystem::replace(const std::string& from,
+                                                      const std::string& to) {
+  const FileResult<std::wstring> source = win32HostPathOf(from);
+  const FileResult<std::wstring> target = win32HostPathOf(to);
+  if (source.failure) return source.failure;
+  if (target.failure) return target.failure;
+  if (MoveFileExW(source.value.c_str(), target.value.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return std::nullopt;
+  }
+  return failureOfWin32Error(GetLastError());
+}
+
+std::optional<FileFailure> WindowsFileSystem::discard(const std::string& hostPath) {
+  const FileResult<std::wstring> path = win32HostPathOf(hostPath);
+  if (path.failure) return path.failure;
+  if (DeleteFileW(path.value.c_str())) return std::nullopt;
+  return failureOfWin32Error(GetLastError());
 }
 
 std::optional<FileFailure> WindowsFileSystem::remove(const FileName& name) {

@@ -58,6 +58,13 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
   FileResult<FileHandle> createNew(const FileName& name) override;
   std::optional<FileFailure> remove(const FileName& name) override;
 
+  // The patch's own.
+  FileResult<NameKind> kindOfName(const std::string& hostPath) override;
+  bool sameFile(const std::string& one, const std::string& other) override;
+  FileResult<std::optional<FileHandle>> createExclusive(const std::string& hostPath) override;
+  std::optional<FileFailure> replace(const std::string& from, const std::string& to) override;
+  std::optional<FileFailure> discard(const std::string& hostPath) override;
+
   // A device transfer that has to wait also watches the console's input (null: none):
   // breakTyped takes the keys that came in and says whether the break was among them, onBreak
   // then ends the program.

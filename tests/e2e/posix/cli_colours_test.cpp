@@ -2,7 +2,12 @@
 // the built tool and real files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "e2e/posix/cli_run.h"
 #include "palette/patch_appliers.h"
@@ -183,18 +188,40 @@ TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) 
   }
 }
 
-// A folder once ended the run in an uncaught exception of the stream that read it.
+// A folder once ended the run in an uncaught exception of the stream that read it; /dev/zero was
+// read until memory ran out, and a FIFO without a writer kept the open waiting for ever.
 TEST_F(CliColoursTest, APaletteThatCannotBeReadIsNamedWithWhy) {
   writeImage(sampleImage());
   fs::create_directory(work / "folder");
+  ASSERT_EQ(::mkfifo((work / "fifo").c_str(), 0600), 0);
+  // One byte past the largest palette, without the disk space (a hole).
+  std::ofstream(work / "huge.json", std::ios::binary) << "[";
+  fs::resize_file(work / "huge.json", (std::size_t{32} << 20) + 1);
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"missing.gpl", "No such file or directory"}, {"folder", "Is a directory"}};
+      {"missing.gpl", "No such file or directory"},
+      {"folder", "Is a directory"},
+      {"fifo", "a FIFO, not a file (give - to read standard input)"},
+      {"/dev/zero", "a device, not a file"},
+      {"/dev/null", "a device, not a file"},
+      {"huge.json", "larger than any palette (32 MiB at most)"},
+  };
+  // A wait that never ends would end the tool here, and fail the case.
+  const auto bounded = [] {
+    ::alarm(20);
+    return true;
+  };
   for (const auto& [palette, why] : cases) {
-    const CliOutcome outcome = run({"--load", "image.rom", palette, "2"});
+    const CliOutcome outcome = run({"--load", "image.rom", palette, "2"}, "", bounded);
     EXPECT_TRUE(outcome.exitedWith(1)) << palette;
     EXPECT_EQ(outcome.err, "tindre: " + palette + ": " + why + "\n");
     EXPECT_EQ(image(), sampleImage());
   }
+  // Standard input is read up to the same bound, and no further.
+  const CliOutcome endless =
+      run({"--load", "image.rom", "-"}, std::string((std::size_t{32} << 20) + 1, ' '), bounded);
+  EXPECT_TRUE(endless.exitedWith(1));
+  EXPECT_EQ(endless.err, "tindre: standard input: larger than any palette (32 MiB at most)\n");
+  EXPECT_EQ(image(), sampleImage());
 }
 
 TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {
@@ -310,6 +337,80 @@ TEST_F(CliColoursTest, ADeviceGetsNoPatch) {
   EXPECT_TRUE(outcome.exitedWith(1));
   EXPECT_EQ(outcome.err, "tindre: /dev/zero: a device has no content to make a patch of\n");
   EXPECT_TRUE(workEntries().empty());
+}
+
+// OUT is replaced only when it is a file: a folder, a FIFO or a device (named through a link too)
+// is refused, left as it was, and no summary promises a patch that is not there. Temporaries
+// already beside OUT, a link to nowhere among them, are passed by, never written through.
+TEST_F(CliColoursTest, APatchTakesThePlaceOfAFileOnly) {
+  struct Case {
+    std::string what;
+    std::function<void()> prepare;
+    std::string err;  // empty: the patch is in place and the summary says so
+  };
+  const std::string summary =
+      "tindre: image.rom creature 2 at 0xAD4D: 8E 41 D3 25 00 0A FF 10 -> FF 7F D3 25 00 0A FF "
+      "10 (0 of 8 written; 2 changed in the patch OUT.ips)\n";
+  const std::vector<Case> cases{
+      {"a missing name", [] {}, ""},
+      {"a file", [this] { writeFile("OUT.ips", "old"); }, ""},
+      {"a folder", [this] { fs::create_directory(work / "OUT.ips"); },
+       "tindre: OUT.ips: a folder is not replaced by a patch\n"},
+      {"a FIFO", [this] { ASSERT_EQ(::mkfifo((work / "OUT.ips").c_str(), 0600), 0); },
+       "tindre: OUT.ips: a FIFO or socket is not replaced by a patch\n"},
+      {"a link to a device", [this] { fs::create_symlink("/dev/null", work / "OUT.ips"); },
+       "tindre: OUT.ips: a device is not replaced by a patch\n"},
+      {"temporaries taken",
+       [this] {
+         writeFile("OUT.ips.tmp", "someone's");
+         fs::create_symlink("victim", work / "OUT.ips.tmp1");
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    emptyWork();
+    writeImage(sampleImage());
+    c.prepare();
+    const auto before = workEntries();
+    const CliOutcome outcome =
+        run({"--rgb", "--patch=OUT.ips", "image.rom", "2", "#FFFFFF", "=", "=", "="});
+    EXPECT_EQ(image(), sampleImage()) << c.what;
+    if (!c.err.empty()) {
+      EXPECT_TRUE(outcome.exitedWith(1)) << c.what;
+      EXPECT_EQ(outcome.err, c.err) << c.what;
+      EXPECT_EQ(workEntries(), before) << c.what << ": nothing made, nothing left";
+      continue;
+    }
+    EXPECT_TRUE(outcome.exitedWith(0)) << c.what << ": " << outcome.err;
+    EXPECT_EQ(outcome.err, summary) << c.what;
+    EXPECT_EQ(applyIps(bytesOf(sampleImage()), bytesOf(slurp(work / "OUT.ips"))),
+              bytesOf(withBytes(sampleImage(), offsetOf(2), "\xFF\x7F")))
+        << c.what;
+    std::vector<std::string> entries = before;
+    if (std::find(entries.begin(), entries.end(), "OUT.ips") == entries.end()) {
+      entries.push_back("OUT.ips");
+      std::sort(entries.begin(), entries.end());
+    }
+    EXPECT_EQ(workEntries(), entries) << c.what << ": no temporary left, none taken over";
+    EXPECT_FALSE(fs::exists(work / "victim")) << c.what;
+  }
+}
+
+// A size limit the first byte of the patch passes: nothing is put in place, nothing left behind.
+TEST_F(CliColoursTest, APatchThatCannotBeWrittenLeavesNoFile) {
+  for (const std::string name : {"p.ips", "p.bps"}) {
+    emptyWork();
+    writeImage(sampleImage());
+    const auto oneByte = [] {
+      const rlimit limit{1, 1};
+      return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    const CliOutcome outcome = run(
+        {"--rgb", "--patch", name, "image.rom", "2", "#FFFFFF", "=", "=", "="}, "", oneByte);
+    EXPECT_TRUE(outcome.exitedWith(1)) << name << ": " << outcome.err;
+    EXPECT_EQ(workEntries(), std::vector<std::string>{"image.rom"}) << name;
+    EXPECT_EQ(image(), sampleImage()) << name;
+  }
 }
 
 TEST_F(CliColoursTest, ARecordPastTheEndNeedsGrow) {

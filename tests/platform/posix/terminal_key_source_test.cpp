@@ -12,9 +12,12 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "support/blocked_thread.h"
 
@@ -208,6 +211,40 @@ TEST(TerminalKeySource, ASequenceSplitAcrossTwoReadsIsOneKey) {
   terminal.type("C");  // Ctrl+Right
   EXPECT_EQ(nextKey(keys), (Key{0, 116}));
   EXPECT_FALSE(keys.takeKey());
+}
+
+// A burst longer than one read, taken by a caller that draws slowly after each key (as the
+// picker does on a large terminal): the bytes left in the terminal sat there while it drew, which
+// is no quiet, so the sequence the read cut in two is still one key and no Esc comes of it.
+TEST(TerminalKeySource, BytesLeftWaitingThroughASlowRedrawWereNeverQuiet) {
+  RawTerminal terminal;
+  constexpr auto escapeTime = 2ms;
+  constexpr auto redraw = 10ms;  // far past the Esc time
+  TerminalKeySource keys(terminal.slave(), -1, {}, escapeTime);
+  // 17 bytes a round, so that the first read of 256 bytes ends on the ESC of a key.
+  constexpr std::string_view round = "\033[A\033[B\033[<64;10;5M";
+  constexpr int rounds = 30;
+  std::string burst;
+  for (int i = 0; i < rounds; ++i) burst += round;
+  terminal.type(burst);
+  terminal.awaitReadable();
+  std::vector<KeyInput> got;
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (got.size() < 3 * rounds && std::chrono::steady_clock::now() < giveUp) {
+    if (const std::optional<KeyInput> input = keys.takeInput()) {
+      got.push_back(*input);
+      std::this_thread::sleep_for(redraw);
+    } else {
+      keys.waitForKeyAtMost(100ms);
+    }
+  }
+  ASSERT_EQ(got.size(), 3u * rounds);
+  const PointerReport wheel{PointerReport::Action::WheelUp, 0, 5, 10};
+  for (std::size_t i = 0; i < got.size(); i += 3) {
+    EXPECT_EQ(got[i], KeyInput{KeyStroke{keys::extended(scan::Up)}}) << "key " << i;
+    EXPECT_EQ(got[i + 1], KeyInput{KeyStroke{keys::extended(scan::Down)}}) << "key " << i + 1;
+    EXPECT_EQ(got[i + 2], KeyInput{wheel}) << "key " << i + 2;
+  }
 }
 
 // The CPU time this thread has used, in user and system mode together.
