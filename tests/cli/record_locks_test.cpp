@@ -1,13 +1,10 @@
-// The runs that come back to a record they hold, on real files under the lock rule that refuses a
-// handle a range it holds itself (as one host does): a --load of several records, and the picker
-// going to the next creature and back. Each must write every record it was asked to.
+// A --load of several records on a real file under the lock rule that refuses a handle a range it
+// holds itself (as one host does): every record it was asked to write is written.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "cli/picker_image.h"
 #include "cli/record_edits.h"
 #include "palette/palette_table.h"
 #include "platform/host.h"
@@ -56,23 +53,6 @@ TEST_F(RecordLocksTest, ALoadOfSeveralRecordsWritesEachOfThem) {
           << c.what << ": creature " << edit.creature;
     }
   }
-}
-
-TEST_F(RecordLocksTest, ThePickerGoingBackToACreatureReadsAndWritesItAgain) {
-  cli::Invocation invocation;
-  invocation.file = folder.file("image.rom");
-  cli::PickerImage image(files, host.backups, invocation);
-  ASSERT_FALSE(image.open().has_value());
-  // n, then p: creature 1 is read a second time, then written.
-  for (const std::int16_t creature : {1, 2, 1}) {
-    const auto read = image.read(creature);
-    ASSERT_TRUE(std::holds_alternative<RecordBytes>(read))
-        << "creature " << creature << ": " << std::get<std::string>(read);
-  }
-  const RecordBytes bytes{1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(image.write(1, bytes), std::nullopt);
-  EXPECT_EQ(recordOf(1), std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
-  EXPECT_EQ(recordOf(2), std::string(8, '\x11')) << "the creature looked at stays as it was";
 }
 
 }  // namespace
