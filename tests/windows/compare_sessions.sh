@@ -46,6 +46,8 @@ sessions=(
   'a long name typed at the prompt|||palettefile\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
   'the long name in its other spelling beside it|||PaletteFile\r1\rk9\rk9\rk9\rk9\rk9\rk9\rk9\rk9\rk'
   'a long folder name typed|||Downloads/x.rom\r1\rk5\rk'
+  'a palette of two records||--load image.rom two.json|'
+  'records shown as JSON loaded from standard input||--load image.rom -|[{"creature":1,"bytes":[1,2,3,4,5,6,7,8]},{"creature":2,"bytes":[9,10,11,12,13,14,15,16]},{"creature":3,"bytes":[17,18,19,20,21,22,23,24]}]'
 )
 
 image() {  # 64 KiB of 0xEE with a run of distinct bytes where the records are; a copy in a folder
@@ -58,6 +60,8 @@ image() {  # 64 KiB of 0xEE with a run of distinct bytes where the records are; 
     cp "$1/image.rom" "$1/$name"
   done
   mkdir "$1/Downloads" && cp "$1/image.rom" "$1/Downloads/x.rom"
+  printf '[{"creature":5,"bytes":[1,2,3,4,5,6,7,8]},{"creature":6,"bytes":[9,10,11,12,13,14,15,16]}]' \
+    > "$1/two.json"
   printf 'an old patch' > "$1/old.ips" && printf 'a temporary of another run' > "$1/old.ips.tmp"
 }
 
