@@ -30,6 +30,11 @@ enum class ColourDepth;  // platform/vt/colour_depth.h
 // does.
 void openClosedStandardDescriptors();
 
+// From here on standard output carries a file's bytes as they are, while it carries a file format
+// (a palette, a picture): on Windows the C library's text mode would put a CR before each LF, and
+// the JASC palette's own CR LF would come out as CR CR LF.
+void carryFileOnStandardOutput();
+
 // Bytes straight to standard output, for a report before any service is built.
 void writeStandardOutputNow(std::string_view bytes);
 

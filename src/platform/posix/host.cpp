@@ -44,6 +44,10 @@ void openClosedStandardDescriptors() {
   }
 }
 
+void carryFileOnStandardOutput() {
+  // A POSIX stream carries its bytes as they are.
+}
+
 void writeStandardOutputNow(std::string_view bytes) {
   writeAll(STDOUT_FILENO, bytes);
 }

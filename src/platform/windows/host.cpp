@@ -5,7 +5,11 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <array>
+#include <cstdio>
 
 #include "platform/null_display.h"
 #include "platform/windows/console_display.h"
@@ -47,6 +51,11 @@ void openClosedStandardDescriptors() {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!isMissing(null)) SetStdHandle(which, null);
   }
+}
+
+void carryFileOnStandardOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 void writeStandardOutputNow(std::string_view bytes) {
