@@ -15,9 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <span>
 
-#include "palette/crc32.h"
 
 // stb_image_write's deflate, kept to this file; the picture files are read and written with the
 // same library.
@@ -37,13 +35,23 @@ void appendBigEndian(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
+// The CRC-32 a PNG chunk ends with (reflected polynomial 0xEDB88320), bit by bit: a picture's
+// chunks are small.
+std::uint32_t chunkCrc(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char byte : bytes) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+
 void appendChunk(std::string& png, std::string_view type, std::string_view data) {
   appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
   std::string body(type);
   body += data;
   png += body;
-  appendBigEndian(png, Crc32::of(std::span(reinterpret_cast<const std::uint8_t*>(body.data()),
-                                            body.size())));
+  appendBigEndian(png, chunkCrc(body));
 }
 
 // The zlib stream of the bytes, at the deflate's most thorough search.
