@@ -3,6 +3,9 @@
 
 #include <utility>
 
+#include "picker/picker_edits.h"
+#include "picker/picker_entry.h"
+
 namespace tindre::picker {
 namespace {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <variant>
 
-#include "picker/picker_keys.h"
+#include "picker/picker_input.h"
 #include "picker/picker_layout.h"
 #include "picker/picker_state.h"
+#include "picker/picker_step.h"
 #include "picker/picker_view.h"
 #include "platform/cell_display.h"
 #include "platform/key_source.h"

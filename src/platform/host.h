@@ -12,10 +12,10 @@
 #include "platform/command_shell.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
-#include "platform/farewell_line.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
 #include "platform/side_panel.h"
+#include "platform/signal_line.h"
 
 // The one contract both platforms honour: the build compiles one platform folder, whose host.cpp
 // defines what is declared here (a member it lacks, or defines otherwise, fails the build).
@@ -29,6 +29,11 @@ enum class ColourDepth;  // platform/vt/colour_depth.h
 // later lands there and nothing written or read there goes astray. The first thing the program
 // does.
 void openClosedStandardDescriptors();
+
+// From here on standard output carries a file's bytes as they are, while it carries a file format
+// (a palette, a picture): on Windows the C library's text mode would put a CR before each LF, and
+// the JASC palette's own CR LF would come out as CR CR LF.
+void carryFileOnStandardOutput();
 
 // Bytes straight to standard output, for a report before any service is built.
 void writeStandardOutputNow(std::string_view bytes);
@@ -84,8 +89,8 @@ class Host {
   // The summary line a signal (or the console's end, or a crash) that ends the run writes once the
   // terminal is given back, its cause between the two parts; forgotten once the ordinary end
   // writes its own.
-  void prepareFarewell(const FarewellLine& line);
-  void forgetFarewell();
+  void prepareSignalLine(const SignalLine& line);
+  void forgetSignalLine();
   // A device transfer that has to wait also watches the keyboard: breakTyped takes the keys that
   // came in and says whether the break was among them, onBreak then ends the program. With
   // standard input redirected (POSIX), it is asked once bytes of that input came in: it takes

@@ -13,6 +13,7 @@
 
 #include "platform/null_display.h"
 #include "platform/posix/breakable_wait.h"
+#include "platform/posix/descriptor_writes.h"
 #include "platform/posix/emergency_restore.h"
 #include "platform/posix/line_mode_console.h"
 #include "platform/posix/posix_console_services.h"
@@ -22,7 +23,6 @@
 #include "platform/posix/terminal_description.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_key_source.h"
-#include "platform/posix/write_all.h"
 #include "platform/vt/colour_depth.h"
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/line_mode_display.h"
@@ -42,6 +42,10 @@ void openClosedStandardDescriptors() {
       ::close(opened);
     }
   }
+}
+
+void carryFileOnStandardOutput() {
+  // A POSIX stream carries its bytes as they are.
 }
 
 void writeStandardOutputNow(std::string_view bytes) {
@@ -228,12 +232,12 @@ void Host::installEmergencyHandlers() {
   posix::installEmergencyHandlers();
 }
 
-void Host::prepareFarewell(const FarewellLine& line) {
-  rememberFarewell(line.beforeCause, line.afterCause);
+void Host::prepareSignalLine(const SignalLine& line) {
+  rememberSignalLine(line.beforeCause, line.afterCause);
 }
 
-void Host::forgetFarewell() {
-  posix::forgetFarewell();
+void Host::forgetSignalLine() {
+  posix::forgetSignalLine();
 }
 
 void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {

@@ -4,8 +4,8 @@
 
 #include <sys/ioctl.h>
 
+#include "platform/posix/descriptor_writes.h"
 #include "platform/posix/emergency_restore.h"
-#include "platform/posix/write_all.h"
 
 namespace tindre::platform::posix {
 

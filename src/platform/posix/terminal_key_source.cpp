@@ -13,9 +13,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/posix/descriptor_writes.h"
 #include "platform/posix/emergency_restore.h"
 #include "platform/posix/portable_calls.h"
-#include "platform/posix/write_all.h"
 
 namespace tindre::platform::posix {
 namespace {
