@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "picker/picker_keys.h"
+#include "picker/picker_step.h"
 #include "picker/picker_layout.h"
 #include "picker/picker_view.h"
 #include "platform/vt/screen_encoder.h"
