@@ -26,6 +26,7 @@
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
 #include "picker/picker_session.h"
+#include "picture/sprite.h"
 #include "picture/sprite_source.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
@@ -71,6 +72,17 @@ std::optional<std::int16_t> firstCreature(const tindre::cli::Invocation& invocat
   return std::nullopt;
 }
 
+// The two looks of a creature's picture in the record's colours; nothing for a creature without
+// a picture (or without --sprite).
+std::optional<tindre::platform::IndexedPicture> looksOf(tindre::picture::SpriteSource* sprites,
+                                                       std::int16_t creature,
+                                                       const tindre::RecordBytes& record) {
+  if (!sprites) return std::nullopt;
+  const tindre::picture::SpriteLookup lookup = sprites->spriteFor(creature);
+  if (!lookup.sprite) return std::nullopt;
+  return tindre::picture::SpriteLooks::sideBySide(*lookup.sprite, record);
+}
+
 // --show FILE [CREATURES]: no terminal is set up for it.
 int showRecords(const tindre::cli::Invocation& invocation) {
   tindre::cli::ShowArguments arguments;
@@ -111,7 +123,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   const LoadedSprites sprites =
       loadSprites(invocation, invocation.creature ? firstCreature(invocation) : std::nullopt);
   if (sprites.refused) return exitStatus::failure;
-  platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours, sprites.source != nullptr);
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
@@ -150,7 +162,13 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   // of them.
   std::optional<ColourPreview> preview;
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
-    preview.emplace(*panel);
+    PreviewPictures pictures;
+    if (sprites.source)
+      pictures = {host.pictureDisplay(), [source = sprites.source.get()](
+                                             std::int16_t creature, const RecordBytes& shown) {
+                    return looksOf(source, creature, shown);
+                  }};
+    preview.emplace(*panel, std::move(pictures));
     table.addObserver(*preview);
     entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
   }
@@ -180,7 +198,7 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
   const LoadedSprites sprites = loadSprites(invocation, firstCreature(invocation));
   if (sprites.refused) return exitStatus::failure;
-  platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours, sprites.source != nullptr);
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {
     text::complain("--pick needs a terminal that can move its cursor, for its output and its keys");
@@ -209,8 +227,14 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.keys()->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   host.console().switchBreakOff();
   display->enterPicture();
+  picker::PickerPictures pictures;
+  if (sprites.source)
+    pictures = {host.pictureDisplay(),
+                [source = sprites.source.get()](std::int16_t creature, const RecordBytes& edited) {
+                  return looksOf(source, creature, edited);
+                }};
   picker::PickerSession session(*display, *host.keys(), image,
-                                {file, 0, showingFor(display->colourReach())});
+                                {file, 0, showingFor(display->colourReach())}, std::move(pictures));
   host.afterResize([&session] { session.redraw(); });
   std::optional<std::string_view> endError;
   try {

@@ -53,6 +53,7 @@ ColourPreview::ColourPreview(platform::SidePanel& panel, PreviewPictures picture
 
 void ColourPreview::recordRead(const RecordRead& read) {
   bytes_ = read.bytes;
+  creature_ = read.creature;
   show();
 }
 
@@ -134,7 +135,7 @@ void ColourPreview::show() {
   panel_.showPanel(shown);
   if (!display || !display->showsPictures()) return;
   // Live as the swatches are: the colours the typed line would make.
-  if (const auto looks = pictures_.looks(shownBytes(*bytes_, prompt_, line_)))
+  if (const auto looks = pictures_.looks(creature_, shownBytes(*bytes_, prompt_, line_)))
     display->showPicture(pictureBox, *looks);
   else
     display->hidePicture();

@@ -26,7 +26,8 @@ struct Swatch {
 // The creature's picture in the colours the swatches show (the normal and the shiny look side by
 // side), and the display that draws it below them. No looks shows no picture.
 struct PreviewPictures {
-  using Looks = std::function<std::optional<platform::IndexedPicture>(const RecordBytes& shown)>;
+  using Looks = std::function<std::optional<platform::IndexedPicture>(std::int16_t creature,
+                                                                      const RecordBytes& shown)>;
   platform::PictureDisplay* display = nullptr;
   Looks looks;
 };
@@ -70,6 +71,7 @@ class ColourPreview final : public PaletteObserver {
   platform::SidePanel& panel_;
   PreviewPictures pictures_;
   std::optional<Bytes> bytes_;  // nothing until the record has been read whole
+  std::int16_t creature_ = 0;
   int prompt_ = recordBytes;    // recordBytes while no value prompt asks
   std::string line_;
 };
