@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -28,6 +29,9 @@ using text::MessageText;
 namespace {
 
 using Problem = std::optional<std::string>;
+
+// Past any palette's entries: a GIMP palette of the whole table holds 131,068.
+constexpr std::uint32_t maximumEntry = 1u << 20;
 
 Problem selectAction(Invocation& invocation, Action action, std::string_view name) {
   if (invocation.action != Action::Edit && invocation.action != action) {
@@ -60,6 +64,18 @@ Problem setPatch(Invocation& invocation, std::string_view value) {
     return "option '--patch' takes a file ending in .ips or .bps, not '" + std::string(value) + "'";
   }
   invocation.patch = std::string(value);
+  return std::nullopt;
+}
+
+Problem setEntries(Invocation& invocation, std::string_view value) {
+  std::uint32_t first = 0;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), first);
+  if (value.empty() || status != std::errc{} || end != value.data() + value.size() ||
+      first > maximumEntry) {
+    return "option '--entries' takes the number of a palette's entry (0 for the first), not '" +
+           std::string(value) + "'";
+  }
+  invocation.entries = first;
   return std::nullopt;
 }
 
@@ -104,10 +120,12 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Rgb, "rgb"); }},
     {'\0', "load", "", "", "write the records a palette file gives",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Load, "load"); }},
+    {'\0', "entries", "K", "",
+     "with --load: four colours from entry K (0 the first)", setEntries},
     {'\0', "json", "", "", "with --show: the same as --format=json",
      [](Invocation& i, std::string_view) { return setFormat(i, "json"); }},
-    {'\0', "format", "FORMAT", "text json gpl pal",
-     "with --show: text, json, or one creature as gpl or pal", setFormat},
+    {'\0', "format", "FORMAT", "text json gpl pal", "with --show: text, json, gpl or pal",
+     setFormat},
     {'\0', "patch", "OUT", "", "write the change to OUT.ips or OUT.bps instead of FILE", setPatch},
     {'\0', "dry-run", "", "", "say what would change and write nothing",
      [](Invocation& i, std::string_view) -> Problem {
@@ -295,13 +313,8 @@ Problem checkCombinations(const Invocation& invocation) {
   if (invocation.grow && !writes(invocation.action)) {
     return std::string("option '--grow' goes with --set, --rgb or --load");
   }
-  const bool onePalette =
-      invocation.format == ShowFormat::Gpl || invocation.format == ShowFormat::Pal;
-  if (onePalette && invocation.creature) {
-    const auto range = ShowCommand::parseCreatures(*invocation.creature);
-    if (range && range->first != range->last) {
-      return "--format=gpl and --format=pal print one creature, not a range";
-    }
+  if (invocation.entries && invocation.action != Action::Load) {
+    return std::string("option '--entries' goes with --load");
   }
   return std::nullopt;
 }
@@ -410,10 +423,11 @@ std::string CommandLine::helpText() {
       "#RGB, R,G,B (the stored 5 bits, 0 to 31), 0xNNNN or $NNNN (the value as stored)\n"
       "or \"=\"; an 8-bit colour is rounded to the nearest 15-bit one, with a note.\n"
       "With --load PALETTE (\"-\" for standard input) is the JSON of --show --json, or\n"
-      "a GIMP or JASC-PAL palette of four colours, which needs CREATURE; all of it is\n"
-      "checked before anything is written.\n"
+      "a GIMP or JASC-PAL palette of four colours (of more with --entries=K), which\n"
+      "needs CREATURE; all of it is checked before anything is written.\n"
       "With --show each record of CREATURES (one number or a range such as 1-20;\n"
-      "default 1) is printed with its four colours; nothing is written.\n"
+      "default 1) is printed with its four colours (as gpl or pal, four entries a\n"
+      "creature); nothing is written.\n"
       "With --pick the four colours of CREATURE (default 1) are set on bars and\n"
       "swatches; w writes the eight bytes, ? lists the keys.\n"
       "A creature of --set, --rgb, --load, --show or --pick is a number 1-32767;\n"

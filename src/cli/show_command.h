@@ -24,7 +24,7 @@ struct CreatureRange {
 struct ShowArguments {
   std::string file;                      // a host path, used as it stands
   std::string creatures = "1";           // as given: "25" or "1-251"
-  ShowFormat format = ShowFormat::Text;  // gpl and pal print the first creature only
+  ShowFormat format = ShowFormat::Text;  // gpl and pal: four entries a creature
 };
 
 // Where --show's text goes: standard output and standard error in the tool, strings in a test.
