@@ -112,6 +112,7 @@ bench:
 	cmake --build build-bench --target tindre benchmarks -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
+	@echo "== patches of a large image"; bash bench/patch_size.sh build-bench/tindre
 	@echo "== memcheck"; $(MAKE) --no-print-directory memcheck
 
 # Fuzzers: FUZZ_SECONDS per target (default 60); corpora live in fuzz/corpus/<name>.

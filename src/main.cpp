@@ -42,6 +42,8 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
   arguments.format = invocation.format.value_or(tindre::cli::ShowFormat::Text);
+  if (arguments.format != tindre::cli::ShowFormat::Text)
+    tindre::platform::carryFileOnStandardOutput();
   const tindre::platform::BatchFiles host = tindre::platform::makeBatchFiles();
   const auto console = tindre::platform::makeConsoleServices();
   return tindre::cli::ShowCommand::run(
