@@ -44,7 +44,7 @@ class PickerImage final : public picker::RecordStore {
   // line when nothing was written; after each written one, the undo line for that shell. endError
   // is the message of what ended the run, if anything.
   std::vector<std::string> summaryLines(std::optional<std::string_view> endError,
-                                        CommandShell shell) const;
+                                        const PastedCommand& undo) const;
   // The lines a signal would end the run with now, each time a write changes them.
   void onSignalLineChange(std::function<void(const platform::SignalLine&)> observer) {
     onSignalLineChange_ = std::move(observer);

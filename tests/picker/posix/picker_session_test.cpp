@@ -112,7 +112,7 @@ TEST_F(PickerSessionTest, AKeyChangesTheScreenAndWTheFileAndTheInFileRow) {
   run();
   EXPECT_EQ(recordIn(readFile("image.rom"), 1), std::string("\xBC\x10\x31\x2A\xD3\x7C\x31\x38", 8));
   EXPECT_EQ(session.state().file, session.state().edited);
-  const auto lines = image.summaryLines(std::nullopt, platform::CommandShell::Posix);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
             "tindre: image.rom creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38 -> BC 10 31 2A D3 7C "
@@ -232,13 +232,13 @@ TEST_F(PickerImageTest, TheSummaryNamesEachCreatureWrittenInTheOrderFirstWritten
   ASSERT_FALSE(image.open());
   ASSERT_TRUE(std::holds_alternative<RecordBytes>(image.read(1)));
   // Nothing written: the first creature's line alone, no undo line.
-  EXPECT_EQ(image.summaryLines(std::nullopt, platform::CommandShell::Posix),
+  EXPECT_EQ(image.summaryLines(std::nullopt, PastedCommand{}),
             std::vector<std::string>{"tindre: image.rom creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 "
                                      "38 -> BB 10 31 2A D3 7C 31 38 (0 of 8 written)\n"});
   ASSERT_TRUE(std::holds_alternative<RecordBytes>(image.read(2)));
   EXPECT_FALSE(image.write(2, first));
   EXPECT_FALSE(image.write(1, second));
-  const auto lines = image.summaryLines(std::nullopt, platform::CommandShell::Posix);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find("creature 2 at 0xAD4D: 8E 41"), std::string::npos) << lines[0];
   EXPECT_NE(lines[2].find("creature 1 at 0xAD45: BB 10"), std::string::npos) << lines[2];
