@@ -40,7 +40,6 @@ void PickerSession::run(PickerState start) {
 void PickerSession::redraw() {
   const platform::CellDisplay::Size size = display_.pictureSize();
   layout_ = layoutFor(size.rows, size.columns);
-  shown_.reset();  // everything again: the display may have cut or moved what it showed
   draw();
 }
 
@@ -114,16 +113,16 @@ void PickerSession::goTo(std::int16_t creature) {
   context_.recordOffset = store_.offsetOf(creature);
 }
 
+// Every cell, every time: the display keeps what the terminal shows and sends only what differs
+// from it (the one place the cells are compared).
 void PickerSession::draw() {
-  PickerPicture picture = drawPicker(state_, layout_, context_);
+  const PickerPicture picture = drawPicker(state_, layout_, context_);
   for (int row = 1; row <= picture.rows(); ++row) {
     for (int column = 1; column <= picture.columns(); ++column) {
       const PickerCell& cell = picture.at(row, column);
-      if (shown_ && shown_->at(row, column) == cell) continue;
       display_.drawCell(row, column, cell.code, cell.foreground, cell.background);
     }
   }
-  shown_ = std::move(picture);
   display_.flush();
 }
 

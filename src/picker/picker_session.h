@@ -55,7 +55,6 @@ class PickerSession {
   ViewContext context_;
   PickerState state_;
   PickerLayout layout_;
-  std::optional<PickerPicture> shown_;  // what was last drawn, for the cells that changed
 };
 
 }  // namespace tindre::picker

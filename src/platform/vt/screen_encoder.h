@@ -61,6 +61,10 @@ class ScreenEncoder {
   // entered (asked before enterGrid; the reset then switches the reports off again).
   void resizeGrid(GridSize grid);
   void reportPointer();
+  // The grid is a view's picture: its rows go out in runs of one cell (repeated or erased where
+  // the terminal can) with the cheapest cursor moves. The editor's grid keeps the bytes it has
+  // always sent.
+  void drawAsPicture() { picture_ = true; }
 
   void setPalette(const Palette& colours);
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
@@ -141,6 +145,11 @@ class ScreenEncoder {
   void repaint();
   void sendNotice();
   void sendRow(int row);
+  void sendRowInRuns(int row);
+  // `count` cells from (row, column) on, all the same; `next` is the row's next column to send
+  // after them, 0 for none.
+  void sendRun(int row, int column, int count, const Cell& cell, int next);
+  void usePenFor(const Cell& cell);
   void eraseRestOfRow(int row, int column);
   void sendGlyph(int row, int column, const Cell& cell);
   void sendPanel();
@@ -149,6 +158,9 @@ class ScreenEncoder {
   void erasedPanelRow(int row);
   void sendCursor();
   void moveTo(int row, int column);
+  // The shortest sequence that takes the cursor from (fromRow, fromColumn) to (row, column); a
+  // from-row of 0 is a position not known.
+  std::string cheapestMove(int fromRow, int fromColumn, int row, int column) const;
   void usePen(std::optional<Rgb> foreground, Rgb background);
   void sendEnterSequence();
   // Keeps the scroll to the grid's columns while the panel stands beside them, where the
@@ -178,6 +190,7 @@ class ScreenEncoder {
   bool repaintAll_ = false;
   bool noticePending_ = false;
   bool pointer_ = false;
+  bool picture_ = false;
   bool marginsSet_ = false;      // the terminal's left and right margins are the grid's now
   bool marginsEverSet_ = false;  // so the way back must clear them
 };
