@@ -4,7 +4,7 @@
 //
 //   bench_colour_preview --benchmark_counters_tabular=true
 
-#include "cli/colour_preview.h"
+#include "editor/colour_preview.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using tindre::cli::ColourPreview;
+using tindre::ColourPreview;
 using tindre::platform::PanelPicture;
 using tindre::platform::vt::ColourDepth;
 using tindre::platform::vt::ScreenEncoder;

@@ -11,8 +11,8 @@
 
 #include "console/text_screen.h"
 #include "platform/posix/terminal_display.h"
-#include "platform/vt/code_page_437.h"
 #include "support/pty_pair.h"
+#include "text/code_page_437.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using tindre::platform::gridRows;
 using tindre::platform::Palette;
 using tindre::platform::Rgb;
 using tindre::platform::posix::TerminalDisplay;
-using tindre::platform::vt::glyphOf;
+using tindre::text::glyphOf;
 using tindre::testing::PtyPair;
 
 constexpr const Palette& modeTwelve = tindre::gridPalette;  // the 16 colours of the picture

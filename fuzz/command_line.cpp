@@ -15,13 +15,13 @@
 #include <variant>
 #include <vector>
 
-#include "cli/message_text.h"
 #include "cli/show_command.h"
-#include "cli/typed_ahead.h"
 #include "console/line_editor.h"
 #include "console/line_entry.h"
+#include "editor/typed_ahead.h"
 #include "platform/key_source.h"
 #include "platform/vt/colour_depth.h"
+#include "text/message_text.h"
 
 namespace {
 
@@ -196,9 +196,9 @@ std::string expectedName(const std::string& shown) {
 }
 
 void checkTypedAheadName(std::string_view file) {
-  const std::string shown = tindre::cli::TypedAhead::shownText(file);
+  const std::string shown = tindre::TypedAhead::shownText(file);
   check(shown.size() <= tindre::LineEntry::maxLineLength);
-  const std::string line = tindre::cli::TypedAhead::nameLine(file);
+  const std::string line = tindre::TypedAhead::nameLine(file);
   check(line.size() <= tindre::LineEntry::maxLineLength);
   // Every key of the line goes into the line as typed: none edits, is dropped or ends it.
   for (const char c : line) {
@@ -208,7 +208,7 @@ void checkTypedAheadName(std::string_view file) {
   const auto values = tindre::LineEntry::valuesOf(line, {tindre::ItemKind::Text});
   check(values && values->size() == 1);
   check(std::get<std::string>(values->front()) == expectedName(shown));
-  check(tindre::cli::TypedAhead::lines(file, std::nullopt) == line + '\r');
+  check(tindre::TypedAhead::lines(file, std::nullopt) == line + '\r');
 }
 
 }  // namespace
@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& argument : arguments) {
     checkCreatures(argument);
     checkTypedAheadName(argument);
-    check(holdsNoControl(tindre::cli::MessageText::printable(argument)));
+    check(holdsNoControl(tindre::text::MessageText::printable(argument)));
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 // Any bytes as a palette file: the records it gives or a refusal with its place, never a crash or
 // an exception. What it gives holds: a JSON palette's creatures are 1 to 32767 and each once, a
-// GIMP or JASC-PAL palette gives one record and no creature; and every record, written back as
-// each format, reads back as the same bytes (bit 15 aside for the 8-bit formats). The same bytes
-// as a colour typed for --rgb make a value or a refusal.
+// GIMP or JASC-PAL palette gives one record and no creature; a refusal names its place; and every
+// record, written back as each format, reads back as the same bytes (bit 15 aside for the 8-bit
+// formats). The same bytes as a colour typed for --rgb make a value or a refusal.
 
 #include "palette/palette_file.h"
 
@@ -30,6 +30,21 @@ const PaletteContent& contentOf(const PaletteReading& reading) {
   return std::get<PaletteContent>(reading);
 }
 
+// "line 3, column 5: ...", "creature 25: ...", "record 2: ...".
+bool namesItsPlace(std::string_view refusal) {
+  const auto number = [&refusal](std::string_view before) {
+    if (!refusal.starts_with(before)) return false;
+    refusal.remove_prefix(before.size());
+    const std::size_t digits = refusal.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos) return false;
+    refusal.remove_prefix(digits);
+    return true;
+  };
+  const bool placed =
+      number("line ") ? number(", column ") : number("creature ") || number("record ");
+  return placed && refusal.starts_with(": ") && refusal.size() > 2;
+}
+
 void checkRoundTrips(const PaletteEntry& entry) {
   RecordBytes colours = entry.bytes;
   for (std::size_t k = 1; k < colours.size(); k += 2) colours[k] &= 0x7F;
@@ -48,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const PaletteReading reading = PaletteFile::read(text);
   if (const auto* refusal = std::get_if<std::string>(&reading)) {
-    check(!refusal->empty());
+    check(namesItsPlace(*refusal));
   } else {
     const PaletteContent& content = std::get<PaletteContent>(reading);
     check(!content.entries.empty() || content.format == PaletteFormat::Json);

@@ -7,25 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "account/summary.h"
 #include "cli/batch_set.h"
 #include "cli/colour_commands.h"
-#include "cli/colour_preview.h"
 #include "cli/command_line.h"
-#include "cli/command_line_decorators.h"
 #include "cli/launch.h"
-#include "cli/message_text.h"
-#include "cli/picker_image.h"
 #include "cli/show_command.h"
-#include "cli/standard_streams.h"
-#include "cli/summary.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "console/line_entry.h"
 #include "console/text_screen.h"
+#include "editor/colour_preview.h"
+#include "editor/command_line_decorators.h"
 #include "editor/console_end_services.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
+#include "picker/picker_image.h"
 #include "picker/picker_session.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
@@ -33,6 +31,8 @@
 #include "runtime/program_end.h"
 #include "runtime/program_stop.h"
 #include "runtime/start_up.h"
+#include "text/message_text.h"
+#include "text/standard_streams.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   return tindre::cli::ShowCommand::run(
       arguments, host.files,
       tindre::cli::ShowCommand::outputFor(*console, invocation.colours,
-                                          tindre::cli::writeStandardOutput,
-                                          tindre::cli::writeStandardError));
+                                          tindre::text::writeStandardOutput,
+                                          tindre::text::writeStandardError));
 }
 
 // Takes the keys typed while a device transfer waits and says whether the break was among them;
@@ -70,7 +70,9 @@ int runEditor(const tindre::cli::Invocation& invocation) {
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
-  cli::CommandLineDecorators fromCommandLine(invocation, host.console(), host.keys());
+  CommandLineDecorators fromCommandLine(
+      {invocation.file, invocation.creature, invocation.quiet, invocation.backup}, host.console(),
+      host.keys());
   platform::ConsoleServices& console = fromCommandLine.console();
   console.switchBreakOff();
   fromCommandLine.onFarewellChange(
@@ -100,7 +102,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   fromCommandLine.attach(channels, table, host.files(), host.backupFiles());
   // The colours beside the grid observe the table and the typed line; the script knows nothing
   // of them.
-  std::optional<cli::ColourPreview> preview;
+  std::optional<ColourPreview> preview;
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
     preview.emplace(*panel);
     table.addObserver(*preview);
@@ -126,10 +128,6 @@ tindre::picker::ColourShowing showingFor(tindre::platform::CellDisplay::ColourRe
                                    : ColourShowing::NumbersOnly;
 }
 
-void complain(const std::string& text) {
-  tindre::cli::writeStandardError("tindre: " + tindre::cli::MessageText::printable(text) + "\n");
-}
-
 // --pick FILE [CREATURE]: the picker on the terminal, the summary once it is given back. The image
 // and the first record are checked before the terminal is touched.
 int runPicker(const tindre::cli::Invocation& invocation) {
@@ -137,21 +135,22 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   platform::Host host(invocation.colours);
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {
-    complain("--pick needs a terminal that can move its cursor, for its output and its keys");
+    text::complain("--pick needs a terminal that can move its cursor, for its output and its keys");
     return exitStatus::usage;
   }
   setFloatingPointEnvironment();
-  cli::PickerImage image(host.files(), host.backupFiles(), invocation);
+  picker::PickerImage image(host.files(), host.backupFiles(), invocation.file.value_or(""),
+                             invocation.backup);
   const std::string& file = *invocation.file;
   if (const auto problem = image.open()) {
-    complain(file + ": " + *problem);
+    text::complain(file + ": " + *problem);
     return exitStatus::failure;
   }
   const auto creature =
       std::get<std::int16_t>(cli::BatchSet::creatureOf(invocation.creature.value_or("1")));
   auto record = image.read(creature);
   if (const auto* refusal = std::get_if<std::string>(&record)) {
-    complain(file + ": " + *refusal);
+    text::complain(file + ": " + *refusal);
     return exitStatus::failure;
   }
   host.installEmergencyHandlers();
@@ -170,7 +169,7 @@ int runPicker(const tindre::cli::Invocation& invocation) {
     session.run(picker::freshState(creature, std::get<RecordBytes>(record)));
   } catch (const ProgramStop& stop) {
     if (stop.reason() != ProgramStop::Reason::HangUp) throw;
-    endError = cli::Summary::endMessage(error::TerminalClosed);
+    endError = Summary::endMessage(error::TerminalClosed);
   }
   host.afterResize({});
   display->restore();
@@ -178,7 +177,7 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.forgetFarewell();  // the ordinary summary says it, once
   if (!invocation.quiet)
     for (const std::string& line : image.summaryLines(endError, platform::pastedCommandShell()))
-      cli::writeStandardError(line);
+      text::writeStandardError(line);
   return endError ? exitStatus::failure : exitStatus::success;
 }
 
@@ -187,7 +186,7 @@ int runProgram(int argc, char** argv) {
   // The command line is settled before the terminal is touched. A name is never taken for another.
   const auto arguments = platform::commandLineArguments(argc, argv);
   if (!arguments) {
-    cli::writeStandardError("tindre: an argument is not valid Unicode\n");
+    text::writeStandardError("tindre: an argument is not valid Unicode\n");
     return exitStatus::failure;
   }
   // The program's name stays out.

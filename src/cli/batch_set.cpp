@@ -1,24 +1,23 @@
 // The batch form: every value checked first, then each byte written with its own positioned write.
 #include "cli/batch_set.h"
 
-#include "cli/message_text.h"
 #include "cli/record_edits.h"
-#include "cli/standard_streams.h"
 #include "console/entry_scanner.h"
-#include "palette/typed_value.h"
+#include "console/typed_value.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
+#include "text/message_text.h"
+#include "text/standard_streams.h"
 
 namespace tindre::cli {
+
+using text::complain;
+
 namespace {
 
 constexpr std::string_view keepByte = "=";
 constexpr std::string_view creaturesFromOne = "creatures are numbered from 1";
-
-void complain(const std::string& text) {
-  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
-}
 
 // The whole argument as one number item of the kind, as line entry reads a typed line; an empty
 // one is refused with the hint for its place.

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <variant>
 
+#include "account/undo_line.h"
 #include "cli/command_line.h"
-#include "cli/undo_line.h"
 #include "platform/backup_files.h"
 #include "platform/file_system.h"
 

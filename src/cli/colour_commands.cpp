@@ -1,53 +1,31 @@
 // --rgb's four colours and --load's palette file, made into record edits.
 #include "cli/colour_commands.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/batch_set.h"
-#include "cli/message_text.h"
 #include "cli/record_edits.h"
-#include "cli/standard_streams.h"
 #include "palette/colour_format.h"
 #include "palette/colour_forms.h"
 #include "palette/palette_file.h"
+#include "platform/whole_file.h"
 #include "runtime/exit_status.h"
+#include "text/message_text.h"
+#include "text/standard_streams.h"
 
 namespace tindre::cli {
-namespace {
 
-void complain(const std::string& text) {
-  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
-}
+using text::complain;
+
+namespace {
 
 // The colours' values into the record's byte pairs, low byte first; a kept colour keeps both.
 void setColour(RecordEdit& edit, std::size_t colour, std::optional<std::uint16_t> value) {
   if (!value) return;
   edit.bytes[2 * colour] = static_cast<std::uint8_t>(*value);
   edit.bytes[2 * colour + 1] = static_cast<std::uint8_t>(*value >> 8);
-}
-
-// The whole palette, or nothing and the host's words for why it cannot be read in whyNot ("No
-// such file or directory", "Is a directory").
-std::optional<std::string> readAll(const std::string& palette, std::string& whyNot) {
-  std::FILE* stream = palette == "-" ? stdin : std::fopen(palette.c_str(), "rb");
-  if (!stream) {
-    whyNot = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
-    text.append(buffer, got);
-  const bool failed = std::ferror(stream) != 0;
-  whyNot = std::strerror(errno);
-  if (stream != stdin) std::fclose(stream);
-  if (failed) return std::nullopt;
-  return text;
 }
 
 // The records the palette gives, CREATURE naming the one a GIMP or JASC-PAL palette is for, or
@@ -96,13 +74,12 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
                             platform::BackupFiles& made, CommandShell shell) {
   const std::string& palette = *invocation.palette;
   const std::string shown = palette == "-" ? "standard input" : palette;
-  std::string whyNot;
-  const auto text = readAll(palette, whyNot);
-  if (!text) {
-    complain(shown + ": " + whyNot);
+  const platform::WholeFile file = platform::readWholeFile(palette, PaletteFile::largest);
+  if (!file.text) {
+    complain(shown + ": " + file.whyNot);
     return exitStatus::failure;
   }
-  const PaletteReading reading = PaletteFile::read(*text);
+  const PaletteReading reading = PaletteFile::read(*file.text);
   if (const auto* refusal = std::get_if<std::string>(&reading)) {
     complain(shown + ": " + *refusal);
     return exitStatus::failure;

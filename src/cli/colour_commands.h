@@ -1,7 +1,7 @@
 #pragma once
 
+#include "account/undo_line.h"
 #include "cli/command_line.h"
-#include "cli/undo_line.h"
 #include "platform/backup_files.h"
 #include "platform/file_system.h"
 

@@ -13,15 +13,18 @@
 #include <vector>
 
 #include "cli/batch_set.h"
-#include "cli/message_text.h"
 #include "cli/patch_output.h"
 #include "cli/show_command.h"
+#include "text/message_text.h"
 
 #ifndef TINDRE_VERSION
 #error "the build defines TINDRE_VERSION from the project's version"
 #endif
 
 namespace tindre::cli {
+
+using text::MessageText;
+
 namespace {
 
 using Problem = std::optional<std::string>;

@@ -1,13 +1,18 @@
 // What is settled before the terminal is touched: --help, --version, usage errors, FILE's checks.
 #include "cli/launch.h"
 
-#include "cli/message_text.h"
 #include "cli/patch_output.h"
-#include "cli/standard_streams.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
+#include "text/message_text.h"
+#include "text/standard_streams.h"
 
 namespace tindre::cli {
+
+using text::MessageText;
+using text::writeStandardError;
+using text::writeStandardOutput;
+
 namespace {
 
 // The answer on standard output; one that did not arrive is a failure, as for --show.

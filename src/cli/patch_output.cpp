@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "cli/backup.h"
+#include "account/backup.h"
 #include "palette/bps_patch.h"
 #include "palette/ips_patch.h"
 

@@ -5,11 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/backup.h"
-#include "cli/message_text.h"
+#include "account/backup.h"
+#include "account/summary.h"
 #include "cli/patch_output.h"
-#include "cli/standard_streams.h"
-#include "cli/summary.h"
 #include "files/file_channel.h"
 #include "palette/colour_format.h"
 #include "palette/palette_table.h"
@@ -17,17 +15,19 @@
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
+#include "text/message_text.h"
+#include "text/standard_streams.h"
 
 namespace tindre::cli {
+
+using text::complain;
+using text::writeStandardError;
+
 namespace {
 
 constexpr std::size_t readChunk = 32 * 1024;
 
 using Bytes = std::array<std::uint8_t, 8>;
-
-void complain(const std::string& text) {
-  writeStandardError("tindre: " + MessageText::printable(text) + "\n");
-}
 
 // A record as read before anything is written.
 struct ReadRecord {

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
+#include "account/undo_line.h"
 #include "cli/command_line.h"
-#include "cli/undo_line.h"
 #include "platform/backup_files.h"
 #include "platform/file_system.h"
 

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "cli/hex_text.h"
-#include "cli/message_text.h"
 #include "files/file_channel.h"
 #include "palette/gimp_palette.h"
 #include "palette/jasc_palette.h"
@@ -18,8 +16,14 @@
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/run_time_error.h"
+#include "text/hex_text.h"
+#include "text/message_text.h"
 
 namespace tindre::cli {
+
+using text::HexText;
+using text::MessageText;
+
 namespace {
 
 std::optional<std::int16_t> creatureNumber(std::string_view text) {

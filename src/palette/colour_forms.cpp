@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "palette/hex_forms.h"
+#include "text/hex_forms.h"
 
 namespace tindre {
 namespace {
@@ -26,7 +26,7 @@ Reading fromHashForm(std::string_view typed) {
   if (digits.size() != 6 && digits.size() != 3) {
     return std::to_string(digits.size()) + " hex digits after #, 6 or 3 needed";
   }
-  const auto packed = HexForms::valueOf("0x" + std::string(digits), 6);
+  const auto packed = text::HexForms::valueOf("0x" + std::string(digits), 6);
   if (!packed) return "not a hex digit after #";
   Rgb rgb;
   if (digits.size() == 6) {
@@ -72,8 +72,8 @@ std::variant<TypedColour, std::string> ColourForms::read(std::string_view typed)
   const std::string_view text = trimmed(typed);
   if (text == "=") return TypedColour{};
   if (text.starts_with('#')) return fromHashForm(text);
-  if (HexForms::looksLikeHex(text)) {
-    const auto value = HexForms::valueOf(text, 4);
+  if (text::HexForms::looksLikeHex(text)) {
+    const auto value = text::HexForms::valueOf(text, 4);
     if (!value) return "the stored value is 1 to 4 hex digits after 0x or $";
     return TypedColour{std::uint16_t(*value), {}};
   }

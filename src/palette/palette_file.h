@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ using PaletteReading = std::variant<PaletteContent, std::string>;
 // A palette file read whole, its format told by its content.
 class PaletteFile {
  public:
+  // Past any palette: the JSON of the whole table is about 13 MiB.
+  static constexpr std::size_t largest = std::size_t{32} << 20;
+
   static std::optional<PaletteFormat> formatOf(std::string_view text);
   static PaletteReading read(std::string_view text);
 };

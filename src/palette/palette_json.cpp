@@ -2,9 +2,11 @@
 #include "palette/palette_json.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "palette/colour_format.h"
@@ -253,30 +255,198 @@ std::string placeOf(std::string_view text, std::size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// Where the first number of more than 308 decimal orders of magnitude starts: digits, a point, an
-// exponent of at least three digits. The start of the text when none is found.
-std::size_t hugeNumberAt(std::string_view text) {
-  for (std::size_t at = text.find_first_of("eE"); at != std::string_view::npos;
-       at = text.find_first_of("eE", at + 1)) {
-    std::size_t digits = at + 1;
-    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
-    const std::size_t end = text.find_first_not_of("0123456789", digits);
-    const std::size_t count = (end == std::string_view::npos ? text.size() : end) - digits;
-    if (count < 3 || at == 0 || text.find_first_of("0123456789.", at - 1) != at - 1) continue;
-    std::size_t start = at;
-    while (start > 0 &&
-           std::string_view("0123456789.-").find(text[start - 1]) != std::string_view::npos)
-      --start;
-    return start;
-  }
-  return 0;
-}
-
-std::string reasonOf(const Json::parse_error& failure) {
-  const std::string what = failure.what();
+std::string reasonOf(const std::string& what) {
   const std::size_t colon = what.find(": ", what.find("column"));
   return colon == std::string::npos ? what : what.substr(colon + 2);
 }
+
+// Counts the bytes the parser takes, so that a refusal made in the middle of the text can name
+// its place.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* at, std::size_t* taken) : at_(at), taken_(taken) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    ++*taken_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const CountingIterator& a, const CountingIterator& b) {
+    return a.at_ == b.at_;
+  }
+
+ private:
+  const char* at_;
+  std::size_t* taken_;
+};
+
+// Deeper than any palette goes: the records sit at depth 2 and their colours at 4.
+constexpr std::size_t deepest = 64;
+
+// Takes the parser's events one record at a time: each element of the outer list (or the one
+// outer object) is built as a small value, read as a record and dropped, so the file is never held
+// as one document. Refuses nesting past `deepest`, a key given twice in one object, and bytes
+// after the outer value, each with its place.
+class RecordReader final : public nlohmann::json_sax<Json> {
+ public:
+  RecordReader(std::string_view text, const std::size_t& taken) : text_(text), taken_(taken) {}
+
+  bool null() override { return value(Json(nullptr)); }
+  bool boolean(bool flag) override { return value(Json(flag)); }
+  bool number_integer(number_integer_t number) override { return value(Json(number)); }
+  bool number_unsigned(number_unsigned_t number) override { return value(Json(number)); }
+  bool number_float(number_float_t number, const string_t&) override { return value(Json(number)); }
+  bool string(string_t& text) override { return value(Json(std::move(text))); }
+  bool binary(binary_t&) override { return value(Json()); }
+
+  bool start_object(std::size_t) override {
+    if (!open(Json::object())) return false;
+    keys_.emplace_back();
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (!keys_.back().insert(name).second) {
+      return refuse(placeOf(text_, keyStart() + 1) + ": " + Json(name).dump() +
+                    " given twice in one object");
+    }
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() override {
+    keys_.pop_back();
+    return close();
+  }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& failure) override {
+    if (failure.id == numberTooLarge) {
+      // The library names the end of the number; its start is the place.
+      return refuse(placeOf(text_, position - token.size() + 1) + ": a number too large");
+    }
+    return refuse(placeOf(text_, position) + ": " + reasonOf(failure.what()));
+  }
+
+  // After the parser accepted the text: what follows the outer value, and the refusal or the
+  // content.
+  PaletteReading result() {
+    if (refusal_) return std::move(*refusal_);
+    const std::size_t after = text_.find_first_not_of(" \t\r\n", end_);
+    if (after != std::string_view::npos) {
+      return placeOf(text_, after + 1) + ": bytes after the end of the palette";
+    }
+    return std::move(content_);
+  }
+
+ private:
+  static constexpr int numberTooLarge = 406;
+
+  bool refuse(std::string text) {
+    if (!refusal_) refusal_ = std::move(text);
+    return false;
+  }
+
+  // A scalar at the outer level is no list; elsewhere it goes into what is being built.
+  bool value(Json json) {
+    if (!building_.empty()) return place(std::move(json)) != nullptr;
+    if (depth_ == 0) return refuse("line 1, column 1: a list of records expected");
+    record_ = std::move(json);
+    return take();
+  }
+
+  Json* place(Json json) {
+    Json& into = *building_.back();
+    if (into.is_object()) return &(into[key_] = std::move(json));
+    into.push_back(std::move(json));
+    return &into.back();
+  }
+
+  bool open(Json container) {
+    if (++depth_ > deepest) {
+      return refuse(placeOf(text_, taken_) + ": nested deeper than " + std::to_string(deepest) +
+                    " levels");
+    }
+    if (depth_ == 1) {
+      // The outer list holds the records; an outer object is one record.
+      if (container.is_array()) return true;
+      outerIsRecord_ = true;
+    }
+    if (building_.empty()) {
+      record_ = std::move(container);
+      building_.push_back(&record_);
+    } else {
+      building_.push_back(place(std::move(container)));
+    }
+    return true;
+  }
+
+  bool close() {
+    const std::size_t depth = depth_--;
+    if (depth == 1) {
+      end_ = taken_;
+      if (!outerIsRecord_) return true;
+    }
+    building_.pop_back();
+    if (!building_.empty()) return true;
+    return take();
+  }
+
+  // A finished record: read, and its value dropped.
+  bool take() {
+    const std::size_t index = records_++;
+    auto record = recordOf(record_, index, content_);
+    record_ = Json();
+    if (auto* refusal = std::get_if<Refusal>(&record)) return refuse(std::move(refusal->text));
+    const PaletteEntry& entry = std::get<PaletteEntry>(record);
+    if (const auto [at, fresh] = seen_.emplace(*entry.creature, index); !fresh) {
+      return refuse("creature " + std::to_string(*entry.creature) + ": given twice (records " +
+                    std::to_string(at->second + 1) + " and " + std::to_string(index + 1) + ")");
+    }
+    content_.entries.push_back(entry);
+    return true;
+  }
+
+  // Where the key just read starts: its opening quote, the first one before it not escaped.
+  std::size_t keyStart() const {
+    std::size_t at = std::min(taken_, text_.size());
+    at = at >= 2 ? at - 2 : 0;
+    while (at > 0) {
+      if (text_[at] == '"') {
+        std::size_t slashes = 0;
+        while (slashes < at && text_[at - 1 - slashes] == '\\') ++slashes;
+        if (slashes % 2 == 0) break;
+      }
+      --at;
+    }
+    return at;
+  }
+
+  std::string_view text_;
+  const std::size_t& taken_;
+  std::size_t depth_ = 0;
+  bool outerIsRecord_ = false;
+  std::size_t end_ = 0;
+  Json record_;
+  std::vector<Json*> building_;
+  std::vector<std::set<std::string>> keys_;
+  std::string key_;
+  std::size_t records_ = 0;
+  std::map<std::int16_t, std::size_t> seen_;
+  PaletteContent content_;
+  std::optional<std::string> refusal_;
+};
 
 }  // namespace
 
@@ -290,31 +460,11 @@ std::string PaletteJson::write(std::span<const ShownRecord> records, std::string
 }
 
 PaletteReading PaletteJson::read(std::string_view text) {
-  Json document;
-  try {
-    document = Json::parse(text);
-  } catch (const Json::parse_error& failure) {
-    return placeOf(text, failure.byte) + ": " + reasonOf(failure);
-  } catch (const Json::out_of_range&) {
-    // A number too large for a double ("1e999"): the library names no place, so the first
-    // number with such an exponent is found here.
-    return placeOf(text, hugeNumberAt(text) + 1) + ": a number too large";
-  }
-  if (document.is_object()) document = Json::array({document});
-  if (!document.is_array()) return std::string("line 1, column 1: a list of records expected");
-  PaletteContent content;
-  std::map<std::int16_t, std::size_t> seen;
-  for (std::size_t index = 0; index < document.size(); ++index) {
-    auto record = recordOf(document[index], index, content);
-    if (const auto* refusal = std::get_if<Refusal>(&record)) return refusal->text;
-    const PaletteEntry& entry = std::get<PaletteEntry>(record);
-    if (const auto [at, fresh] = seen.emplace(*entry.creature, index); !fresh) {
-      return "creature " + std::to_string(*entry.creature) + ": given twice (records " +
-             std::to_string(at->second + 1) + " and " + std::to_string(index + 1) + ")";
-    }
-    content.entries.push_back(entry);
-  }
-  return content;
+  std::size_t taken = 0;
+  RecordReader reader(text, taken);
+  Json::sax_parse(CountingIterator(text.data(), &taken),
+                  CountingIterator(text.data() + text.size(), &taken), &reader);
+  return reader.result();
 }
 
 }  // namespace tindre

@@ -5,11 +5,13 @@
 #include <array>
 
 #include "platform/grid_palette.h"
-#include "platform/utf8_text.h"
-#include "platform/vt/code_page_437.h"
+#include "text/code_page_437.h"
+#include "text/hex_text.h"
 
 namespace tindre::picker {
 namespace {
+
+using text::HexText;
 
 constexpr Rgb black{};
 constexpr Rgb textColour = gridPalette[7];
@@ -43,33 +45,6 @@ constexpr std::array<KeyHelp, 13> keyList{{
 constexpr std::string_view keysLine =
     "? keys  w write  u/U undo/redo  c/v copy/paste  x swap  n/p creature  q quit";
 
-std::string hexByte(std::uint8_t value) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  return {digits[value >> 4], digits[value & 0xF]};
-}
-
-// "0x" and at least four digits.
-std::string hexValue(std::uint32_t value) {
-  std::string digits;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    digits += hexByte(static_cast<std::uint8_t>(value >> shift));
-  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 4);
-  return "0x" + digits.substr(first);
-}
-
-// A host name as the font's codes; a character the font lacks shows as '?'.
-std::string codePageText(std::string_view utf8) {
-  std::string codes;
-  while (!utf8.empty()) {
-    const std::optional<char32_t> character = platform::takeUtf8Character(utf8);
-    const std::optional<std::uint8_t> code = character && *character >= 0x20 && *character != 0x7F
-                                                 ? platform::vt::codeOfGlyph(*character)
-                                                 : std::nullopt;
-    codes += static_cast<char>(code ? *code : '?');
-  }
-  return codes;
-}
-
 std::string_view colourName(int colour) {
   return ColourFormat::names[static_cast<std::size_t>(colour)];
 }
@@ -89,18 +64,19 @@ std::string_view leavingText(Leaving way) {
 void drawHeader(PickerPicture& picture, const PickerState& state, const PickerLayout& layout,
                 const ViewContext& context) {
   int column = picture.put(layout.titleRow, 1, "tindre --pick  ", brightColour);
-  column = picture.put(layout.titleRow, column, codePageText(context.fileName), brightColour);
-  picture.put(
-      layout.titleRow, column,
-      "  creature " + std::to_string(state.creature) + " at " + hexValue(context.recordOffset),
-      textColour);
+  const std::string fileName = text::codesOfUtf8(context.fileName, '?');
+  column = picture.put(layout.titleRow, column, fileName, brightColour);
+  picture.put(layout.titleRow, column,
+              "  creature " + std::to_string(state.creature) + " at " +
+                  HexText::number(context.recordOffset, 4),
+              textColour);
   picture.put(layout.fileBytesRow, 1, "in file:", textColour);
   picture.put(layout.editedBytesRow, 1, "to write:", textColour);
   for (std::size_t k = 0; k < state.file.size(); ++k) {
     const int at = layout.bytesColumn + 3 * static_cast<int>(k);
-    picture.put(layout.fileBytesRow, at, hexByte(state.file[k]), textColour);
+    picture.put(layout.fileBytesRow, at, HexText::byte(state.file[k]), textColour);
     const bool changed = state.edited[k] != state.file[k];
-    picture.put(layout.editedBytesRow, at, hexByte(state.edited[k]),
+    picture.put(layout.editedBytesRow, at, HexText::byte(state.edited[k]),
                 changed ? markColour : textColour);
     if (changed) picture.put(layout.editedBytesRow, at + 2, {&changedMark, 1}, markColour);
   }
@@ -152,7 +128,7 @@ void drawColour(PickerPicture& picture, const PickerState& state, const PickerLa
       picture.put(top, block.textColumn, colourName(colour), focused ? brightColour : textColour);
   if (changed) picture.put(top, afterName + 1, {&changedMark, 1}, markColour);
   picture.put(top + 1, block.textColumn, ColourFormat::hexText(rgb), textColour);
-  picture.put(top + 2, block.textColumn, hexValue(value), textColour);
+  picture.put(top + 2, block.textColumn, HexText::number(value, 4), textColour);
   if (context.colours != ColourShowing::NumbersOnly) {
     picture.fill(block.swatch, rgb);
     picture.fill(block.was, ColourFormat::rgbOf(colourValue(state.file, colour)));

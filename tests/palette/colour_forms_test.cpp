@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "palette/hex_forms.h"
+#include "text/hex_forms.h"
 
 namespace tindre {
 namespace {
@@ -89,11 +89,11 @@ TEST(HexFormsTest, PrefixesDigitsAndLimits) {
       {"0x 1", 2, {}},     {"-0x1", 2, {}},   {"0xFFFFFFFF", 8, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HexForms::valueOf(c.text, c.maxDigits), c.value) << "'" << c.text << "'";
+    EXPECT_EQ(text::HexForms::valueOf(c.text, c.maxDigits), c.value) << "'" << c.text << "'";
   }
-  EXPECT_TRUE(HexForms::looksLikeHex("$zz"));
-  EXPECT_TRUE(HexForms::looksLikeHex("0Xq"));
-  EXPECT_FALSE(HexForms::looksLikeHex("&HFF"));
+  EXPECT_TRUE(text::HexForms::looksLikeHex("$zz"));
+  EXPECT_TRUE(text::HexForms::looksLikeHex("0Xq"));
+  EXPECT_FALSE(text::HexForms::looksLikeHex("&HFF"));
 }
 
 }  // namespace

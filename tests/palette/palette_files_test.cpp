@@ -119,6 +119,13 @@ TEST(PaletteFilesTest, JsonTakesBytesOrColoursAlone) {
             std::vector<std::string>{"creature 4: colour 1 (normal 1): #FF3920 -> #FF3921"});
 }
 
+TEST(PaletteFilesTest, JsonNestedUpTo64LevelsIsRead) {
+  const PaletteContent content =
+      contentOf(PaletteFile::read("{\"creature\": 1, \"bytes\": [1, 2, 3, 4, 5, 6, 7, 8], \"x\": " +
+                                  std::string(63, '[') + std::string(63, ']') + "}"));
+  EXPECT_EQ(content.entries, (std::vector<PaletteEntry>{{1, {1, 2, 3, 4, 5, 6, 7, 8}}}));
+}
+
 TEST(PaletteFilesTest, AMalformedJsonPaletteIsRefusedWithItsPlace) {
   struct Case {
     std::string text;
@@ -178,6 +185,27 @@ TEST(PaletteFilesTest, AMalformedJsonPaletteIsRefusedWithItsPlace) {
       {"creature 1",
        "line 1, column 1: not a palette (the JSON of --show --json, a GIMP palette "
        "or a JASC-PAL file)"},
+      // Nesting no palette needs, however deep, is refused where it passes 64 levels.
+      {std::string(100000, '[') + std::string(100000, ']'),
+       "line 1, column 65: nested deeper than 64 levels"},
+      {"[{\"creature\": 1, \"bytes\": " + std::string(100000, '[') + "1",
+       "line 1, column 89: nested deeper than 64 levels"},
+      {"{\"creature\": 1,\n \"file\": " + std::string(64, '[') + std::string(64, ']') + "}",
+       "line 2, column 73: nested deeper than 64 levels"},
+      // A key said twice is refused rather than one of them taken unseen.
+      {R"([{"creature": 1, "creature": 2, )" + bytes + "}]",
+       "line 1, column 18: \"creature\" given twice in one object"},
+      {"[{\"creature\": 1, " + bytes +
+           R"(, "colours": [{"value": 1, "v\"al": 2, "v\"al": 3}, {}, {}, {}]}])",
+       "line 1, column 90: \"v\\\"al\" given twice in one object"},
+      // Bytes after the outer value, a zero byte first or not.
+      {"[{\"creature\": 1, " + bytes + "}]\n" + std::string(1, '\0') + "{garbage",
+       "line 2, column 1: bytes after the end of the palette"},
+      {"{\"creature\": 1, " + bytes + "}  \t\r\n" + std::string(1, '\0'),
+       "line 2, column 1: bytes after the end of the palette"},
+      {"[{\"creature\": 1, " + bytes + "}] [",
+       "line 1, column 54: syntax error while parsing value - unexpected '['; expected end of "
+       "input"},
   };
   for (const Case& c : cases) {
     const PaletteReading reading = PaletteFile::read(c.text);

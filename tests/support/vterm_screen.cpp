@@ -5,7 +5,8 @@
 
 #include <stdexcept>
 
-#include "platform/vt/code_page_437.h"
+#include "text/code_page_437.h"
+#include "text/utf8_text.h"
 
 namespace tindre::testing {
 namespace {
@@ -114,7 +115,7 @@ std::string VtermScreen::rowText(int row) const {
       continue;
     }
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-      platform::vt::appendUtf8(text, cell.chars[i]);
+      text::appendUtf8(text, cell.chars[i]);
   }
   const auto end = text.find_last_not_of(' ');
   text.erase(end == std::string::npos ? 0 : end + 1);

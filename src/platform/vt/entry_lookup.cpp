@@ -5,10 +5,14 @@
 #include <cstdint>
 
 #include "platform/component_shaping.h"
-#include "platform/utf8_text.h"
-#include "platform/vt/code_page_437.h"
+#include "text/code_page_437.h"
+#include "text/utf8_text.h"
 
 namespace tindre::platform::vt {
+
+using text::codeOfGlyph;
+using text::takeUtf8Character;
+
 namespace {
 
 std::string_view withoutTrailingDot(std::string_view name) {
@@ -35,16 +39,7 @@ std::size_t countComponents(const FileName& name) {
 }  // namespace
 
 std::string hostSpelling(std::string_view component) {
-  std::string out;
-  for (char c : component) {
-    const auto code = static_cast<std::uint8_t>(c);
-    if (code < 0x80) {
-      out.push_back(c);
-    } else {
-      appendUtf8(out, glyphOf(code));
-    }
-  }
-  return out;
+  return text::utf8OfCodes(component);
 }
 
 std::optional<std::string> shortFormOf(std::string_view hostName) {

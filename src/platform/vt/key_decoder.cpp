@@ -8,10 +8,13 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/vt/code_page_437.h"
 #include "platform/vt/key_table.h"
+#include "text/code_page_437.h"
 
 namespace tindre::platform::vt {
+
+using text::codeOfGlyph;
+
 namespace {
 
 using platform::Key;

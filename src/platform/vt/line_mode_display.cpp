@@ -3,9 +3,14 @@
 
 #include <utility>
 
-#include "platform/vt/code_page_437.h"
+#include "text/code_page_437.h"
+#include "text/utf8_text.h"
 
 namespace tindre::platform::vt {
+
+using text::appendUtf8;
+using text::glyphOf;
+
 namespace {
 
 constexpr char backspace = '\b';

@@ -47,11 +47,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/vt/code_page_437.h"
 #include "platform/vt/colour_mapping.h"
 #include "platform/vt/linux_console_palette.h"
+#include "text/code_page_437.h"
+#include "text/utf8_text.h"
 
 namespace tindre::platform::vt {
+
+using text::appendUtf8;
+using text::glyphOf;
+
 namespace {
 
 // Entering the grid, each where the terminal has it:

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/vt/code_page_437.h"
 #include "platform/windows/console_restore.h"
+#include "text/code_page_437.h"
 
 namespace tindre::platform::windows {
 namespace {
@@ -118,7 +118,7 @@ std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event) {
     return std::nullopt;
   }
   if (character < 0x80) return Key{static_cast<std::uint8_t>(character), scan};
-  if (const auto code = vt::codeOfGlyph(static_cast<char32_t>(character))) {
+  if (const auto code = text::codeOfGlyph(static_cast<char32_t>(character))) {
     return Key{*code, scan};
   }
   // A character beyond UTF-16's first plane comes in two events: one key, at the second.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/vt/code_page_437.h"
+#include "text/code_page_437.h"
 
 namespace tindre::platform::windows {
 
@@ -14,7 +14,7 @@ std::wstring wideOf(std::string_view bytes) {
   for (char c : bytes) {
     const auto code = static_cast<std::uint8_t>(c);
     out.push_back(code < 0x80 ? static_cast<wchar_t>(code)
-                              : static_cast<wchar_t>(vt::glyphOf(code)));
+                              : static_cast<wchar_t>(text::glyphOf(code)));
   }
   return out;
 }
@@ -25,7 +25,7 @@ std::string codePageOf(std::wstring_view wide) {
   for (wchar_t c : wide) {
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
-    } else if (const auto code = vt::codeOfGlyph(static_cast<char32_t>(c))) {
+    } else if (const auto code = text::codeOfGlyph(static_cast<char32_t>(c))) {
       out.push_back(static_cast<char>(*code));
     } else {
       out.push_back('?');

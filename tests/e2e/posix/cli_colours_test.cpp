@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -187,18 +188,40 @@ TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) 
   }
 }
 
-// A folder once ended the run in an uncaught exception of the stream that read it.
+// A folder once ended the run in an uncaught exception of the stream that read it; /dev/zero was
+// read until memory ran out, and a FIFO without a writer kept the open waiting for ever.
 TEST_F(CliColoursTest, APaletteThatCannotBeReadIsNamedWithWhy) {
   writeImage(sampleImage());
   fs::create_directory(work / "folder");
+  ASSERT_EQ(::mkfifo((work / "fifo").c_str(), 0600), 0);
+  // One byte past the largest palette, without the disk space (a hole).
+  std::ofstream(work / "huge.json", std::ios::binary) << "[";
+  fs::resize_file(work / "huge.json", (std::size_t{32} << 20) + 1);
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"missing.gpl", "No such file or directory"}, {"folder", "Is a directory"}};
+      {"missing.gpl", "No such file or directory"},
+      {"folder", "Is a directory"},
+      {"fifo", "a FIFO, not a file (give - to read standard input)"},
+      {"/dev/zero", "a device, not a file"},
+      {"/dev/null", "a device, not a file"},
+      {"huge.json", "larger than any palette (32 MiB at most)"},
+  };
+  // A wait that never ends would end the tool here, and fail the case.
+  const auto bounded = [] {
+    ::alarm(20);
+    return true;
+  };
   for (const auto& [palette, why] : cases) {
-    const CliOutcome outcome = run({"--load", "image.rom", palette, "2"});
+    const CliOutcome outcome = run({"--load", "image.rom", palette, "2"}, "", bounded);
     EXPECT_TRUE(outcome.exitedWith(1)) << palette;
     EXPECT_EQ(outcome.err, "tindre: " + palette + ": " + why + "\n");
     EXPECT_EQ(image(), sampleImage());
   }
+  // Standard input is read up to the same bound, and no further.
+  const CliOutcome endless =
+      run({"--load", "image.rom", "-"}, std::string((std::size_t{32} << 20) + 1, ' '), bounded);
+  EXPECT_TRUE(endless.exitedWith(1));
+  EXPECT_EQ(endless.err, "tindre: standard input: larger than any palette (32 MiB at most)\n");
+  EXPECT_EQ(image(), sampleImage());
 }
 
 TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "platform/vt/code_page_437.h"
 #include "support/fake_display.h"
 #include "support/pty_pair.h"
 #include "support/vterm_screen.h"
+#include "text/code_page_437.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -95,7 +95,7 @@ class TerminalDisplayTest : public ::testing::Test {
     for (int row = 1; row <= gridRows; ++row) {
       for (int column = 1; column <= gridColumns; ++column) {
         const FakeDisplay::Cell& cell = asked.cell(row, column);
-        const char32_t glyph = vt::glyphOf(cell.code);
+        const char32_t glyph = text::glyphOf(cell.code);
         const bool blank = glyph == U' ' || glyph == U'\u00A0';
         const char32_t shown = screen.glyphAt(row, column);
         std::string fault;

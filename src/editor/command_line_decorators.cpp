@@ -1,0 +1,52 @@
+// The command line's part handed to the editor: typed-ahead answers, FILE's alias, backup, summary.
+#include "editor/command_line_decorators.h"
+
+#include "account/summary.h"
+#include "console/entry_scanner.h"
+
+namespace tindre {
+
+CommandLineDecorators::CommandLineDecorators(const EditorRequest& request,
+                                             platform::ConsoleServices& console,
+                                             platform::KeySource* keys)
+    : console_(console),
+      quiet_(request.quiet),
+      backupAsked_(request.backup),
+      file_(request.file),
+      typedAhead_(TypedAhead::lines(request.file, request.creature)) {
+  if (keys) {
+    keys_ = std::make_unique<TypedAheadKeys>(*keys, typedAhead_);
+  } else {
+    input_ = std::make_unique<TypedAheadInput>(console, typedAhead_);
+  }
+}
+
+void CommandLineDecorators::attach(FileChannel& channels, PaletteTable& table,
+                                   platform::FileSystem& files, platform::BackupFiles& made) {
+  if (file_) {
+    // The name as line entry gives the typed-ahead line back, quotes and all taken off.
+    channels.setAlias(EntryScanner::scanText(TypedAhead::nameLine(*file_), 0).value, *file_);
+    if (backupAsked_) {
+      backup_.emplace(files, made, channels, table.channel(), *file_);
+      table.addObserver(*backup_);
+    }
+  }
+  accountant_.emplace(backup_ ? &*backup_ : nullptr);
+  accountant_->onChange([this](const RecordAccount& account) {
+    if (!onFarewellChange_) return;
+    if (const auto farewell = Summary::signalLine(account)) onFarewellChange_(*farewell);
+  });
+  table.addObserver(*accountant_);
+}
+
+void CommandLineDecorators::onFarewellChange(
+    std::function<void(const platform::FarewellLine&)> observer) {
+  if (!quiet_) onFarewellChange_ = std::move(observer);
+}
+
+void CommandLineDecorators::writeSummary(std::uint16_t endCause, CommandShell shell) const {
+  if (!accountant_) return;
+  tindre::writeSummary(accountant_->account(), quiet_, endCause, shell);
+}
+
+}  // namespace tindre

@@ -1,0 +1,133 @@
+// The picker's records in the image: the palette table's reads and writes, the backup, the
+// accounts the summary tells.
+#include "picker/picker_image.h"
+
+#include <algorithm>
+
+#include "account/summary.h"
+#include "palette/record_extent.h"
+#include "runtime/message_catalogue.h"
+#include "runtime/run_time_error.h"
+
+namespace tindre::picker {
+namespace {
+
+std::string messageOf(const RunTimeError& failure) {
+  return std::string(MessageCatalogue::messageOfError(failure.code()));
+}
+
+}  // namespace
+
+PickerImage::PickerImage(platform::FileSystem& files, platform::BackupFiles& made,
+                         std::string file, bool backup)
+    : file_(std::move(file)), channels_(files) {
+  channels_.setAlias(file_, file_);
+  if (backup) backup_.emplace(files, made, channels_, PaletteTable::imageChannel, file_);
+}
+
+PickerImage::~PickerImage() = default;
+
+std::optional<std::string> PickerImage::open() {
+  try {
+    channels_.open(file_, PaletteTable::imageChannel, FileChannel::noRecordLength,
+                   FileChannel::byteAddressedMode);
+  } catch (const RunTimeError& failure) {
+    return messageOf(failure);
+  }
+  if (channels_.block(PaletteTable::imageChannel)->isDevice)
+    return "a device holds no records to pick";
+  return std::nullopt;
+}
+
+PickerImage::Visit& PickerImage::visit(std::int16_t creature) {
+  Visit& v = visits_[creature];
+  if (!v.table) {
+    v.accountant = std::make_unique<RecordAccountant>(backup_ ? &*backup_ : nullptr);
+    v.table = std::make_unique<PaletteTable>(channels_, PaletteTable::imageChannel);
+    if (backup_) v.table->addObserver(*backup_);
+    v.table->addObserver(*v.accountant);
+  }
+  return v;
+}
+
+std::optional<std::string> PickerImage::outsideTheFile(std::int16_t creature) {
+  try {
+    const auto extent = RecordExtent::of(channels_, PaletteTable::imageChannel, creature);
+    if (!extent || extent->whollyInside()) return std::nullopt;
+    return extent->pickerRefusal();
+  } catch (const RunTimeError& failure) {
+    return messageOf(failure);
+  }
+}
+
+std::variant<RecordBytes, std::string> PickerImage::read(std::int16_t creature) {
+  if (auto outside = outsideTheFile(creature)) return std::move(*outside);
+  try {
+    const PaletteRecord record = visit(creature).table->readRecord(creature);
+    RecordBytes bytes{};
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+      bytes[k] = static_cast<std::uint8_t>(record.bytes[k][0]);
+    if (!first_) {
+      first_ = creature;
+      tellFarewell();
+    }
+    return bytes;
+  } catch (const RunTimeError& failure) {
+    return messageOf(failure);
+  }
+}
+
+std::optional<std::string> PickerImage::write(std::int16_t creature, const RecordBytes& bytes) {
+  // The file may have been cut short since the record was read.
+  if (auto outside = outsideTheFile(creature)) return outside;
+  PaletteTable& table = *visit(creature).table;
+  std::optional<std::string> failure;
+  try {
+    for (int k = 0; k < PaletteTable::recordSize; ++k)
+      table.writeByte(creature, k, std::string(1, static_cast<char>(bytes[k])));
+  } catch (const RunTimeError& refusal) {
+    failure = messageOf(refusal);
+  }
+  if (std::find(written_.begin(), written_.end(), creature) == written_.end() &&
+      visit(creature).accountant->account().bytesWritten > 0)
+    written_.push_back(creature);
+  tellFarewell();
+  return failure;
+}
+
+std::uint32_t PickerImage::offsetOf(std::int16_t creature) const {
+  return PaletteTable::offsetOf(creature);
+}
+
+std::vector<std::string> PickerImage::summaryLines(std::optional<std::string_view> endError,
+                                                   CommandShell shell) const {
+  std::vector<std::string> lines;
+  std::vector<std::int16_t> told = written_;
+  if (told.empty() && first_) told.push_back(*first_);
+  for (const std::int16_t creature : told) {
+    const RecordAccount account = visits_.at(creature).accountant->account();
+    if (auto line = Summary::line(account, endError)) lines.push_back(std::move(*line));
+    if (account.bytesWritten == 0) continue;
+    if (auto undo = UndoLine::text(file_, creature, account.before, shell))
+      lines.push_back(std::move(*undo));
+  }
+  return lines;
+}
+
+void PickerImage::tellFarewell() const {
+  std::vector<std::int16_t> told = written_;
+  if (told.empty() && first_) told.push_back(*first_);
+  if (!onFarewellChange_ || told.empty()) return;
+  // The creatures written before the last one as whole lines, the last one naming the signal.
+  std::string before;
+  for (std::size_t i = 0; i + 1 < told.size(); ++i) {
+    if (auto line = Summary::line(visits_.at(told[i]).accountant->account(), std::nullopt))
+      before += *line;
+  }
+  if (auto last = Summary::signalLine(visits_.at(told.back()).accountant->account())) {
+    last->beforeCause = before + last->beforeCause;
+    onFarewellChange_(*last);
+  }
+}
+
+}  // namespace tindre::picker

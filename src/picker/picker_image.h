@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "account/backup.h"
+#include "account/record_account.h"
+#include "account/undo_line.h"
+#include "files/file_channel.h"
+#include "palette/palette_table.h"
+#include "picker/picker_session.h"
+#include "platform/backup_files.h"
+#include "platform/farewell_line.h"
+#include "platform/file_system.h"
+
+namespace tindre::picker {
+
+// The image under the picker: opened once on channel 1, each creature's record read and written
+// through the palette table (the backup before the first write of all, an account per creature
+// for the summary), and refused where the record does not lie wholly inside the file.
+class PickerImage final : public picker::RecordStore {
+ public:
+  // With backup, the image is copied beside it before the first write of all.
+  PickerImage(platform::FileSystem& files, platform::BackupFiles& made, std::string file,
+              bool backup);
+  ~PickerImage() override;
+  PickerImage(const PickerImage&) = delete;
+  PickerImage& operator=(const PickerImage&) = delete;
+
+  // Opens the image; the message for standard error when it cannot be.
+  std::optional<std::string> open();
+
+  std::variant<RecordBytes, std::string> read(std::int16_t creature) override;
+  std::optional<std::string> write(std::int16_t creature, const RecordBytes& bytes) override;
+  std::uint32_t offsetOf(std::int16_t creature) const override;
+
+  // One summary line per creature written, in the order first written; the first creature's
+  // line when nothing was written; after each written one, the undo line for that shell. endError
+  // is the message of what ended the run, if anything.
+  std::vector<std::string> summaryLines(std::optional<std::string_view> endError,
+                                        CommandShell shell) const;
+  // The lines a signal would end the run with now, each time a write changes them.
+  void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer) {
+    onFarewellChange_ = std::move(observer);
+  }
+
+ private:
+  struct Visit {
+    std::unique_ptr<RecordAccountant> accountant;
+    std::unique_ptr<PaletteTable> table;
+  };
+  Visit& visit(std::int16_t creature);
+  // Why the record cannot be edited in the file as it is now, or nothing.
+  std::optional<std::string> outsideTheFile(std::int16_t creature);
+  void tellFarewell() const;
+
+  std::string file_;
+  FileChannel channels_;
+  std::optional<BackupBeforeWrite> backup_;
+  std::map<std::int16_t, Visit> visits_;
+  std::vector<std::int16_t> written_;  // in the order first written
+  std::optional<std::int16_t> first_;
+  std::function<void(const platform::FarewellLine&)> onFarewellChange_;
+};
+
+}  // namespace tindre::picker
