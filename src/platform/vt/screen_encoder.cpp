@@ -310,16 +310,24 @@ void ScreenEncoder::drawCell(int row, int column, std::uint8_t code, Rgb foregro
                              Rgb background) {
   if (!inGridCell(row, column)) return;
   // Kept as the terminal gets them: a cell whose colours change but not what is sent is no change.
-  foreground = colourAsSent(colours_.depth, foreground);
-  background = colourAsSent(colours_.depth, background);
+  foreground = asSent(foreground);
+  background = asSent(background);
   const bool blank = isBlankGlyph(glyphOf(code));
-  if (blank && background == colourAsSent(colours_.depth, palette_[0])) {
+  if (blank && background == asSent(palette_[0])) {
     back_[row - 1][column - 1] = Cell{};
     return;
   }
   // A blank's foreground cannot be seen: kept as one value, so that blanks compare equal.
   back_[row - 1][column - 1] =
       Cell{blank ? std::uint8_t{0} : code, 0, true, blank ? Rgb{} : foreground, background};
+}
+
+Rgb ScreenEncoder::asSent(Rgb colour) {
+  if (colours_.depth == ColourDepth::TrueColour) return colour;
+  SentColour& slot =
+      sentColours_[static_cast<std::size_t>((colour.red * 7 + colour.green * 3 + colour.blue) & 0xFF)];
+  if (!slot.known || slot.colour != colour) slot = {true, colour, colourAsSent(colours_.depth, colour)};
+  return slot.sent;
 }
 
 void ScreenEncoder::showCursor(int row, int column, CursorShape shape) {
@@ -680,7 +688,13 @@ void ScreenEncoder::sendCursor() {
 void ScreenEncoder::moveTo(int row, int column) {
   if (terminal_.row == row && terminal_.column == column) return;
   if (picture_) {
-    out_ += cheapestMove(terminal_.row, terminal_.column, row, column);
+    const std::string move = cheapestMove(terminal_.row, terminal_.column, row, column);
+    // A short way forward along the row may be to write again the cells shown there.
+    const std::string over =
+        terminal_.row == row && terminal_.column > 0 && column > terminal_.column
+            ? rewrittenCells(row, terminal_.column, column, move.size())
+            : std::string{};
+    out_ += over.empty() ? move : over;
     terminal_.row = row;
     terminal_.column = column;
     return;
@@ -707,8 +721,28 @@ void ScreenEncoder::moveTo(int row, int column) {
   terminal_.column = column;
 }
 
+std::string ScreenEncoder::rewrittenCells(int row, int from, int to, std::size_t within) const {
+  std::string cells;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = front_[row - 1][column - 1];
+    if (cell != back_[row - 1][column - 1]) return {};
+    // Only what the pen in force writes as it is shown.
+    const Rgb background = cell.ownColours ? cell.background : palette_[0];
+    if (background != terminal_.background) return {};
+    if (cell.code == 0) {
+      cells.push_back(' ');
+    } else {
+      const Rgb foreground = cell.ownColours ? cell.foreground : palette_[cell.colour];
+      if (foreground != terminal_.foreground) return {};
+      text::appendUtf8(cells, text::glyphOf(cell.code));
+    }
+    if (cells.size() >= within) return {};
+  }
+  return cells;
+}
+
 std::string ScreenEncoder::cheapestMove(int fromRow, int fromColumn, int row, int column) const {
-  std::string best = controlSequenceIntroducer;
+  std::string best{controlSequenceIntroducer};
   if (row != 1 || column != 1) appendNumber(best, row);
   if (column != 1) {
     best.push_back(';');
