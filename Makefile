@@ -11,12 +11,12 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages each goal needs; `make test` installs the missing ones when run as root. Without
 # dpkg nothing is checked here: CMake says what it cannot find. CXX=clang++ adds clang.
-BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev pkg-config libunibilium-dev \
+BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev pkg-config libunibilium-dev libstb-dev \
                   $(if $(findstring clang,$(CXX)),clang)
 TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev tmux screen zsh groff-base ncurses-base ncurses-bin
 BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
-WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev
+WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev libstb-dev
 TEST_WINDOWS_PACKAGES := $(WINDOWS_PACKAGES) googletest wine64 wine bsdutils
 
 # Windows: cross-compiled with mingw-w64 into one static .exe; its tests run under wine, in a wine
@@ -112,6 +112,7 @@ bench:
 	cmake --build build-bench --target tindre benchmarks -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
+	@echo "== patches of a large image"; bash bench/patch_size.sh build-bench/tindre
 	@echo "== memcheck"; $(MAKE) --no-print-directory memcheck
 
 # Fuzzers: FUZZ_SECONDS per target (default 60); corpora live in fuzz/corpus/<name>.

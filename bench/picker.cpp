@@ -17,7 +17,7 @@
 #include <thread>
 #include <utility>
 
-#include "picker/picker_keys.h"
+#include "picker/picker_step.h"
 #include "picker/picker_layout.h"
 #include "picker/picker_state.h"
 #include "picker/picker_view.h"

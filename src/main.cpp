@@ -18,8 +18,8 @@
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "editor/colour_preview.h"
-#include "editor/command_line_decorators.h"
 #include "editor/console_end_services.h"
+#include "editor/editor_adapters.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
 #include "palette/palette_table.h"
@@ -42,6 +42,8 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
   arguments.format = invocation.format.value_or(tindre::cli::ShowFormat::Text);
+  if (arguments.format != tindre::cli::ShowFormat::Text)
+    tindre::platform::carryFileOnStandardOutput();
   const tindre::platform::BatchFiles host = tindre::platform::makeBatchFiles();
   const auto console = tindre::platform::makeConsoleServices();
   return tindre::cli::ShowCommand::run(
@@ -70,13 +72,13 @@ int runEditor(const tindre::cli::Invocation& invocation) {
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
   host.installEmergencyHandlers();
-  CommandLineDecorators fromCommandLine(
+  EditorAdapters fromCommandLine(
       {invocation.file, invocation.creature, invocation.quiet, invocation.backup}, host.console(),
       host.keys());
   platform::ConsoleServices& console = fromCommandLine.console();
   console.switchBreakOff();
-  fromCommandLine.onFarewellChange(
-      [&host](const platform::FarewellLine& line) { host.prepareFarewell(line); });
+  fromCommandLine.onSignalLineChange(
+      [&host](const platform::SignalLine& line) { host.prepareSignalLine(line); });
 
   TextScreen screen(host.display(), console);
   Keyboard keyboard(fromCommandLine.keys(), console, screen);
@@ -114,7 +116,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   const int exitStatus = programEnd.run([&editor] { editor.run(); });
   // The terminal is given back by now, so the summary lands on the shell's screen.
   console.flushStandardOutput();
-  host.forgetFarewell();  // the ordinary summary says it, once
+  host.forgetSignalLine();  // the ordinary summary says it, once
   fromCommandLine.writeSummary(programEnd.currentError(), platform::pastedCommandShell());
   return exitStatus;
 }
@@ -155,8 +157,8 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   }
   host.installEmergencyHandlers();
   if (!invocation.quiet)
-    image.onFarewellChange(
-        [&host](const platform::FarewellLine& line) { host.prepareFarewell(line); });
+    image.onSignalLineChange(
+        [&host](const platform::SignalLine& line) { host.prepareSignalLine(line); });
   // A terminal that went away ends the picker as it ends the editor: given back, no success.
   host.keys()->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   host.console().switchBreakOff();
@@ -174,7 +176,7 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.afterResize({});
   display->restore();
   host.console().restoreBreak();
-  host.forgetFarewell();  // the ordinary summary says it, once
+  host.forgetSignalLine();  // the ordinary summary says it, once
   if (!invocation.quiet)
     for (const std::string& line : image.summaryLines(endError, platform::pastedCommandShell()))
       text::writeStandardError(line);

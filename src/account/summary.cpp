@@ -80,9 +80,9 @@ std::optional<std::string> Summary::line(const RecordAccount& account,
   return MessageText::printable(text) + ")\n";
 }
 
-std::optional<platform::FarewellLine> Summary::signalLine(const RecordAccount& account) {
+std::optional<platform::SignalLine> Summary::signalLine(const RecordAccount& account) {
   if (!account.recordShown) return std::nullopt;
-  return platform::FarewellLine{MessageText::printable(accountText(account) + "; ended by "), ")"};
+  return platform::SignalLine{MessageText::printable(accountText(account) + "; ended by "), ")"};
 }
 
 std::optional<std::string_view> Summary::endMessage(std::uint16_t code) {

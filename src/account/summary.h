@@ -7,7 +7,7 @@
 
 #include "account/record_account.h"
 #include "account/undo_line.h"
-#include "platform/farewell_line.h"
+#include "platform/signal_line.h"
 
 namespace tindre {
 
@@ -22,7 +22,7 @@ class Summary {
   static std::optional<std::string_view> endMessage(std::uint16_t code);
   // The line as it would read if a signal ended the run now, the signal's name left for the
   // platform to put in; nothing when the record was never shown.
-  static std::optional<platform::FarewellLine> signalLine(const RecordAccount& account);
+  static std::optional<platform::SignalLine> signalLine(const RecordAccount& account);
   // The host file that --set takes back to undo the run: FILE as given, or the file a name typed
   // at the prompt reached (shaped and looked up, so not the typed text); nothing for a device,
   // whose bytes are not put back by writing them again, or where the host does not tell.

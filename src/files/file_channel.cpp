@@ -310,12 +310,15 @@ std::optional<std::uint64_t> FileChannel::length(std::int16_t channel) {
 
 void FileChannel::lockForWriting(std::int16_t channel, std::int32_t position, std::int32_t length) {
   if (position < 1 || length < 1) RunTimeError::raise(error::BadRecordNumber);
-  const ChannelBlock& block = openBlock(channel);
+  ChannelBlock& block = openBlock(channel);
   if (block.isDevice || block.readOnly) return;
-  if (const auto failure =
-          files_.lockForWriting(block.handle, static_cast<std::uint32_t>(position - 1),
-                                static_cast<std::uint32_t>(length))) {
-    raiseTransferFailure(*failure, false);
+  const auto start = static_cast<std::uint64_t>(position - 1);
+  for (const auto& [from, to] : block.lockedForWriting.missing(start, start + length)) {
+    if (const auto failure = files_.lockForWriting(block.handle, static_cast<std::uint32_t>(from),
+                                                   static_cast<std::uint32_t>(to - from))) {
+      raiseTransferFailure(*failure, false);
+    }
+    block.lockedForWriting.add(from, to);
   }
 }
 

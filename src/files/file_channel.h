@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/held_ranges.h"
 #include "platform/file_system.h"
 
 namespace tindre {
@@ -19,7 +20,7 @@ struct ChannelBlock {
   std::uint8_t mode = 0;  // the byte-addressed mode is 0x20, the only one the system opens
   platform::FileHandle handle{};
   bool isDevice = false;
-  std::uint16_t recordLength = 1;  // each record is one byte in the byte-addressed mode
+  std::uint16_t recordLength = 1;    // each record is one byte in the byte-addressed mode
   std::int32_t currentPosition = 0;  // 0-based offset after the last byte transferred
   bool endReached = false;
   bool readOnly = false;  // opened for reading only: the platform refuses its writes
@@ -30,6 +31,8 @@ struct ChannelBlock {
   bool nameTyped = false;  // givenName is a typed name (code page 437), not a host path
   // The host's own path of the file reached, as the host spells it; empty where it does not tell.
   std::string hostPath;
+  // What the handle holds locked for writing: each range is asked for once, held until the close.
+  HeldRanges lockedForWriting;
 };
 
 // Numbered channels 1..255 to files opened for byte-addressed reading and writing.
@@ -63,7 +66,9 @@ class FileChannel {
   std::optional<std::uint64_t> length(std::int16_t channel);
   // Keeps others from writing length bytes from the 1-based position while the channel stays
   // open: an advisory lock that every writer of this program asks for before it reads what it
-  // will write. One that cannot be had is error 70. Nothing on a device or a channel that may only
+  // will write. One that cannot be had is error 70. The channel asks the host only for the bytes
+  // it does not hold yet, so a record read again (a run going back to a creature, a record read
+  // whole and then once more) is not locked twice. Nothing on a device or a channel that may only
   // read, since nothing is written through it.
   void lockForWriting(std::int16_t channel, std::int32_t position, std::int32_t length);
   // Ends a write that was refused before it reached the file as a write with that outcome ends.

@@ -39,8 +39,8 @@ std::optional<std::string> PickerImage::open() {
   return std::nullopt;
 }
 
-PickerImage::Visit& PickerImage::visit(std::int16_t creature) {
-  Visit& v = visits_[creature];
+PickerImage::CreatureRecord& PickerImage::recordOf(std::int16_t creature) {
+  CreatureRecord& v = records_[creature];
   if (!v.table) {
     v.accountant = std::make_unique<RecordAccountant>(backup_ ? &*backup_ : nullptr);
     v.table = std::make_unique<PaletteTable>(channels_, PaletteTable::imageChannel);
@@ -63,13 +63,13 @@ std::optional<std::string> PickerImage::outsideTheFile(std::int16_t creature) {
 std::variant<RecordBytes, std::string> PickerImage::read(std::int16_t creature) {
   if (auto outside = outsideTheFile(creature)) return std::move(*outside);
   try {
-    const PaletteRecord record = visit(creature).table->readRecord(creature);
+    const PaletteRecord record = recordOf(creature).table->readRecord(creature);
     RecordBytes bytes{};
     for (std::size_t k = 0; k < bytes.size(); ++k)
       bytes[k] = static_cast<std::uint8_t>(record.bytes[k][0]);
     if (!first_) {
       first_ = creature;
-      tellFarewell();
+      tellSignalLine();
     }
     return bytes;
   } catch (const RunTimeError& failure) {
@@ -80,7 +80,7 @@ std::variant<RecordBytes, std::string> PickerImage::read(std::int16_t creature) 
 std::optional<std::string> PickerImage::write(std::int16_t creature, const RecordBytes& bytes) {
   // The file may have been cut short since the record was read.
   if (auto outside = outsideTheFile(creature)) return outside;
-  PaletteTable& table = *visit(creature).table;
+  PaletteTable& table = *recordOf(creature).table;
   std::optional<std::string> failure;
   try {
     for (int k = 0; k < PaletteTable::recordSize; ++k)
@@ -89,9 +89,9 @@ std::optional<std::string> PickerImage::write(std::int16_t creature, const Recor
     failure = messageOf(refusal);
   }
   if (std::find(written_.begin(), written_.end(), creature) == written_.end() &&
-      visit(creature).accountant->account().bytesWritten > 0)
+      recordOf(creature).accountant->account().bytesWritten > 0)
     written_.push_back(creature);
-  tellFarewell();
+  tellSignalLine();
   return failure;
 }
 
@@ -105,7 +105,7 @@ std::vector<std::string> PickerImage::summaryLines(std::optional<std::string_vie
   std::vector<std::int16_t> told = written_;
   if (told.empty() && first_) told.push_back(*first_);
   for (const std::int16_t creature : told) {
-    const RecordAccount account = visits_.at(creature).accountant->account();
+    const RecordAccount account = records_.at(creature).accountant->account();
     if (auto line = Summary::line(account, endError)) lines.push_back(std::move(*line));
     if (account.bytesWritten == 0) continue;
     if (auto undo = UndoLine::text(file_, creature, account.before, shell))
@@ -114,19 +114,19 @@ std::vector<std::string> PickerImage::summaryLines(std::optional<std::string_vie
   return lines;
 }
 
-void PickerImage::tellFarewell() const {
+void PickerImage::tellSignalLine() const {
   std::vector<std::int16_t> told = written_;
   if (told.empty() && first_) told.push_back(*first_);
-  if (!onFarewellChange_ || told.empty()) return;
+  if (!onSignalLineChange_ || told.empty()) return;
   // The creatures written before the last one as whole lines, the last one naming the signal.
   std::string before;
   for (std::size_t i = 0; i + 1 < told.size(); ++i) {
-    if (auto line = Summary::line(visits_.at(told[i]).accountant->account(), std::nullopt))
+    if (auto line = Summary::line(records_.at(told[i]).accountant->account(), std::nullopt))
       before += *line;
   }
-  if (auto last = Summary::signalLine(visits_.at(told.back()).accountant->account())) {
+  if (auto last = Summary::signalLine(records_.at(told.back()).accountant->account())) {
     last->beforeCause = before + last->beforeCause;
-    onFarewellChange_(*last);
+    onSignalLineChange_(*last);
   }
 }
 

@@ -16,8 +16,8 @@
 #include "palette/palette_table.h"
 #include "picker/picker_session.h"
 #include "platform/backup_files.h"
-#include "platform/farewell_line.h"
 #include "platform/file_system.h"
+#include "platform/signal_line.h"
 
 namespace tindre::picker {
 
@@ -46,27 +46,28 @@ class PickerImage final : public picker::RecordStore {
   std::vector<std::string> summaryLines(std::optional<std::string_view> endError,
                                         CommandShell shell) const;
   // The lines a signal would end the run with now, each time a write changes them.
-  void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer) {
-    onFarewellChange_ = std::move(observer);
+  void onSignalLineChange(std::function<void(const platform::SignalLine&)> observer) {
+    onSignalLineChange_ = std::move(observer);
   }
 
  private:
-  struct Visit {
+  // A creature's palette table and the account of what it wrote, made at its first read.
+  struct CreatureRecord {
     std::unique_ptr<RecordAccountant> accountant;
     std::unique_ptr<PaletteTable> table;
   };
-  Visit& visit(std::int16_t creature);
+  CreatureRecord& recordOf(std::int16_t creature);
   // Why the record cannot be edited in the file as it is now, or nothing.
   std::optional<std::string> outsideTheFile(std::int16_t creature);
-  void tellFarewell() const;
+  void tellSignalLine() const;
 
   std::string file_;
   FileChannel channels_;
   std::optional<BackupBeforeWrite> backup_;
-  std::map<std::int16_t, Visit> visits_;
+  std::map<std::int16_t, CreatureRecord> records_;
   std::vector<std::int16_t> written_;  // in the order first written
   std::optional<std::int16_t> first_;
-  std::function<void(const platform::FarewellLine&)> onFarewellChange_;
+  std::function<void(const platform::SignalLine&)> onSignalLineChange_;
 };
 
 }  // namespace tindre::picker

@@ -1,53 +1,20 @@
 #pragma once
 
-#include <optional>
-#include <variant>
-
+#include "picker/picker_input.h"
 #include "picker/picker_state.h"
-#include "platform/key_source.h"
 
 namespace tindre::picker {
 
-// A key as the picker reads it: the PC pair, and whether Shift was held where the terminal says
-// so (Shift+Left gives the same pair as Left).
-struct KeyPress {
-  platform::Key key;
-  bool shift = false;
-};
-// The pointer on a bar: a click at the value under it, or the wheel by a step up or down.
-struct BarClick {
-  int bar = 0;
-  int value = 0;
-};
-struct BarWheel {
-  int bar = 0;
-  int delta = 0;
-};
-// The clock has reached the state's deadline with nothing typed.
-struct Pause {};
+// The keys' names as the picker reads them.
+bool isExtended(const platform::Key& key, std::uint8_t scanCode);
+bool isCharacter(const platform::Key& key, char c);
+bool isEsc(const platform::Key& key);
+bool isEnter(const platform::Key& key);
+bool isBackspace(const platform::Key& key);
 
-using PickerInput = std::variant<KeyPress, BarClick, BarWheel, Pause>;
-
-// What the step asks of whoever owns the file and the terminal; the state itself never does I/O.
-struct Request {
-  bool write = false;            // write `edited` (all eight bytes), then report it back
-  std::optional<Leaving> leave;  // then (after a write, only if it succeeded) go this way
-  bool bell = false;
-  friend bool operator==(const Request&, const Request&) = default;
-};
-
-struct Step {
-  PickerState state;
-  Request request;
-};
-
-// One input against the state at a time. Pure: tested by table, no terminal.
-Step step(PickerState state, const PickerInput& input, Clock::time_point now);
-
-// When a Pause must be fed if nothing is typed before: typed digits are taken after digitPause.
-std::optional<Clock::time_point> deadline(const PickerState& state);
-
-// What the session reports back after a write of state.edited went through.
-PickerState written(PickerState state);
+// A key of the picker proper, with no entry in progress and no question standing.
+void command(PickerState& state, const KeyPress& press, Request& request);
+// A key while the question stands: write, discard or stay.
+void answer(PickerState& state, const platform::Key& key, Request& request);
 
 }  // namespace tindre::picker

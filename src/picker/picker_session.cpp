@@ -3,6 +3,9 @@
 
 #include <utility>
 
+#include "picker/picker_edits.h"
+#include "picker/picker_entry.h"
+
 namespace tindre::picker {
 namespace {
 
@@ -13,8 +16,12 @@ constexpr std::string_view firstCreature = "creature 1 is the first";
 }  // namespace
 
 PickerSession::PickerSession(platform::CellDisplay& display, platform::KeySource& keys,
-                             RecordStore& store, ViewContext context)
-    : display_(display), keys_(keys), store_(store), context_(std::move(context)) {}
+                             RecordStore& store, ViewContext context, PickerPictures pictures)
+    : display_(display),
+      keys_(keys),
+      store_(store),
+      context_(std::move(context)),
+      pictures_(std::move(pictures)) {}
 
 void PickerSession::run(PickerState start) {
   state_ = std::move(start);
@@ -39,7 +46,7 @@ void PickerSession::run(PickerState start) {
 
 void PickerSession::redraw() {
   const platform::CellDisplay::Size size = display_.pictureSize();
-  layout_ = layoutFor(size.rows, size.columns);
+  layout_ = layoutFor(size.rows, size.columns, pictures_.display && pictures_.looks);
   draw();
 }
 
@@ -113,16 +120,35 @@ void PickerSession::goTo(std::int16_t creature) {
   context_.recordOffset = store_.offsetOf(creature);
 }
 
-// Every cell, every time: the display keeps what the terminal shows and sends only what differs
-// from it (the one place the cells are compared).
+std::optional<platform::IndexedPicture> PickerSession::currentLooks() const {
+  const platform::PictureDisplay* display = pictures_.display;
+  if (!display || !display->showsPictures() || !layout_.picture || state_.helpShown)
+    return std::nullopt;
+  return pictures_.looks(state_.creature, state_.edited);
+}
+
 void PickerSession::draw() {
-  const PickerPicture picture = drawPicker(state_, layout_, context_);
+  PickerPicture picture = drawPicker(state_, layout_, context_);
+  const std::optional<platform::IndexedPicture> looks = currentLooks();
+  if (layout_.picture && !state_.helpShown && !pictures_.display->showsPictures())
+    drawPictureNote(picture, *layout_.picture, platform::PictureDisplay::noPictureLine);
+  // Every cell, every time: the display keeps what the terminal shows and sends only what
+  // differs from it (the one place the cells are compared), so the cells a picture drawn as cells
+  // leaves behind go once it is gone.
   for (int row = 1; row <= picture.rows(); ++row) {
     for (int column = 1; column <= picture.columns(); ++column) {
       const PickerCell& cell = picture.at(row, column);
       display_.drawCell(row, column, cell.code, cell.foreground, cell.background);
     }
   }
+  // Over the cells, which would otherwise cover a picture drawn as cells.
+  if (looks) {
+    const Box& box = *layout_.picture;
+    pictures_.display->showPicture({box.row, box.column, box.height, box.width, {}}, *looks);
+  } else if (pictureShown_) {
+    pictures_.display->hidePicture();
+  }
+  pictureShown_ = looks.has_value();
   display_.flush();
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "picker/picker_keys.h"
+#include "picker/picker_input.h"
 #include "picker/picker_layout.h"
 #include "picker/picker_state.h"
+#include "picker/picker_step.h"
 #include "picker/picker_view.h"
 #include "platform/cell_display.h"
 #include "platform/key_source.h"
+#include "platform/picture_display.h"
 
 namespace tindre::picker {
 
@@ -26,12 +29,22 @@ class RecordStore {
   virtual std::uint32_t offsetOf(std::int16_t creature) const = 0;
 };
 
+// The creature's picture in the record's colours as they would be written (the normal and the
+// shiny look side by side), and the display that draws it over the picker's cells. No looks, or
+// nothing for a creature, shows no picture.
+struct PickerPictures {
+  using Looks = std::function<std::optional<platform::IndexedPicture>(std::int16_t creature,
+                                                                      const RecordBytes& edited)>;
+  platform::PictureDisplay* display = nullptr;
+  Looks looks;
+};
+
 // The picker's loop: a picture, a key, a step, what the step asks, a picture. It blocks in the
 // key source between keys (a deadline only while typed digits wait for their pause).
 class PickerSession {
  public:
   PickerSession(platform::CellDisplay& display, platform::KeySource& keys, RecordStore& store,
-                ViewContext context);
+                ViewContext context, PickerPictures pictures = {});
 
   // From the first picture to the way out (q, Esc, or the answer to the question).
   void run(PickerState start);
@@ -47,12 +60,16 @@ class PickerSession {
   bool write();
   void goTo(std::int16_t creature);
   void draw();
+  // The creature's picture as it would be written, where one is to be shown now.
+  std::optional<platform::IndexedPicture> currentLooks() const;
   void waitForInput();
 
   platform::CellDisplay& display_;
   platform::KeySource& keys_;
   RecordStore& store_;
   ViewContext context_;
+  PickerPictures pictures_;
+  bool pictureShown_ = false;
   PickerState state_;
   PickerLayout layout_;
 };

@@ -12,10 +12,11 @@
 #include "platform/command_shell.h"
 #include "platform/console_services.h"
 #include "platform/display.h"
-#include "platform/farewell_line.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
+#include "platform/picture_display.h"
 #include "platform/side_panel.h"
+#include "platform/signal_line.h"
 
 // The one contract both platforms honour: the build compiles one platform folder, whose host.cpp
 // defines what is declared here (a member it lacks, or defines otherwise, fails the build).
@@ -29,6 +30,11 @@ enum class ColourDepth;  // platform/vt/colour_depth.h
 // later lands there and nothing written or read there goes astray. The first thing the program
 // does.
 void openClosedStandardDescriptors();
+
+// From here on standard output carries a file's bytes as they are, while it carries a file format
+// (a palette, a picture): on Windows the C library's text mode would put a CR before each LF, and
+// the JASC palette's own CR LF would come out as CR CR LF.
+void carryFileOnStandardOutput();
 
 // Bytes straight to standard output, for a report before any service is built.
 void writeStandardOutputNow(std::string_view bytes);
@@ -61,7 +67,8 @@ std::unique_ptr<ConsoleServices> makeConsoleServices();
 class Host {
  public:
   // The colour depth asked for on the command line; nothing takes what the host promises.
-  explicit Host(std::optional<vt::ColourDepth> colours = std::nullopt);
+  // With pictures, the terminal is also asked how it draws them (in the start-up wait).
+  explicit Host(std::optional<vt::ColourDepth> colours = std::nullopt, bool pictures = false);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -73,6 +80,8 @@ class Host {
   // The terminal or console as a picture of cells for a view beside the editor; null when the
   // display is neither, or cannot address its cursor (line mode).
   CellDisplay* cellDisplay();
+  // The same display, for a picture over its cells; null where cellDisplay is.
+  PictureDisplay* pictureDisplay();
   // Called after a resize has been learnt, before the display is flushed: a view lays itself out
   // again and draws. An empty function stops it.
   void afterResize(std::function<void()> redraw);
@@ -84,8 +93,8 @@ class Host {
   // The summary line a signal (or the console's end, or a crash) that ends the run writes once the
   // terminal is given back, its cause between the two parts; forgotten once the ordinary end
   // writes its own.
-  void prepareFarewell(const FarewellLine& line);
-  void forgetFarewell();
+  void prepareSignalLine(const SignalLine& line);
+  void forgetSignalLine();
   // A device transfer that has to wait also watches the keyboard: breakTyped takes the keys that
   // came in and says whether the break was among them, onBreak then ends the program. With
   // standard input redirected (POSIX), it is asked once bytes of that input came in: it takes

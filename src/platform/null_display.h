@@ -8,16 +8,16 @@ namespace tindre::platform {
 // drawing call, and shows nothing.
 class NullDisplay : public Display {
  public:
-  bool enterGrid() override;
-  void setPalette(const Palette& colours) override;
-  void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) override;
-  void showCursor(int row, int column, CursorShape shape) override;
-  void hideCursor() override;
-  void scrollBand() override;
-  void blankRows(int first, int last) override;
-  void bell() override;
-  void restore() override;
-  void flush() override;
+  bool enterGrid() override { return true; }
+  void setPalette(const Palette&) override {}
+  void drawGlyph(int, int, std::uint8_t, std::uint8_t) override {}
+  void showCursor(int, int, CursorShape) override {}
+  void hideCursor() override {}
+  void scrollBand() override {}
+  void blankRows(int, int) override {}
+  void bell() override {}
+  void restore() override {}
+  void flush() override {}
 };
 
 }  // namespace tindre::platform

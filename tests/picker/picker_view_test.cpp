@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "picker/picker_keys.h"
+#include "picker/picker_step.h"
 
 namespace {
 

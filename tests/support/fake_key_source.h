@@ -23,8 +23,15 @@ class FakeKeySource : public platform::KeySource {
   }
   void waitForKey() override {
     ++waits;
-    if (keys.empty() && onStarved) onStarved();
-    if (keys.empty()) throw KeysExhausted();
+    if (keys.empty() && inputs.empty() && onStarved) onStarved();
+    if (keys.empty() && inputs.empty()) throw KeysExhausted();
+  }
+  // The inputs a full-screen view reads come first (mouse reports, pastes), then the keys.
+  std::optional<platform::KeyInput> takeInput() override {
+    if (inputs.empty()) return platform::KeySource::takeInput();
+    const platform::KeyInput input = inputs.front();
+    inputs.pop_front();
+    return input;
   }
   void discardTypedAhead() override {
     keys.clear();
@@ -39,6 +46,7 @@ class FakeKeySource : public platform::KeySource {
   void typeExtended(std::uint8_t scan) { keys.push_back({0, scan}); }
 
   std::deque<platform::Key> keys;
+  std::deque<platform::KeyInput> inputs;
   int waits = 0;
   int discards = 0;
   std::function<void()> onStarved;  // may type more keys when the queue runs dry

@@ -35,6 +35,8 @@ sessions=(
   'the batch form refuses a value||--set image.rom 6 1 2 3 4 5 6 7 256|'
   'records shown||--show image.rom 1-3|'
   'records shown as JSON||--show --json image.rom 512|'
+  'a record shown as a JASC palette||--show --format=pal image.rom 512|'
+  'a record shown as a GIMP palette||--show --format=gpl image.rom 512|'
   'a usage error||--show|'
   'a FILE outside the ANSI code page||--set ő.rom 6 1 2 3 4 5 6 7 8|'
   'a patch named outside ASCII||--set --patch=blä.ips image.rom 6 1 2 3 4 5 6 7 8|'
@@ -44,6 +46,8 @@ sessions=(
   'a long name typed at the prompt|||palettefile\r1\rk1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
   'the long name in its other spelling beside it|||PaletteFile\r1\rk9\rk9\rk9\rk9\rk9\rk9\rk9\rk9\rk'
   'a long folder name typed|||Downloads/x.rom\r1\rk5\rk'
+  'a palette of two records||--load image.rom two.json|'
+  'records shown as JSON loaded from standard input||--load image.rom -|[{"creature":1,"bytes":[1,2,3,4,5,6,7,8]},{"creature":2,"bytes":[9,10,11,12,13,14,15,16]},{"creature":3,"bytes":[17,18,19,20,21,22,23,24]}]'
 )
 
 image() {  # 64 KiB of 0xEE with a run of distinct bytes where the records are; a copy in a folder
@@ -56,6 +60,8 @@ image() {  # 64 KiB of 0xEE with a run of distinct bytes where the records are; 
     cp "$1/image.rom" "$1/$name"
   done
   mkdir "$1/Downloads" && cp "$1/image.rom" "$1/Downloads/x.rom"
+  printf '[{"creature":5,"bytes":[1,2,3,4,5,6,7,8]},{"creature":6,"bytes":[9,10,11,12,13,14,15,16]}]' \
+    > "$1/two.json"
   printf 'an old patch' > "$1/old.ips" && printf 'a temporary of another run' > "$1/old.ips.tmp"
 }
 
@@ -82,7 +88,11 @@ for session in "${sessions[@]}"; do
   # The undo line quotes a name for the host's own shell: cmd's double quotes, a POSIX shell's
   # single ones.
   sed -i "/^undo: /s/\"/'/g" "$work/windows.summary"
-  if [[ " ${args[*]} " == *" --show "* ]]; then sed -i 's/$/\r/' "$work/posix.transcript"; fi
+  # --show's table is a message; a palette on standard output is a file, the same bytes on both.
+  if [[ " ${args[*]} " == *" --show "* && " ${args[*]} " != *" --json "* &&
+        " ${args[*]} " != *" --format="* ]]; then
+    sed -i 's/$/\r/' "$work/posix.transcript"
+  fi
   if ! cmp -s "$work/posix.transcript" "$work/windows.transcript" ||
      ! cmp -s "$work/posix.summary" "$work/windows.summary" ||
      ! cmp -s "$work/posix.status" "$work/windows.status" ||
@@ -97,6 +107,28 @@ for session in "${sessions[@]}"; do
     echo "same: $what"
   fi
 done
+
+# The JASC palette the tool shows is a palette it reads back: a record set, shown, then loaded
+# onto another record, on each side.
+for side in posix windows; do
+  dir=$work/$side
+  rm -rf "$dir" && mkdir -p "$dir" && image "$dir"
+  if [ $side = posix ]; then run=("$posix"); else run=("$wine" "$exe"); fi
+  (cd "$dir" && "${run[@]}" --set -q image.rom 512 1 2 3 4 5 6 7 8 2> /dev/null &&
+    "${run[@]}" --show --format=pal image.rom 512 > shown.pal &&
+    "${run[@]}" --load -q image.rom shown.pal 10 2> "$work/$side.summary")
+  echo $? > "$work/$side.status"
+done
+if ! cmp -s "$work/posix.status" "$work/windows.status" || [ "$(cat "$work/posix.status")" != 0 ] ||
+   ! diff -r "$work/posix" "$work/windows" > /dev/null; then
+  failed=1
+  echo "FAILED: the JASC palette shown and loaded back"
+  cat "$work/windows.summary"
+  echo "status: $(cat "$work/posix.status") against $(cat "$work/windows.status")"
+  diff -r "$work/posix" "$work/windows"
+else
+  echo "same: the JASC palette shown and loaded back"
+fi
 
 # Standard output and error closed: the null device stands in for them, and the edit is the same.
 for side in posix windows; do

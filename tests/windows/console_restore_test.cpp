@@ -13,9 +13,9 @@ TEST(ConsoleRestoreDeathTest, ACrashWritesTheLastPreparedLineNamingTheException)
   EXPECT_EXIT(
       {
         putBackConsoleModesOnCrash();
-        rememberFarewell("tindre: a.rom (1 of 8 written; ended by ", ")");
-        rememberFarewell("tindre: b.rom (2 of 8 written; ended by ", ")");
-        rememberFarewell("tindre: c.rom (3 of 8 written; ended by ", ")");
+        rememberSignalLine("tindre: a.rom (1 of 8 written; ended by ", ")");
+        rememberSignalLine("tindre: b.rom (2 of 8 written; ended by ", ")");
+        rememberSignalLine("tindre: c.rom (3 of 8 written; ended by ", ")");
         RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
       },
       [](int status) { return static_cast<DWORD>(status) == EXCEPTION_ACCESS_VIOLATION; },
@@ -34,7 +34,7 @@ TEST(ConsoleRestoreDeathTest, EachEndOfTheConsoleWritesTheLineNamingIt) {
         End{CTRL_SHUTDOWN_EVENT, "the system shutting down"}}) {
     EXPECT_EXIT(
         {
-          rememberFarewell("tindre: a.rom (1 of 8 written; ended by ", ")");
+          rememberSignalLine("tindre: a.rom (1 of 8 written; ended by ", ")");
           putBackOnEndEvent(end.event);
           putBackOnEndEvent(end.event);
           ExitProcess(3);

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/posix/descriptor_writes.h"
 #include "platform/posix/resize_watch.h"
-#include "platform/posix/write_all.h"
-#include "platform/prepared_farewell.h"
+#include "platform/prepared_signal_line.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -34,7 +34,7 @@ struct TerminalSettings {
 };
 
 DisplayReset displayReset;
-PreparedFarewell farewell;
+PreparedSignalLine preparedLine;
 TerminalSettings terminalSettings;
 termios takenSettings{};
 volatile sig_atomic_t displayResetReady = 0;
@@ -134,8 +134,8 @@ void writeSignalName(int fd, int signalNumber) {
 }
 
 // The summary line on standard error, naming the signal; once.
-void sayFarewell(int signalNumber) {
-  const auto line = farewell.take();
+void writeSignalLine(int signalNumber) {
+  const auto line = preparedLine.take();
   if (!line) return;
   writeAll(STDERR_FILENO, line->beforeCause.data(), line->beforeCause.size());
   writeSignalName(STDERR_FILENO, signalNumber);
@@ -170,7 +170,7 @@ void endAsSignal(int signalNumber) {
 extern "C" void onFatalSignal(int signalNumber) {
   const int savedErrno = errno;
   giveTerminalBack();
-  sayFarewell(signalNumber);
+  writeSignalLine(signalNumber);
   endAsSignal(signalNumber);
   errno = savedErrno;
 }
@@ -297,12 +297,12 @@ void forgetDisplayReset() {
   displayResetReady = 0;
 }
 
-void rememberFarewell(std::string_view beforeCause, std::string_view afterCause) {
-  farewell.prepare(beforeCause, afterCause, "\n");
+void rememberSignalLine(std::string_view beforeCause, std::string_view afterCause) {
+  preparedLine.prepare(beforeCause, afterCause, "\n");
 }
 
-void forgetFarewell() {
-  farewell.forget();
+void forgetSignalLine() {
+  preparedLine.forget();
 }
 
 void installEmergencyHandlers() {
@@ -334,7 +334,7 @@ void installEmergencyHandlers() {
 
 void emergencyExit(int signalNumber) {
   giveTerminalBack();
-  sayFarewell(signalNumber);
+  writeSignalLine(signalNumber);
   endAsSignal(signalNumber);
   ::_exit(128 + signalNumber);  // only if the signal could not end the process
 }

@@ -25,8 +25,8 @@ void forgetDisplayReset();
 // The summary line a signal that ends the process writes on standard error after the terminal is
 // given back: beforeCause, the signal's name, afterCause, a line feed. A line too long for the
 // prepared storage leaves none.
-void rememberFarewell(std::string_view beforeCause, std::string_view afterCause);
-void forgetFarewell();
+void rememberSignalLine(std::string_view beforeCause, std::string_view afterCause);
+void forgetSignalLine();
 
 // Every signal whose default action ends the process: give the terminal back, then end as the
 // signal would. Those ignored at start (nohup, a background job) stay ignored, faults excepted.

@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/posix/descriptor_writes.h"
 #include "platform/posix/portable_calls.h"
-#include "platform/posix/write_all.h"
 
 namespace tindre::platform::posix {
 namespace {

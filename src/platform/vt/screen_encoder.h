@@ -80,6 +80,12 @@ class ScreenEncoder {
   void bell();
   // What the columns right of the grid show; forgotten with the grid.
   void setPanel(const PanelPicture& picture);
+  // A picture the terminal draws in sequences of its own over the cells from (row, column) on:
+  // sent after the cells of the next frame, and again after every full redraw. `removal` takes it
+  // off the screen (it is part of the way back); without one, the cells are drawn again over it
+  // wherever a drawing does not cover the last one in place. An empty drawing shows none.
+  void setOverlay(int row, int column, std::string drawing, std::string removal,
+                  bool coversLast);
 
   // What has changed since the last frame, the cursor last; nothing outside the grid.
   void encodeFrame();
@@ -161,6 +167,7 @@ class ScreenEncoder {
   // The terminal erased (or scrolled in) a panel row: it now shows blanks in colour 0.
   void erasedPanelRow(int row);
   void sendCursor();
+  void sendOverlay();
   void moveTo(int row, int column);
   // The shortest sequence that takes the cursor from (fromRow, fromColumn) to (row, column); a
   // from-row of 0 is a position not known.
@@ -188,6 +195,13 @@ class ScreenEncoder {
   Grid front_;
   PanelPicture panelBack_{};
   PanelPicture panelFront_{};
+  struct Overlay {
+    int row = 1;
+    int column = 1;
+    std::string drawing;
+    std::string removal;
+    bool pending = false;
+  } overlay_;
   Cursor cursor_;
   TerminalState terminal_;
   std::string out_;

@@ -1,7 +1,7 @@
 // The console display: the screen encoder's bytes written to the console in VT mode.
 #include "platform/windows/console_display.h"
 
-#include "platform/windows/write_all.h"
+#include "platform/windows/handle_writes.h"
 
 namespace tindre::platform::windows {
 

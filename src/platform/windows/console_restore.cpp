@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/prepared_farewell.h"
-#include "platform/windows/write_all.h"
+#include "platform/prepared_signal_line.h"
+#include "platform/windows/handle_writes.h"
 
 namespace tindre::platform::windows {
 namespace {
@@ -23,7 +23,7 @@ std::array<char, 512> resetBytes{};
 std::size_t resetLength = 0;
 std::atomic<bool> displayTaken{false};
 
-PreparedFarewell farewell;
+PreparedSignalLine preparedLine;
 
 void writeError(std::string_view bytes) {
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
@@ -32,8 +32,8 @@ void writeError(std::string_view bytes) {
 }
 
 // The summary line on standard error naming what ended the run; once, whoever asks first.
-void sayFarewell(std::string_view cause) {
-  const auto line = farewell.take();
+void writeSignalLine(std::string_view cause) {
+  const auto line = preparedLine.take();
   if (!line) return;
   writeError(line->beforeCause);
   writeError(cause);
@@ -66,7 +66,7 @@ LONG WINAPI putBackAfterCrash(EXCEPTION_POINTERS* exception) {
       exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0;
   constexpr std::string_view digits = "0123456789ABCDEF";
   for (int k = 0; k < 8; ++k) cause[12 + k] = digits[(code >> (28 - 4 * k)) & 0xF];
-  sayFarewell(std::string_view(cause.data(), cause.size()));
+  writeSignalLine(std::string_view(cause.data(), cause.size()));
   return EXCEPTION_CONTINUE_SEARCH;  // the crash goes on to end the process as it would have
 }
 
@@ -122,13 +122,13 @@ void putBackConsoleModes() {
   if (HANDLE input = changedInput.exchange(nullptr)) SetConsoleMode(input, foundInputMode.load());
 }
 
-void rememberFarewell(std::string_view beforeCause, std::string_view afterCause) {
-  farewell.prepare(beforeCause, afterCause, "\r\n");
+void rememberSignalLine(std::string_view beforeCause, std::string_view afterCause) {
+  preparedLine.prepare(beforeCause, afterCause, "\r\n");
   watchConsoleEnds();
 }
 
-void forgetFarewell() {
-  farewell.forget();
+void forgetSignalLine() {
+  preparedLine.forget();
 }
 
 namespace {
@@ -156,7 +156,7 @@ HANDLE controlKeySignal() {
 
 void putBackOnEndEvent(DWORD event) {
   putBackConsoleModes();
-  sayFarewell(nameOf(event));
+  writeSignalLine(nameOf(event));
 }
 
 void putBackConsoleModesOnCrash() {

@@ -34,8 +34,8 @@ void putBackDisplay(const FoundOutput& found, std::string_view resetSequence);
 // The summary line the console's end or a crash writes on standard error once the console is put
 // back: beforeCause, what ended the run, afterCause, CR LF. A line too long for the prepared
 // storage leaves none. Remembering one also watches the console's ends.
-void rememberFarewell(std::string_view beforeCause, std::string_view afterCause);
-void forgetFarewell();
+void rememberSignalLine(std::string_view beforeCause, std::string_view afterCause);
+void forgetSignalLine();
 
 // Ctrl+Break reaches the program only as a control event, on the handler's thread, with no key
 // queued (and so does Ctrl+C where a console makes an event of it even with processed input off,

@@ -5,16 +5,20 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <array>
+#include <cstdio>
 
 #include "platform/null_display.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_key_source.h"
 #include "platform/windows/console_restore.h"
+#include "platform/windows/handle_writes.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_console_services.h"
 #include "platform/windows/windows_file_system.h"
-#include "platform/windows/write_all.h"
 
 namespace tindre::platform {
 
@@ -47,6 +51,11 @@ void openClosedStandardDescriptors() {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!isMissing(null)) SetStdHandle(which, null);
   }
+}
+
+void carryFileOnStandardOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 void writeStandardOutputNow(std::string_view bytes) {
@@ -159,7 +168,9 @@ void Host::Parts::redrawAfterResize() {
   consoleDisplay->flush();
 }
 
-Host::Host(std::optional<vt::ColourDepth> colours) : parts_(std::make_unique<Parts>(colours)) {}
+// The console draws pictures as cells: it is not asked for more.
+Host::Host(std::optional<vt::ColourDepth> colours, bool /*pictures*/)
+    : parts_(std::make_unique<Parts>(colours)) {}
 
 Host::~Host() = default;
 
@@ -184,6 +195,9 @@ SidePanel* Host::sidePanel() {
 CellDisplay* Host::cellDisplay() {
   return parts_->consoleDisplay;
 }
+PictureDisplay* Host::pictureDisplay() {
+  return parts_->consoleDisplay;
+}
 void Host::afterResize(std::function<void()> redraw) {
   parts_->afterResize = std::move(redraw);
 }
@@ -193,12 +207,12 @@ void Host::installEmergencyHandlers() {
   putBackConsoleModesOnCrash();
 }
 
-void Host::prepareFarewell(const FarewellLine& line) {
-  rememberFarewell(line.beforeCause, line.afterCause);
+void Host::prepareSignalLine(const SignalLine& line) {
+  rememberSignalLine(line.beforeCause, line.afterCause);
 }
 
-void Host::forgetFarewell() {
-  windows::forgetFarewell();
+void Host::forgetSignalLine() {
+  windows::forgetSignalLine();
 }
 
 void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {

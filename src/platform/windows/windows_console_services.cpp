@@ -2,8 +2,8 @@
 
 #include <thread>
 
+#include "platform/windows/handle_writes.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/write_all.h"
 
 namespace tindre::platform::windows {
 namespace {

@@ -1,7 +1,6 @@
 // Colours typed as colours, palettes out and in, patches and dry runs, and the undo line, through
 // the built tool and real files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -405,8 +404,8 @@ TEST_F(CliColoursTest, APatchThatCannotBeWrittenLeavesNoFile) {
       const rlimit limit{1, 1};
       return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     };
-    const CliOutcome outcome = run(
-        {"--rgb", "--patch", name, "image.rom", "2", "#FFFFFF", "=", "=", "="}, "", oneByte);
+    const CliOutcome outcome =
+        run({"--rgb", "--patch", name, "image.rom", "2", "#FFFFFF", "=", "=", "="}, "", oneByte);
     EXPECT_TRUE(outcome.exitedWith(1)) << name << ": " << outcome.err;
     EXPECT_EQ(workEntries(), std::vector<std::string>{"image.rom"}) << name;
     EXPECT_EQ(image(), sampleImage()) << name;

@@ -1,7 +1,6 @@
 // `tindre --show` as a script and a user at a terminal run it: the built tool on a copy of the
 // generated sample image, which must come out of every run exactly as it went in. The copy is the
 // build's own: examples/sample.rom is the user's to edit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -156,14 +155,13 @@ struct ShowOutcome {
   bool exitedWith(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 };
 
-class ShowRunTest : public ::testing::Test {
+// The scratch folder of every run of the built tool, and beside it a copy of the sample image that
+// every test only reads.
+class ShowRunTest : public tindre::testing::e2e::ToolRunTest {
  protected:
   void SetUp() override {
-    scratch.emplace();
-    ASSERT_TRUE(scratch->made()) << "no scratch folder: " << scratch->whyNot();
-    root = scratch->path();
-    work = root / "work";
-    fs::create_directory(work);
+    ToolRunTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(fs::exists(builtSample)) << "the build makes " << builtSample;
     sampleImage = root / "sample.rom";
     fs::copy_file(builtSample, sampleImage);
@@ -176,7 +174,7 @@ class ShowRunTest : public ::testing::Test {
       EXPECT_EQ(checksum(slurp(sampleImage)), checksum(sampleBefore));
       EXPECT_EQ(modified(sampleImage), sampleTime);
     }
-    scratch.reset();
+    ToolRunTest::TearDown();
   }
 
   static std::int64_t modified(const fs::path& path) {
@@ -185,35 +183,17 @@ class ShowRunTest : public ::testing::Test {
     return std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
   }
 
-  // The tool with the arguments, in `work`, in a session of its own, input from /dev/null and
+  // The tool with the arguments, in `work`, in a session of its own, nothing on standard input and
   // both outputs to files.
   ShowOutcome run(const std::vector<std::string>& arguments) const {
-    const fs::path out = root / "out", err = root / "err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setsid();
-      const int inFd = ::open("/dev/null", O_RDONLY);
-      const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (inFd < 0 || outFd < 0 || errFd < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
-      ::dup2(inFd, 0);
-      ::dup2(outFd, 1);
-      ::dup2(errFd, 2);
-      std::vector<char*> argv{const_cast<char*>(TINDRE_BINARY)};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(TINDRE_BINARY, argv.data());
-      ::_exit(121);
-    }
     ShowOutcome result;
-    ::waitpid(child, &result.status, 0);
-    result.out = slurp(out);
-    result.err = slurp(err);
+    result.status = runWithFiles(arguments, "", nullptr, {}, true);
+    result.out = slurp(root / "output");
+    result.err = slurp(root / "errors");
     return result;
   }
 
-  std::optional<tindre::testing::ScratchFolder> scratch;
-  fs::path root, work, sampleImage;
+  fs::path sampleImage;
   std::string sampleBefore;
   std::int64_t sampleTime = 0;
 };

@@ -128,7 +128,7 @@ ChildRun runWithErrorPipe(Body body, AfterStart afterStart) {
   return run;
 }
 
-TEST(Farewell, AnEndingSignalWritesThePreparedLineWithItsNameAndStillEndsTheProcess) {
+TEST(SignalLine, AnEndingSignalWritesThePreparedLineWithItsNameAndStillEndsTheProcess) {
   struct Case {
     int signalNumber;
     std::string name;
@@ -155,7 +155,7 @@ TEST(Farewell, AnEndingSignalWritesThePreparedLineWithItsNameAndStillEndsTheProc
     const ChildRun run = runWithErrorPipe(
         [&c] {
           installEmergencyHandlers();
-          rememberFarewell("tindre: x.rom (3 of 8 written; ended by ", ")");
+          rememberSignalLine("tindre: x.rom (3 of 8 written; ended by ", ")");
           ::raise(c.signalNumber);
         },
         [](pid_t) {});
@@ -165,7 +165,7 @@ TEST(Farewell, AnEndingSignalWritesThePreparedLineWithItsNameAndStillEndsTheProc
   }
 }
 
-TEST(Farewell, NothingWhenNoneIsPreparedOrItWasForgottenOrItCannotBeHeldWhole) {
+TEST(SignalLine, NothingWhenNoneIsPreparedOrItWasForgottenOrItCannotBeHeldWhole) {
   struct Case {
     const char* what;
     void (*prepare)();
@@ -174,13 +174,13 @@ TEST(Farewell, NothingWhenNoneIsPreparedOrItWasForgottenOrItCannotBeHeldWhole) {
       {"none prepared", [] {}},
       {"forgotten",
        [] {
-         rememberFarewell("tindre: x.rom (0 of 8 written; ended by ", ")");
-         forgetFarewell();
+         rememberSignalLine("tindre: x.rom (0 of 8 written; ended by ", ")");
+         forgetSignalLine();
        }},
       {"too long",
        [] {
-         rememberFarewell("tindre: x.rom (0 of 8 written; ended by ", ")");
-         rememberFarewell(std::string(64 * 1024, 'x'), ")");
+         rememberSignalLine("tindre: x.rom (0 of 8 written; ended by ", ")");
+         rememberSignalLine(std::string(64 * 1024, 'x'), ")");
        }},
   };
   for (const Case& c : cases) {
@@ -198,7 +198,7 @@ TEST(Farewell, NothingWhenNoneIsPreparedOrItWasForgottenOrItCannotBeHeldWhole) {
 
 // A signal that lands while the line is being replaced still finds a whole one: the last line
 // prepared before it, or the one being prepared, never a mix.
-TEST(Farewell, ASignalDuringTheReplacementFindsAWholeLine) {
+TEST(SignalLine, ASignalDuringTheReplacementFindsAWholeLine) {
   const std::string first = "tindre: " + std::string(8000, 'a') + " (1 of 8 written; ended by ";
   const std::string second = "tindre: " + std::string(6000, 'b') + " (2 of 8 written; ended by ";
   for (int attempt = 0; attempt < 20; ++attempt) {
@@ -208,11 +208,11 @@ TEST(Farewell, ASignalDuringTheReplacementFindsAWholeLine) {
         [&] {
           ::close(ready[0]);
           installEmergencyHandlers();
-          rememberFarewell(first, ")");
+          rememberSignalLine(first, ")");
           [[maybe_unused]] const ssize_t said = ::write(ready[1], "r", 1);
           for (;;) {
-            rememberFarewell(second, ")");
-            rememberFarewell(first, ")");
+            rememberSignalLine(second, ")");
+            rememberSignalLine(first, ")");
           }
         },
         [&](pid_t child) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix/descriptor_writes.h"
 #include "platform/posix/posix_console_services.h"
-#include "platform/posix/write_all.h"
 #include "support/blocked_thread.h"
 #include "support/scratch_directory.h"
 

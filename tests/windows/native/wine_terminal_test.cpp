@@ -148,6 +148,40 @@ TEST_F(WineTerminalTest, ThePickerMovesABarWritesTheRecordAndGivesTheConsoleBack
   EXPECT_GT(back, out.rfind("\x1b[?1049h"));
 }
 
+// Going to the next creature and back reads creature 1's record a second time through the handle
+// that holds its lock: a console user's Right and w then change creature 1, not creature 2.
+TEST_F(WineTerminalTest, ThePickerGoingBackToACreatureWritesThatCreature) {
+  PtyOptions options;
+  options.workingDirectory = dir_;
+  PtyProcess tool({wine_, exe_, "--pick", "image.rom", "1"}, options);
+  ASSERT_TRUE(tool.waitFor(
+      [&](const VtermScreen&) { return tool.transcript().find("0xAD45") != std::string::npos; },
+      firstStart));
+  const auto lineMode = [&] { return (tool.termiosNow().c_lflag & ICANON) != 0; };
+  const auto deadline = std::chrono::steady_clock::now() + step;
+  while (lineMode() && std::chrono::steady_clock::now() < deadline)
+    tool.waitFor([&](const VtermScreen&) { return !lineMode(); }, std::chrono::milliseconds(100));
+  ASSERT_FALSE(lineMode()) << "wine's console never took the terminal";
+  // Only the cells that change are sent (the offset's last digit, say), so each key is known to
+  // have been taken when more output follows it.
+  const auto drawnAfter = [&](const std::string& keys) {
+    const std::size_t before = tool.transcript().size();
+    tool.send(keys);
+    return tool.waitFor([&](const VtermScreen&) { return tool.transcript().size() > before; },
+                        step);
+  };
+  ASSERT_TRUE(drawnAfter("n")) << "creature 2";
+  ASSERT_TRUE(drawnAfter("p")) << "creature 1 again";
+  tool.send("\x1b[Cw");
+  ASSERT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step))
+      << "creature 1 was not written";
+  tool.send("q");
+  const int status = tool.waitExit(step);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(record(), (std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 // A serial device that answers nothing (wine's AUX is COM1, the host's first serial port): the
 // record's read waits on it and on the console together, and Ctrl+C ends the wait as the break.
 TEST_F(WineTerminalTest, ADeviceThatAnswersNothingEndsWithCtrlCAsTheBreak) {

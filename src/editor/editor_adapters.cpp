@@ -1,12 +1,12 @@
 // The command line's part handed to the editor: typed-ahead answers, FILE's alias, backup, summary.
-#include "editor/command_line_decorators.h"
+#include "editor/editor_adapters.h"
 
 #include "account/summary.h"
 #include "console/entry_scanner.h"
 
 namespace tindre {
 
-CommandLineDecorators::CommandLineDecorators(const EditorRequest& request,
+EditorAdapters::EditorAdapters(const EditorRequest& request,
                                              platform::ConsoleServices& console,
                                              platform::KeySource* keys)
     : console_(console),
@@ -21,7 +21,7 @@ CommandLineDecorators::CommandLineDecorators(const EditorRequest& request,
   }
 }
 
-void CommandLineDecorators::attach(FileChannel& channels, PaletteTable& table,
+void EditorAdapters::attach(FileChannel& channels, PaletteTable& table,
                                    platform::FileSystem& files, platform::BackupFiles& made) {
   if (file_) {
     // The name as line entry gives the typed-ahead line back, quotes and all taken off.
@@ -33,18 +33,18 @@ void CommandLineDecorators::attach(FileChannel& channels, PaletteTable& table,
   }
   accountant_.emplace(backup_ ? &*backup_ : nullptr);
   accountant_->onChange([this](const RecordAccount& account) {
-    if (!onFarewellChange_) return;
-    if (const auto farewell = Summary::signalLine(account)) onFarewellChange_(*farewell);
+    if (!onSignalLineChange_) return;
+    if (const auto line = Summary::signalLine(account)) onSignalLineChange_(*line);
   });
   table.addObserver(*accountant_);
 }
 
-void CommandLineDecorators::onFarewellChange(
-    std::function<void(const platform::FarewellLine&)> observer) {
-  if (!quiet_) onFarewellChange_ = std::move(observer);
+void EditorAdapters::onSignalLineChange(
+    std::function<void(const platform::SignalLine&)> observer) {
+  if (!quiet_) onSignalLineChange_ = std::move(observer);
 }
 
-void CommandLineDecorators::writeSummary(std::uint16_t endCause, CommandShell shell) const {
+void EditorAdapters::writeSummary(std::uint16_t endCause, CommandShell shell) const {
   if (!accountant_) return;
   tindre::writeSummary(accountant_->account(), quiet_, endCause, shell);
 }

@@ -1,11 +1,14 @@
 // The picker's state by table: each key against the record and focus it leaves, the entries, the
 // history and the question before leaving, all without a terminal.
-#include "picker/picker_keys.h"
+#include "picker/picker_step.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "picker/picker_edits.h"
+#include "picker/picker_entry.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Whole buffers to a descriptor, through signals and full pipes.
-#include "platform/posix/write_all.h"
+#include "platform/posix/descriptor_writes.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -13,7 +13,7 @@ namespace tindre::platform {
 // with its line end. Two copies: the program fills the one the handler does not read, then points
 // the handler at it, so a handler arriving during the copy still finds the last whole line. Once
 // a handler took the line, the program fills none, and the one taken stays as it was.
-class PreparedFarewell {
+class PreparedSignalLine {
  public:
   struct Line {
     std::string_view beforeCause;

@@ -1,11 +1,11 @@
 // The summary line kept ready for a handler that cannot allocate.
-#include "platform/prepared_farewell.h"
+#include "platform/prepared_signal_line.h"
 
 #include <algorithm>
 
 namespace tindre::platform {
 
-void PreparedFarewell::prepare(std::string_view beforeCause, std::string_view afterCause,
+void PreparedSignalLine::prepare(std::string_view beforeCause, std::string_view afterCause,
                                std::string_view lineEnd) {
   if (taken_.load()) return;  // the handler is writing the one shown
   const int next = shown_.load() == 0 ? 1 : 0;
@@ -23,7 +23,7 @@ void PreparedFarewell::prepare(std::string_view beforeCause, std::string_view af
   shown_ = next;
 }
 
-std::optional<PreparedFarewell::Line> PreparedFarewell::take() {
+std::optional<PreparedSignalLine::Line> PreparedSignalLine::take() {
   if (taken_.exchange(true)) return std::nullopt;
   const int shown = shown_.load();
   if (shown < 0) return std::nullopt;

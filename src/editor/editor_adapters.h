@@ -14,9 +14,9 @@
 #include "palette/palette_table.h"
 #include "platform/backup_files.h"
 #include "platform/console_services.h"
-#include "platform/farewell_line.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
+#include "platform/signal_line.h"
 
 namespace tindre {
 
@@ -31,10 +31,10 @@ struct EditorRequest {
 // What the command line hands the editor: the typed-ahead answers in place of the platform's own
 // console and keys, FILE as the channel's alias, and the backup and the summary as observers of
 // the palette table.
-class CommandLineDecorators {
+class EditorAdapters {
  public:
   // keys is null when standard input is not the console.
-  CommandLineDecorators(const EditorRequest& request, platform::ConsoleServices& console,
+  EditorAdapters(const EditorRequest& request, platform::ConsoleServices& console,
                         platform::KeySource* keys);
 
   platform::ConsoleServices& console() { return input_ ? *input_ : console_; }
@@ -44,7 +44,7 @@ class CommandLineDecorators {
   void attach(FileChannel& channels, PaletteTable& table, platform::FileSystem& files,
               platform::BackupFiles& made);
   // The summary line as a signal would end the run now, each time it changes; never when quiet.
-  void onFarewellChange(std::function<void(const platform::FarewellLine&)> observer);
+  void onSignalLineChange(std::function<void(const platform::SignalLine&)> observer);
   // The summary on standard error, once the end sequence has given the terminal back, and the
   // undo line quoted for the shell when the bytes were written to FILE.
   void writeSummary(std::uint16_t endCause, CommandShell shell) const;
@@ -59,7 +59,7 @@ class CommandLineDecorators {
   std::unique_ptr<TypedAheadInput> input_;
   std::optional<BackupBeforeWrite> backup_;
   std::optional<RecordAccountant> accountant_;
-  std::function<void(const platform::FarewellLine&)> onFarewellChange_;
+  std::function<void(const platform::SignalLine&)> onSignalLineChange_;
 };
 
 }  // namespace tindre

@@ -1,5 +1,5 @@
 // Whole buffers to a Win32 handle, in requests a DWORD can count.
-#include "platform/windows/write_all.h"
+#include "platform/windows/handle_writes.h"
 
 #include <algorithm>
 
