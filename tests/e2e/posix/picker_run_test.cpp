@@ -172,7 +172,9 @@ TEST_F(PickerRunTest, ATerminalTooSmallShowsANoticeAndTheStateComesBackWhenItGro
   tool->send(right);  // still taken, while only the notice shows
   tool->resize(30, 100);
   ASSERT_TRUE(tool->waitForText("to write:  90*41"));
-  EXPECT_TRUE(tool->screen().rowText(30).starts_with("? keys"));
+  // The row itself is waited for: the picture may still be on its way.
+  EXPECT_TRUE(tool->waitFor(
+      [](const VtermScreen& screen) { return screen.rowText(30).starts_with("? keys"); }));
   tool->send("q");
   ASSERT_TRUE(tool->waitForText("Changes not written"));
   tool->send("d");
