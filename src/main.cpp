@@ -209,8 +209,17 @@ int runPicker(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   host.keys()->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   host.console().switchBreakOff();
   display->enterPicture();
+  // The creature's two looks in the colours as they would be written, where it has a picture.
+  picker::PickerPictures pictures;
+  if (picture::SpriteSource* source = sprites.source.get()) {
+    pictures = {host.pictureDisplay(),
+                [source](std::int16_t shown, const RecordBytes& edited) {
+                  return picture::looksOf(*source, shown, edited);
+                }};
+  }
   picker::PickerSession session(*display, *host.keys(), image,
-                                {file, 0, showingFor(display->colourReach())});
+                                {file, 0, showingFor(display->colourReach())},
+                                std::move(pictures));
   host.afterResize([&session] { session.redraw(); });
   std::optional<std::string_view> endError;
   try {
