@@ -26,6 +26,7 @@ struct PaletteContent {
   std::vector<PaletteEntry> entries;
   // Each 8-bit colour that the 15 bits could not hold, with where it stood and what it became.
   std::vector<std::string> notes;
+  friend bool operator==(const PaletteContent&, const PaletteContent&) = default;
 };
 
 // A palette file's content or, refused, the place ("line 3, column 5", "creature 25") and why.

@@ -119,6 +119,40 @@ TEST(PaletteFilesTest, JsonTakesBytesOrColoursAlone) {
             std::vector<std::string>{"creature 4: colour 1 (normal 1): #FF3920 -> #FF3921"});
 }
 
+// The shape --show --json writes takes a fast way; what it gives is what the thorough reader gives,
+// edited or not, and whatever it does not take falls to the thorough reader.
+TEST(PaletteFilesTest, TheFastWayGivesWhatTheThoroughReaderGives) {
+  const std::string shown = jsonOf(records);
+  const auto edited = [&shown](std::string_view from, std::string_view to) {
+    std::string text = shown;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::vector<std::string> texts{
+      shown,
+      "\xEF\xBB\xBF" + shown,
+      "[]",
+      edited(R"("rgb":"#8C8C52")", R"("rgb":"#FF3920")"),
+      edited(R"("value":10801)", R"("value":32768)"),
+      edited(R"("r":17,"g":17,"b":10)", R"("r":0,"g":0,"b":0)"),
+      edited("\"bytes\":[187,16,49,42,211,124,49,56],", ""),
+      edited(R"("file":"dir/image \"1\".rom")", R"("file":"caf\u00e9")"),
+      edited(R"("rgb":"#8C8C52")", R"("rgb":"#8C8C52","rgb":"#8C8C52")"),
+      edited(R"("value":10801)", R"("value":10801.0)"),
+      edited(R"("creature":10)", R"("creature":010)"),
+      edited(R"("creature":10)", R"("creature":11)"),
+      edited(R"("value":10801)", R"("value":9)"),
+      edited(R"("r":17,"g":17,"b":10)", R"("r":17,"g":17)"),
+      edited(R"("pastEnd":false)", R"("pastEnd":fals)"),
+      R"([{"creature": 4, "colours": [{"rgb": "#FF3920"}, {"value": 31}, {"rgb": "#0F0"},
+          {"r": 0, "g": 0, "b": 31}], "bytes": [1, 2, 3, 4, 5, 6, 7, 8]}])",
+      R"([{"creature": 4, "bytes": [1, 2, 3, 4, 5, 6, 7, 8]}])" + std::string(1, '\0'),
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(PaletteJson::read(text), PaletteJson::readThoroughly(text)) << text;
+  }
+}
+
 TEST(PaletteFilesTest, JsonNestedUpTo64LevelsIsRead) {
   const PaletteContent content =
       contentOf(PaletteFile::read("{\"creature\": 1, \"bytes\": [1, 2, 3, 4, 5, 6, 7, 8], \"x\": " +
