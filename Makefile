@@ -13,7 +13,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # dpkg nothing is checked here: CMake says what it cannot find. CXX=clang++ adds clang.
 BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev pkg-config libunibilium-dev libstb-dev \
                   $(if $(findstring clang,$(CXX)),clang)
-TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev tmux screen zsh groff-base ncurses-base ncurses-bin
+TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev libpng-dev tmux screen zsh groff-base ncurses-base ncurses-bin
 BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
 WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev libstb-dev
@@ -54,7 +54,7 @@ endef
 build:
 	$(call ensure_packages,$(BUILD_PACKAGES))
 	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
-	cmake --build $(BUILD) --target tindre sample_rom -j $(JOBS)
+	cmake --build $(BUILD) --target tindre sample_rom sample_sprite -j $(JOBS)
 
 # The stripped binary into PREFIX/bin, the manual page into PREFIX/share/man/man1 and the shell
 # completion into PREFIX/share/bash-completion/completions and PREFIX/share/zsh/site-functions

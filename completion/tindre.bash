@@ -5,12 +5,13 @@
 _tindre_options=(
   -h --help -V --version -q --quiet
   --backup --grow --set --rgb --load --show --pick --json --no-preview --dry-run
-  --colours=DEPTH --colors=DEPTH --format=FORMAT --patch=FILE
+  --colours=DEPTH --colors=DEPTH --format=FORMAT --patch=FILE --sprite=FILE --scale=SCALE
   --
 )
 declare -gA _tindre_values=(
   [DEPTH]="24bit 256 16 none"
-  [FORMAT]="text json gpl pal"
+  [FORMAT]="text json gpl pal png"
+  [SCALE]="1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"
 )
 
 # The KIND of the value of the option a word names ("--colours", or a unique prefix as "--col");

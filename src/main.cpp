@@ -1,6 +1,7 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
 #include "picker/picker_session.h"
+#include "picture/sprite_source.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
@@ -36,12 +38,50 @@
 
 namespace {
 
+// --sprite's pictures, read before the terminal is touched: one that cannot be taken ends the run
+// here, named. With a folder, the first creature's own picture is read too, when it is known.
+struct LoadedSprites {
+  std::unique_ptr<tindre::picture::SpriteSource> source;  // none without --sprite
+  bool refused = false;
+};
+
+LoadedSprites loadSprites(const tindre::cli::Invocation& invocation,
+                          std::optional<std::int16_t> first) {
+  using namespace tindre;
+  if (!invocation.sprite) return {};
+  auto opened = picture::SpriteFiles::open(*invocation.sprite);
+  if (const auto* refusal = std::get_if<std::string>(&opened)) {
+    text::complain(*refusal);
+    return {nullptr, true};
+  }
+  auto source = std::move(std::get<std::unique_ptr<picture::SpriteSource>>(opened));
+  if (first) {
+    if (const picture::SpriteLookup lookup = source->spriteFor(*first); !lookup.problem.empty()) {
+      text::complain(lookup.problem);
+      return {nullptr, true};
+    }
+  }
+  return {std::move(source)};
+}
+
+// The creature typed ahead, when it is a number.
+std::optional<std::int16_t> firstCreature(const tindre::cli::Invocation& invocation) {
+  const auto number = tindre::cli::BatchSet::creatureOf(invocation.creature.value_or("1"));
+  if (const auto* creature = std::get_if<std::int16_t>(&number)) return *creature;
+  return std::nullopt;
+}
+
 // --show FILE [CREATURES]: no terminal is set up for it.
 int showRecords(const tindre::cli::Invocation& invocation) {
   tindre::cli::ShowArguments arguments;
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
   arguments.format = invocation.format.value_or(tindre::cli::ShowFormat::Text);
+  arguments.scale = invocation.scale.value_or(1);
+  // Each creature's picture of a folder is read as --show comes to it, before anything is printed.
+  const LoadedSprites sprites = loadSprites(invocation, std::nullopt);
+  if (sprites.refused) return tindre::exitStatus::failure;
+  arguments.sprites = sprites.source.get();
   if (arguments.format != tindre::cli::ShowFormat::Text)
     tindre::platform::carryFileOnStandardOutput();
   const tindre::platform::BatchFiles host = tindre::platform::makeBatchFiles();
@@ -67,6 +107,10 @@ bool breakAmongKeys(tindre::platform::KeySource* keys) {
 // the exit status returned.
 int runEditor(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
+  // Without a creature typed ahead, the first is asked for at the prompt.
+  const LoadedSprites sprites =
+      loadSprites(invocation, invocation.creature ? firstCreature(invocation) : std::nullopt);
+  if (sprites.refused) return exitStatus::failure;
   platform::Host host(invocation.colours);
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
@@ -134,6 +178,8 @@ tindre::picker::ColourShowing showingFor(tindre::platform::CellDisplay::ColourRe
 // and the first record are checked before the terminal is touched.
 int runPicker(const tindre::cli::Invocation& invocation) {
   using namespace tindre;
+  const LoadedSprites sprites = loadSprites(invocation, firstCreature(invocation));
+  if (sprites.refused) return exitStatus::failure;
   platform::Host host(invocation.colours);
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {

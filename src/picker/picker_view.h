@@ -63,6 +63,10 @@ std::span<const KeyHelp> keyHelp();
 PickerPicture drawPicker(const PickerState& state, const PickerLayout& layout,
                          const ViewContext& context);
 
+// A note where the creature's picture would be (a terminal that cannot show one), broken at
+// blanks to the box's width.
+void drawPictureNote(PickerPicture& picture, const Box& box, std::string_view note);
+
 // The notice shown alone on a terminal smaller than the picker needs.
 std::string tooSmallText(int rows, int columns);
 

@@ -28,6 +28,7 @@
 //   ESC [ > 1 u, ESC [ < u the kitty keyboard protocol's "disambiguate" flag pushed, popped
 // Each mode only where the terminal has it (see TerminalTraits): without an alternate screen the
 // way back clears the screen instead.
+// A picture over the cells comes in the sequences of its kind (picture_encoding.cpp).
 //   ESC [ 2 J, ESC [ K     erase the screen / the rest of the row, in the current background
 //   CAN (0x18)             cancels a sequence cut short, so the reset after it is read whole
 //   BEL (0x07)             the bell
@@ -207,6 +208,8 @@ std::string ScreenEncoder::resetBytes() const {
   std::string bytes{cancelByte};
   // Off before the rest: the shell must not get mouse reports once its screen is back.
   if (pointer_) bytes += pointerOffSequence;
+  // A picture the alternate screen would not take along with it.
+  bytes += overlay_.removal;
   if (colours_.setsConsolePalette) bytes += linuxConsolePaletteReset();
   if (marginsEverSet_) bytes += marginsOff;
   // The scroll region back to the whole screen (which homes the cursor).
@@ -391,7 +394,33 @@ void ScreenEncoder::encodeFrame() {
   for (int row = 1; row <= grid_.rows; ++row) sendRow(row);
   // After the grid's rows, whose erasing may have reached into the panel's columns.
   if (panelShown()) sendPanel();
+  sendOverlay();
   sendCursor();
+}
+
+void ScreenEncoder::setOverlay(int row, int column, std::string drawing, std::string removal,
+                               bool coversLast) {
+  if (row == overlay_.row && column == overlay_.column && drawing == overlay_.drawing &&
+      removal == overlay_.removal)
+    return;
+  const bool moved = row != overlay_.row || column != overlay_.column;
+  if (!overlay_.drawing.empty() && (moved || !coversLast || drawing.empty())) {
+    if (overlay_.removal.empty())
+      repaintAll_ = true;  // what the cells hold is the one way to take it off
+    else
+      out_ += overlay_.removal;
+  }
+  const bool newRemoval = removal != overlay_.removal;
+  overlay_ = {row, column, std::move(drawing), std::move(removal), true};
+  if (newRemoval) reset_ = resetBytes();
+}
+
+void ScreenEncoder::sendOverlay() {
+  if (!overlay_.pending || overlay_.drawing.empty()) return;
+  overlay_.pending = false;
+  moveTo(overlay_.row, overlay_.column);
+  out_ += overlay_.drawing;
+  terminal_.row = 0;  // where a picture leaves the cursor is the terminal's own choice
 }
 
 void ScreenEncoder::repaint() {
@@ -402,6 +431,7 @@ void ScreenEncoder::repaint() {
   terminal_.row = 0;
   std::fill(front_.begin(), front_.end(), erasedRow());
   for (int row = 1; row <= panelRows(); ++row) erasedPanelRow(row);
+  overlay_.pending = true;
   repaintAll_ = false;
 }
 
@@ -434,6 +464,7 @@ void ScreenEncoder::sendNotice() {
   }
   if (traits_.scrollRegion) out_ += wholeScreenRegion;
   out_ += eraseScreen;
+  out_ += overlay_.removal;
   out_ += cursorHome;
   // Wrapped at blanks onto as many rows as the width needs: with autowrap off, a longer row would
   // pile its tail up in the last column.

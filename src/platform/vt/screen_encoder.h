@@ -75,6 +75,12 @@ class ScreenEncoder {
   void bell();
   // What the columns right of the grid show; forgotten with the grid.
   void setPanel(const PanelPicture& picture);
+  // A picture the terminal draws in sequences of its own over the cells from (row, column) on:
+  // sent after the cells of the next frame, and again after every full redraw. `removal` takes it
+  // off the screen (it is part of the way back); without one, the cells are drawn again over it
+  // wherever a drawing does not cover the last one in place. An empty drawing shows none.
+  void setOverlay(int row, int column, std::string drawing, std::string removal,
+                  bool coversLast);
 
   // What has changed since the last frame, the cursor last; nothing outside the grid.
   void encodeFrame();
@@ -148,6 +154,7 @@ class ScreenEncoder {
   // The terminal erased (or scrolled in) a panel row: it now shows blanks in colour 0.
   void erasedPanelRow(int row);
   void sendCursor();
+  void sendOverlay();
   void moveTo(int row, int column);
   void usePen(std::optional<Rgb> foreground, Rgb background);
   void sendEnterSequence();
@@ -169,6 +176,13 @@ class ScreenEncoder {
   Grid front_;
   PanelPicture panelBack_{};
   PanelPicture panelFront_{};
+  struct Overlay {
+    int row = 1;
+    int column = 1;
+    std::string drawing;
+    std::string removal;
+    bool pending = false;
+  } overlay_;
   Cursor cursor_;
   TerminalState terminal_;
   std::string out_;

@@ -168,7 +168,9 @@ void Host::Parts::redrawAfterResize() {
   consoleDisplay->flush();
 }
 
-Host::Host(std::optional<vt::ColourDepth> colours) : parts_(std::make_unique<Parts>(colours)) {}
+// The console draws pictures as cells: it is not asked for more.
+Host::Host(std::optional<vt::ColourDepth> colours, bool /*pictures*/)
+    : parts_(std::make_unique<Parts>(colours)) {}
 
 Host::~Host() = default;
 
@@ -191,6 +193,9 @@ SidePanel* Host::sidePanel() {
   return parts_->consoleDisplay;
 }
 CellDisplay* Host::cellDisplay() {
+  return parts_->consoleDisplay;
+}
+PictureDisplay* Host::pictureDisplay() {
   return parts_->consoleDisplay;
 }
 void Host::afterResize(std::function<void()> redraw) {

@@ -132,7 +132,7 @@ TEST_F(CompletionTest, BashCompletesOptionsValuesAndFilesOnPartialLines) {
   } cases[] = {
       {{"tindre", "--co"}, {"--colours", "--colors"}},
       {{"tindre", "--no"}, {"--no-preview"}},
-      {{"tindre", "--s"}, {"--set", "--show"}},
+      {{"tindre", "--s"}, {"--scale", "--set", "--show", "--sprite"}},
       {{"tindre", "-q"}, {"-q"}},
       // The value as the next word, after the option's name or a unique prefix of it.
       {{"tindre", "--colours", "2"}, {"24bit", "256"}},
