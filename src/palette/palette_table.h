@@ -95,6 +95,10 @@ class PaletteTable {
   void promptFor(int byteIndex);
   // Writes the one-character text as byte byteIndex of the creature's record, and nothing else.
   void writeByte(std::int16_t creature, int byteIndex, std::string_view byteText);
+  // The record read whole, as the file holds it now (read back in one read), with the file's
+  // length and whether its name still reaches it; nothing on a device, before the record was
+  // read, or when it cannot be read back.
+  std::optional<RecordAtEnd> readBack();
 
  private:
   PaletteRecord readBytes(std::int16_t creature);

@@ -17,14 +17,22 @@
 
 namespace tindre::picker {
 
+// What a write of the record came to: what the file holds afterwards (read back), how many of
+// the eight bytes reached it, and why the rest did not.
+struct WriteOutcome {
+  RecordBytes inFile{};
+  int bytesWritten = 0;
+  std::optional<std::string> failure;
+};
+
 // Where the picker's records come from and go to: the image, through the palette table.
 class RecordStore {
  public:
   virtual ~RecordStore() = default;
   // The creature's record, or why it cannot be edited (the text shown on the notice row).
   virtual std::variant<RecordBytes, std::string> read(std::int16_t creature) = 0;
-  // Writes all eight bytes; why not, when it failed.
-  virtual std::optional<std::string> write(std::int16_t creature, const RecordBytes& bytes) = 0;
+  // Writes all eight bytes, then reads the record back.
+  virtual WriteOutcome write(std::int16_t creature, const RecordBytes& bytes) = 0;
   // The record's offset from the start of the file.
   virtual std::uint32_t offsetOf(std::int16_t creature) const = 0;
 };
@@ -54,7 +62,9 @@ class PickerSession {
   const PickerState& state() const { return state_; }
 
  private:
-  std::optional<PickerInput> inputOf(const platform::KeyInput& input) const;
+  std::optional<PickerInput> inputOf(const platform::KeyInput& input);
+  // The keys up to the paste's end, as one input.
+  Paste takePaste();
   // Acts on what the step asked; false once the picker is to end.
   bool carryOut(const Request& request);
   bool write();
@@ -72,7 +82,6 @@ class PickerSession {
   bool pictureShown_ = false;
   PickerState state_;
   PickerLayout layout_;
-  std::optional<PickerPicture> shown_;  // what was last drawn, for the cells that changed
 };
 
 }  // namespace tindre::picker

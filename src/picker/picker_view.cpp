@@ -227,6 +227,8 @@ PickerPicture drawPicker(const PickerState& state, const PickerLayout& layout,
   PickerPicture picture(layout.rows, layout.columns);
   if (layout.tooSmall) {
     picture.put(1, 1, tooSmallText(layout.rows, layout.columns), brightColour);
+    // The question still stands, and the keys that answer it act.
+    if (state.question) picture.put(2, 1, footerNotice(state), brightColour);
     return picture;
   }
   drawHeader(picture, state, layout, context);

@@ -227,6 +227,7 @@ void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
     if (quiet_ < pasteTimeout) return;
     inPaste_ = false;
     pendingLength_ = 0;  // the start of an end that never came
+    keys_.push_back(platform::PasteEdge{false});
     return;
   }
   if (quiet_ < escapeTime_) return;
@@ -298,8 +299,12 @@ void KeyDecoder::settle(bool quiet) {
     if (unit.paste == PasteChange::Begin) {
       inPaste_ = true;
       pastedLineEndTold_ = false;
+      keys_.push_back(platform::PasteEdge{true});
     }
-    if (unit.paste == PasteChange::End) inPaste_ = false;
+    if (unit.paste == PasteChange::End) {
+      inPaste_ = false;
+      keys_.push_back(platform::PasteEdge{false});
+    }
     std::copy(pending_.begin() + unit.length, pending_.begin() + pendingLength_, pending_.begin());
     pendingLength_ -= unit.length;
   }

@@ -38,7 +38,8 @@ namespace tindre::platform::vt {
 //   gives keys::PastedLineEnd (one beep for them all), the shells' rule. No escape sequence is
 //   read inside the paste. A paste whose end never comes (a cut
 //   connection) ends after pasteTimeout of quiet, so that later keys are keys again; what was
-//   held of its end is dropped.
+//   held of its end is dropped. nextInput also gives the paste's edges (platform::PasteEdge)
+//   around its keys, the cut paste's end included; next() passes over them.
 //
 // - Mouse reports in the SGR form (ESC [ < b ; x ; y M, or m for a release) come out of
 //   nextInput only; next() passes over them. A terminal sends them only once a view has asked.
