@@ -448,4 +448,44 @@ TEST_F(CliColoursTest, TheUndoLineRunByAShellRestoresTheImage) {
   }
 }
 
+// The undo line runs as printed: with --grow where the record still ends past the file's end
+// after the write, without where the write took it inside; a device gets none in any mode.
+TEST_F(CliColoursTest, TheUndoLineRunsAfterAGrowAndIsLeftOutForADevice) {
+  struct Case {
+    std::vector<std::string> command;
+    std::string undo;  // how the line begins after "undo: tindre "; empty: no line
+  };
+  writeFile("palette.json", "[{\"creature\": 1, \"bytes\": [1, 2, 3, 4, 5, 6, 7, 8]}]");
+  const std::vector<Case> cases{
+      {{"--rgb", "--grow", "image.rom", "8000", "#FFF", "=", "=", "="},
+       "--set --grow image.rom 8000"},
+      {{"--set", "--grow", "image.rom", "8000", "1", "2", "3", "4", "5", "6", "7", "8"},
+       "--set image.rom 8000"},
+      {{"--set", "/dev/null", "1", "1", "2", "3", "4", "5", "6", "7", "8"}, ""},
+      {{"--rgb", "/dev/null", "1", "#FFF", "=", "=", "="}, ""},
+      {{"--load", "/dev/null", "palette.json"}, ""},
+  };
+  for (const Case& c : cases) {
+    writeImage(sampleImage());
+    const CliOutcome outcome = run(c.command);
+    ASSERT_TRUE(outcome.exitedWith(0)) << c.command[1] << ": " << outcome.err;
+    const std::size_t undo = outcome.err.find("undo: ");
+    if (c.undo.empty()) {
+      EXPECT_EQ(undo, std::string::npos) << c.command[1] << ": " << outcome.err;
+      continue;
+    }
+    ASSERT_EQ(outcome.err.find("undo: tindre " + c.undo + " "), undo) << outcome.err;
+    const std::string line =
+        outcome.err.substr(undo + 13, outcome.err.find('\n', undo) - undo - 13);
+    const std::string shell = "cd '" + work.string() + "' && '" + toolPath().string() + "' " + line;
+    EXPECT_EQ(std::system((shell + " 2>/dev/null").c_str()), 0) << line;
+    // The bytes read as 0 past the end go back as zeros; the file keeps its new length.
+    const std::string after = image();
+    std::string expected = sampleImage();
+    expected.resize(std::max(after.size(), expected.size()), '\0');
+    EXPECT_TRUE(after == expected) << line;
+    EXPECT_GE(after.size(), offsetOf(8000) + 8) << line;
+  }
+}
+
 }  // namespace
