@@ -67,7 +67,8 @@ TEST(PickerView, ApproximateColoursAreMarkedAndNumbersOnlyHaveNoSwatch) {
     return p.rowText(b.markRow).substr(b.swatch.column - 1, mark.size());
   };
   const PickerPicture exactPicture = drawPicker(state, layout, exact);
-  EXPECT_EQ(exactPicture.rowText(b.markRow), "");
+  for (int row = 1; row <= layout.rows; ++row)
+    EXPECT_EQ(exactPicture.rowText(row).find(mark), std::string::npos) << "row " << row;
   const PickerPicture approx =
       drawPicker(state, layout, {"sample.rom", 0xAD45, ColourShowing::Approximate});
   EXPECT_EQ(markAt(approx), mark);
@@ -75,6 +76,16 @@ TEST(PickerView, ApproximateColoursAreMarkedAndNumbersOnlyHaveNoSwatch) {
       drawPicker(state, layout, {"sample.rom", 0xAD45, ColourShowing::NumbersOnly});
   EXPECT_EQ(numbers.at(b.swatch.row, b.swatch.column).background, Rgb{});
   EXPECT_EQ(numbers.rowText(b.firstBarRow + 1).substr(1, 7), "#9C31FF");
+}
+
+TEST(PickerView, AValueShowsFourHexDigitsWhateverItsSize) {
+  const PickerLayout layout = layoutFor(24, 80);
+  const PickerState state = freshState(1, withColourValue(sample, 1, 0x001F));
+  const PickerPicture p = drawPicker(state, layout, exact);
+  EXPECT_EQ(p.rowText(layout.blocks[1].firstBarRow + 2).substr(1, 10), "0x001F    ");
+  const PickerPicture none = drawPicker(freshState(1, RecordBytes{}), layout, exact);
+  EXPECT_EQ(none.rowText(layout.blocks[0].firstBarRow + 2).substr(1, 7), "0x0000 ");
+  EXPECT_EQ(none.rowText(1), "tindre --pick  sample.rom  creature 1 at 0xAD45");
 }
 
 TEST(PickerView, EntriesAndTheQuestionStandInTheNoticeRow) {
@@ -107,6 +118,9 @@ TEST(PickerView, HelpListsEveryKeyAndTooSmallSaysWhatIsNeeded) {
   const PickerPicture small = drawPicker(state, layoutFor(20, 70), exact);
   EXPECT_EQ(small.rowText(1), "The picker needs 80x24; this terminal is 70x20.");
   for (int r = 2; r <= 20; ++r) EXPECT_EQ(small.rowText(r), "");
+  state.question = Leaving::Quit;
+  const PickerPicture asking = drawPicker(state, layoutFor(20, 70), exact);
+  EXPECT_EQ(asking.rowText(2), "Changes not written before leaving: w write, d discard, s stay");
 }
 
 TEST(PickerView, ANameTheFontLacksShowsQuestionMarks) {
