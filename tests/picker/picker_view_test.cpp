@@ -88,6 +88,34 @@ TEST(PickerView, AValueShowsFourHexDigitsWhateverItsSize) {
   EXPECT_EQ(none.rowText(1), "tindre --pick  sample.rom  creature 1 at 0xAD45");
 }
 
+TEST(PickerView, HslBarsShowTheirLettersNumbersAndWhereTheColourLies) {
+  const PickerLayout layout = layoutFor(24, 80);
+  // Normal 1 as pure green: H 120, S 100%, L 50%.
+  PickerState state = freshState(1, withColourValue(sample, 0, 0x03E0));
+  state.hslBars[0] = true;
+  const PickerPicture p = drawPicker(state, layout, exact);
+  const ColourBlock& b = layout.blocks[0];
+  const auto tail = [&](int row) {
+    return p.rowText(row).substr(static_cast<std::size_t>(b.labelColumn - 1));
+  };
+  EXPECT_EQ(tail(b.firstBarRow).substr(0, 1), "H");
+  EXPECT_EQ(tail(b.firstBarRow + 1).substr(0, 1), "S");
+  EXPECT_EQ(tail(b.firstBarRow + 2).substr(0, 1), "L");
+  EXPECT_TRUE(tail(b.firstBarRow).ends_with(" 120"));
+  EXPECT_TRUE(tail(b.firstBarRow + 1).ends_with(" 100"));
+  EXPECT_TRUE(tail(b.firstBarRow + 2).ends_with("  50"));
+  // The hue's cells run through the hues; green (a third of the way) is the last one filled.
+  EXPECT_EQ(p.at(b.firstBarRow, b.barColumn).foreground, (Rgb{255, 0, 0}));
+  EXPECT_EQ(p.at(b.firstBarRow, b.barColumn + 10).code, 219);
+  EXPECT_EQ(p.at(b.firstBarRow, b.barColumn + 11).code, 250);
+  // The lightness's cells run from black to white through the colour.
+  EXPECT_EQ(p.at(b.firstBarRow + 2, b.barColumn).foreground, (Rgb{0, 0, 0}));
+  EXPECT_EQ(p.at(b.firstBarRow + 2, b.barColumn + 16).code, 219);
+  EXPECT_EQ(p.at(b.firstBarRow + 2, b.barColumn + 17).code, 250);
+  // The other colours keep R, G and B.
+  EXPECT_EQ(p.rowText(layout.blocks[1].firstBarRow).substr(b.labelColumn - 1, 1), "R");
+}
+
 TEST(PickerView, EntriesAndTheQuestionStandInTheNoticeRow) {
   const PickerLayout layout = layoutFor(24, 80);
   PickerState state = freshState(1, sample);
