@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "picker/picker_state.h"
 
@@ -59,9 +60,11 @@ double keptDistance(const Hsl& a, const Hsl& b, HslPart moved) {
   return sum;
 }
 
-const std::array<Hsl, colours15>& allColours() {
-  static const std::array<Hsl, colours15> table = [] {
-    std::array<Hsl, colours15> t{};
+// Made at the first step and kept: on the heap, so that a run that never steps by hue reserves
+// nothing for it.
+const std::vector<Hsl>& allColours() {
+  static const std::vector<Hsl> table = [] {
+    std::vector<Hsl> t(colours15);
     for (int v = 0; v < colours15; ++v)
       t[static_cast<std::size_t>(v)] = hslOf(ColourFormat::rgbOf(static_cast<std::uint16_t>(v)));
     return t;

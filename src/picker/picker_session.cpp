@@ -50,7 +50,6 @@ void PickerSession::redraw() {
   const platform::CellDisplay::Size size = display_.pictureSize();
   layout_ = layoutFor(size.rows, size.columns, pictures_.display && pictures_.looks);
   state_.screenTooSmall = layout_.tooSmall;
-  shown_.reset();  // everything again: the display may have cut or moved what it showed
   draw();
 }
 
@@ -164,17 +163,15 @@ void PickerSession::draw() {
   const std::optional<platform::IndexedPicture> looks = currentLooks();
   if (layout_.picture && !state_.helpShown && !pictures_.display->showsPictures())
     drawPictureNote(picture, *layout_.picture, platform::PictureDisplay::noPictureLine);
-  // A picture drawn as cells leaves its cells behind: once it is gone the picker's own are drawn
-  // again.
-  if (pictureShown_ && !looks) shown_.reset();
+  // Every cell, every time: the display keeps what the terminal shows and sends only what
+  // differs from it (the one place the cells are compared), so the cells a picture drawn as cells
+  // leaves behind go once it is gone.
   for (int row = 1; row <= picture.rows(); ++row) {
     for (int column = 1; column <= picture.columns(); ++column) {
       const PickerCell& cell = picture.at(row, column);
-      if (shown_ && shown_->at(row, column) == cell) continue;
       display_.drawCell(row, column, cell.code, cell.foreground, cell.background);
     }
   }
-  shown_ = std::move(picture);
   // Over the cells, which would otherwise cover a picture drawn as cells.
   if (looks) {
     const Box& box = *layout_.picture;

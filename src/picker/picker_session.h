@@ -82,7 +82,6 @@ class PickerSession {
   bool pictureShown_ = false;
   PickerState state_;
   PickerLayout layout_;
-  std::optional<PickerPicture> shown_;  // what was last drawn, for the cells that changed
 };
 
 }  // namespace tindre::picker

@@ -39,6 +39,7 @@ CellDisplay::ColourReach EncodedDisplay::colourReach() const {
 void EncodedDisplay::fitGridTo(ScreenEncoder::TerminalSize size) {
   // A terminal that does not tell its size gets the smallest picture that has room for a view.
   constexpr GridSize unknown{24, 80};
+  encoder_.drawAsPicture();
   encoder_.resizeGrid({size.rows > 0 ? size.rows : unknown.rows,
                        size.columns > 0 ? size.columns : unknown.columns});
 }

@@ -17,6 +17,10 @@
 //   ESC [ 0 m              all attributes back to the terminal's defaults
 //   ESC [ 39 m             the terminal's default foreground
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
+//   ESC [ n D, A, B; CR, BS   a view's cursor n columns left, rows up, rows down; to column 1,
+//                          one column left
+//   ESC [ n X, ESC [ n b   a view's runs: n cells erased in the background in force, the
+//                          character just written n times more (only where terminfo has ech, rep)
 //   ESC [ 1;B r, ESC [ r   scroll region rows 1..B (the band) / the whole screen (both home the
 //                          cursor)
 //   ESC [ S                scroll the region up one row, where the terminal has it (indn); else
@@ -308,14 +312,25 @@ void ScreenEncoder::drawGlyph(int row, int column, std::uint8_t code, std::uint8
 void ScreenEncoder::drawCell(int row, int column, std::uint8_t code, Rgb foreground,
                              Rgb background) {
   if (!inGridCell(row, column)) return;
+  // Kept as the terminal gets them: a cell whose colours change but not what is sent is no change.
+  foreground = asSent(foreground);
+  background = asSent(background);
   const bool blank = isBlankGlyph(glyphOf(code));
-  if (blank && background == palette_[0]) {
+  if (blank && background == asSent(palette_[0])) {
     back_[row - 1][column - 1] = Cell{};
     return;
   }
   // A blank's foreground cannot be seen: kept as one value, so that blanks compare equal.
   back_[row - 1][column - 1] =
       Cell{blank ? std::uint8_t{0} : code, 0, true, blank ? Rgb{} : foreground, background};
+}
+
+Rgb ScreenEncoder::asSent(Rgb colour) {
+  if (colours_.depth == ColourDepth::TrueColour) return colour;
+  SentColour& slot =
+      sentColours_[static_cast<std::size_t>((colour.red * 7 + colour.green * 3 + colour.blue) & 0xFF)];
+  if (!slot.known || slot.colour != colour) slot = {true, colour, colourAsSent(colours_.depth, colour)};
+  return slot.sent;
 }
 
 void ScreenEncoder::showCursor(int row, int column, CursorShape shape) {
@@ -484,6 +499,7 @@ void ScreenEncoder::sendNotice() {
 }
 
 void ScreenEncoder::sendRow(int row) {
+  if (picture_) return sendRowInRuns(row);
   const Row& want = back_[row - 1];
   const Row& have = front_[row - 1];
   if (want == have) return;
@@ -497,6 +513,93 @@ void ScreenEncoder::sendRow(int row) {
     if (column > lastInk) return eraseRestOfRow(row, column);
     sendGlyph(row, column, cell);
   }
+}
+
+void ScreenEncoder::sendRowInRuns(int row) {
+  const Row& want = back_[row - 1];
+  const Row& have = front_[row - 1];
+  if (want == have) return;
+  if (rowIsBlank(want)) return eraseRestOfRow(row, 1);
+  int lastInk = grid_.columns;
+  while (want[lastInk - 1].code == 0 && !want[lastInk - 1].ownColours) --lastInk;
+  const auto changed = [&](int column) { return want[column - 1] != have[column - 1]; };
+  int column = 1;
+  while (column <= grid_.columns && !changed(column)) ++column;
+  while (column <= grid_.columns) {
+    if (column > lastInk) return eraseRestOfRow(row, column);
+    const Cell cell = want[column - 1];
+    // The run takes in the cells already shown that are the same as it, and stops at its last
+    // change.
+    int end = column;
+    while (end < grid_.columns && want[end] == cell) ++end;
+    while (end > column && !changed(end)) --end;
+    int next = end + 1;
+    while (next <= grid_.columns && !changed(next)) ++next;
+    sendRun(row, column, end - column + 1, cell, next <= grid_.columns ? next : 0);
+    column = next;
+  }
+}
+
+void ScreenEncoder::usePenFor(const Cell& cell) {
+  if (cell.ownColours)
+    usePen(cell.code == 0 ? terminal_.foreground : std::optional<Rgb>(cell.foreground),
+           cell.background);
+  else
+    usePen(cell.code == 0 ? terminal_.foreground : std::optional<Rgb>(palette_[cell.colour]),
+           palette_[0]);
+}
+
+namespace {
+
+// The length of ESC [ n F, n left out where it is 1.
+std::size_t countedLength(int count) {
+  return 3 + (count == 1 ? 0 : std::to_string(count).size());
+}
+
+void appendCounted(std::string& out, int count, char final) {
+  out += "\x1b[";
+  if (count != 1) appendNumber(out, count);
+  out.push_back(final);
+}
+
+}  // namespace
+
+void ScreenEncoder::sendRun(int row, int column, int count, const Cell& cell, int next) {
+  moveTo(row, column);
+  usePenFor(cell);
+  std::string glyph;
+  if (cell.code == 0)
+    glyph = " ";
+  else
+    appendUtf8(glyph, glyphOf(cell.code));
+  const int last = column + count - 1;
+  const std::size_t literal = glyph.size() * static_cast<std::size_t>(count);
+  const std::size_t repeated = count > 1 && traits_.repeatCharacter
+                                   ? glyph.size() + countedLength(count - 1)
+                                   : literal;
+  // An erase leaves the cursor where it was: the way on to the row's next change starts there.
+  std::size_t erased = literal + 1;
+  if (cell.code == 0 && traits_.eraseCharacters && colours_.erasesInBackground &&
+      colours_.depth != ColourDepth::None) {
+    erased = countedLength(count);
+    if (next != 0 && last < grid_.columns)
+      erased += cheapestMove(row, column, row, next).size() -
+                cheapestMove(row, last + 1, row, next).size();
+  }
+  if (erased < std::min(literal, repeated)) {
+    appendCounted(out_, count, 'X');
+  } else if (repeated < literal) {
+    out_ += glyph;
+    appendCounted(out_, count - 1, 'b');
+  } else {
+    for (int i = 0; i < count; ++i) out_ += glyph;
+  }
+  Row& have = front_[row - 1];
+  for (int c = column; c <= last; ++c) have[c - 1] = cell;
+  if (erased < std::min(literal, repeated)) return;  // the cursor stays at the run's start
+  // At the last column the terminal's idea of a pending wrap decides; the next move says where.
+  terminal_.column = last < grid_.columns ? last + 1 : 0;
+  if (terminal_.column == 0) terminal_.row = 0;
 }
 
 void ScreenEncoder::eraseRestOfRow(int row, int column) {
@@ -615,6 +718,18 @@ void ScreenEncoder::sendCursor() {
 
 void ScreenEncoder::moveTo(int row, int column) {
   if (terminal_.row == row && terminal_.column == column) return;
+  if (picture_) {
+    const std::string move = cheapestMove(terminal_.row, terminal_.column, row, column);
+    // A short way forward along the row may be to write again the cells shown there.
+    const std::string over =
+        terminal_.row == row && terminal_.column > 0 && column > terminal_.column
+            ? rewrittenCells(row, terminal_.column, column, move.size())
+            : std::string{};
+    out_ += over.empty() ? move : over;
+    terminal_.row = row;
+    terminal_.column = column;
+    return;
+  }
   out_ += controlSequenceIntroducer;
   // Cursor forward stops at a right margin: not across the grid's edge while margins are set.
   const bool crossesMargin = marginsSet_ && column > grid_.columns;
@@ -635,6 +750,71 @@ void ScreenEncoder::moveTo(int row, int column) {
   }
   terminal_.row = row;
   terminal_.column = column;
+}
+
+std::string ScreenEncoder::rewrittenCells(int row, int from, int to, std::size_t within) const {
+  std::string cells;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = front_[row - 1][column - 1];
+    if (cell != back_[row - 1][column - 1]) return {};
+    // Only what the pen in force writes as it is shown.
+    const Rgb background = cell.ownColours ? cell.background : palette_[0];
+    if (background != terminal_.background) return {};
+    if (cell.code == 0) {
+      cells.push_back(' ');
+    } else {
+      const Rgb foreground = cell.ownColours ? cell.foreground : palette_[cell.colour];
+      if (foreground != terminal_.foreground) return {};
+      text::appendUtf8(cells, text::glyphOf(cell.code));
+    }
+    if (cells.size() >= within) return {};
+  }
+  return cells;
+}
+
+std::string ScreenEncoder::cheapestMove(int fromRow, int fromColumn, int row, int column) const {
+  std::string best{controlSequenceIntroducer};
+  if (row != 1 || column != 1) appendNumber(best, row);
+  if (column != 1) {
+    best.push_back(';');
+    appendNumber(best, column);
+  }
+  best.push_back('H');
+  if (fromRow == row && fromColumn == column) return {};
+  if (fromRow == 0 || fromColumn == 0) return best;
+  // Up and down by rows, then along the row. Down stops at the band's bottom margin, so it
+  // never crosses it from inside the band.
+  std::string vertical;
+  if (row < fromRow) {
+    appendCounted(vertical, fromRow - row, 'A');
+  } else if (row > fromRow) {
+    const bool inBand = traits_.scrollRegion && fromRow <= bandBottom();
+    if (inBand && row > bandBottom()) return best;
+    appendCounted(vertical, row - fromRow, 'B');
+  }
+  const auto consider = [&best](std::string way) {
+    if (way.size() < best.size()) best = std::move(way);
+  };
+  if (column == fromColumn) consider(vertical);
+  // Forward stops at a right margin: not across the grid's edge while margins are set.
+  if (column > fromColumn && !(marginsSet_ && column > grid_.columns)) {
+    std::string way = vertical;
+    appendCounted(way, column - fromColumn, 'C');
+    consider(std::move(way));
+  }
+  if (column < fromColumn) {
+    std::string way = vertical;
+    appendCounted(way, fromColumn - column, 'D');
+    consider(std::move(way));
+    if (fromColumn - column <= 2) consider(vertical + std::string(static_cast<std::size_t>(fromColumn - column), '\b'));
+  }
+  if (column == 1) consider(vertical + "\r");
+  if (column > 1 && column < fromColumn) {
+    std::string way = vertical + "\r";
+    appendCounted(way, column - 1, 'C');
+    consider(std::move(way));
+  }
+  return best;
 }
 
 void ScreenEncoder::usePen(std::optional<Rgb> foreground, Rgb background) {

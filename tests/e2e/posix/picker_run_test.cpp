@@ -87,8 +87,18 @@ TEST_F(PickerRunTest, MoveChangeSeeTheSwatchWriteAndFindItInTheFileAndTheSummary
       "tindre: image.rom creature 2 at 0xAD4D: 8E 41 D3 25 00 0A FF 10 -> 8F 41"))
       << tool->screen().rowText(1) << "\n"
       << tool->screen().rowText(2);
-  EXPECT_TRUE(tool->screen().contains(
-      "undo: tindre --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10"));
+  // Run by its path, the tool names itself so in the undo line, which wraps at the screen's edge
+  // (the blanks are left out of the comparison, as the wrap may take one).
+  const auto withoutBlanks = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  std::string shown;
+  for (int row = 1; row <= 24; ++row) shown += withoutBlanks(tool->screen().rowText(row));
+  EXPECT_NE(shown.find(withoutBlanks("undo: " + toolPath().string() +
+                                     " --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10")),
+            std::string::npos)
+      << shown;
   EXPECT_TRUE(tindre::testing::sameTermios(tool->termiosNow(), tool->initialTermios()));
 }
 
@@ -401,8 +411,8 @@ TEST_F(PickerRunTest, AFileCutShortAfterTheReadIsNotWrittenPastItsNewEnd) {
   const std::size_t cut = recordOffset + 4;
   fs::resize_file(work / "image.rom", cut);
   tool->send(std::string(right) + "w");
-  ASSERT_TRUE(tool->waitForText("creature 2 lies past the end of the file (" +
-                                std::to_string(cut) + " bytes)"));
+  ASSERT_TRUE(tool->waitForText("creature 2 lies past the end of the file (" + std::to_string(cut) +
+                                " bytes)"));
   tool->send("qd");
   EXPECT_TRUE(WIFEXITED(tool->waitExit()));
   EXPECT_EQ(fs::file_size(work / "image.rom"), cut);
