@@ -26,6 +26,7 @@
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
 #include "picker/picker_session.h"
+#include "picture/sprite.h"
 #include "picture/sprite_source.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
@@ -105,13 +106,13 @@ bool breakAmongKeys(tindre::platform::KeySource* keys) {
 
 // The editor on the terminal, from the platform's start to the end sequence; the one way out is
 // the exit status returned.
-int runEditor(const tindre::cli::Invocation& invocation) {
+int runEditor(const tindre::cli::Invocation& invocation, const tindre::PastedCommand& undo) {
   using namespace tindre;
   // Without a creature typed ahead, the first is asked for at the prompt.
   const LoadedSprites sprites =
       loadSprites(invocation, invocation.creature ? firstCreature(invocation) : std::nullopt);
   if (sprites.refused) return exitStatus::failure;
-  platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours, sprites.source != nullptr);
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
@@ -150,7 +151,13 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   // of them.
   std::optional<ColourPreview> preview;
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
-    preview.emplace(*panel);
+    PreviewPictures pictures;
+    if (picture::SpriteSource* source = sprites.source.get()) {
+      pictures = {host.pictureDisplay(), [source](std::int16_t creature, const RecordBytes& shown) {
+                    return picture::looksOf(*source, creature, shown);
+                  }};
+    }
+    preview.emplace(*panel, std::move(pictures));
     table.addObserver(*preview);
     entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
   }
@@ -161,7 +168,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   // The terminal is given back by now, so the summary lands on the shell's screen.
   console.flushStandardOutput();
   host.forgetSignalLine();  // the ordinary summary says it, once
-  fromCommandLine.writeSummary(programEnd.currentError(), platform::pastedCommandShell());
+  fromCommandLine.writeSummary(programEnd.currentError(), undo);
   return exitStatus;
 }
 
@@ -176,11 +183,11 @@ tindre::picker::ColourShowing showingFor(tindre::platform::CellDisplay::ColourRe
 
 // --pick FILE [CREATURE]: the picker on the terminal, the summary once it is given back. The image
 // and the first record are checked before the terminal is touched.
-int runPicker(const tindre::cli::Invocation& invocation) {
+int runPicker(const tindre::cli::Invocation& invocation, const tindre::PastedCommand& undo) {
   using namespace tindre;
   const LoadedSprites sprites = loadSprites(invocation, firstCreature(invocation));
   if (sprites.refused) return exitStatus::failure;
-  platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours, sprites.source != nullptr);
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {
     text::complain("--pick needs a terminal that can move its cursor, for its output and its keys");
@@ -188,7 +195,7 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   }
   setFloatingPointEnvironment();
   picker::PickerImage image(host.files(), host.backupFiles(), invocation.file.value_or(""),
-                             invocation.backup);
+                            invocation.backup);
   const std::string& file = *invocation.file;
   if (const auto problem = image.open()) {
     text::complain(file + ": " + *problem);
@@ -209,8 +216,17 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.keys()->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   host.console().switchBreakOff();
   display->enterPicture();
+  // The creature's two looks in the colours as they would be written, where it has a picture.
+  picker::PickerPictures pictures;
+  if (picture::SpriteSource* source = sprites.source.get()) {
+    pictures = {host.pictureDisplay(),
+                [source](std::int16_t shown, const RecordBytes& edited) {
+                  return picture::looksOf(*source, shown, edited);
+                }};
+  }
   picker::PickerSession session(*display, *host.keys(), image,
-                                {file, 0, showingFor(display->colourReach())});
+                                {file, 0, showingFor(display->colourReach())},
+                                std::move(pictures));
   host.afterResize([&session] { session.redraw(); });
   std::optional<std::string_view> endError;
   try {
@@ -224,7 +240,7 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.console().restoreBreak();
   host.forgetSignalLine();  // the ordinary summary says it, once
   if (!invocation.quiet)
-    for (const std::string& line : image.summaryLines(endError, platform::pastedCommandShell()))
+    for (const std::string& line : image.summaryLines(endError, undo))
       text::writeStandardError(line);
   return endError ? exitStatus::failure : exitStatus::success;
 }
@@ -243,6 +259,9 @@ int runProgram(int argc, char** argv) {
   const cli::ParsedCommandLine commandLine = cli::CommandLine::parse(views);
   if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
   const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
+  const PastedCommand undo =
+      PastedCommand::of(platform::pastedCommandShell(),
+                        arguments->empty() ? "" : std::string_view(arguments->front()));
   switch (invocation.action) {
     case cli::Action::Set:
     case cli::Action::Rgb:
@@ -254,19 +273,18 @@ int runProgram(int argc, char** argv) {
       std::signal(SIGXFSZ, SIG_IGN);
 #endif
       const platform::BatchFiles host = platform::makeBatchFiles();
-      const platform::CommandShell shell = platform::pastedCommandShell();
       if (invocation.action == cli::Action::Rgb)
-        return cli::ColourCommands::runRgb(invocation, host.files, host.backups, shell);
+        return cli::ColourCommands::runRgb(invocation, host.files, host.backups, undo);
       if (invocation.action == cli::Action::Load)
-        return cli::ColourCommands::runLoad(invocation, host.files, host.backups, shell);
-      return cli::BatchSet::run(invocation, host.files, host.backups, shell);
+        return cli::ColourCommands::runLoad(invocation, host.files, host.backups, undo);
+      return cli::BatchSet::run(invocation, host.files, host.backups, undo);
     }
     case cli::Action::Show:
       return showRecords(invocation);
     case cli::Action::Pick:
-      return runPicker(invocation);
+      return runPicker(invocation, undo);
     default:
-      return runEditor(invocation);
+      return runEditor(invocation, undo);
   }
 }
 

@@ -67,29 +67,41 @@ int changedCount(const Bytes& before, const Bytes& now) {
   return count;
 }
 
+// What the undo line of a record takes: none (a dry run, a patch, a device, whose bytes are not put
+// back by writing them again), --set, or --set --grow for a record the file still ends inside.
+enum class Undo { None, Set, SetGrow };
+
 // The summary line for each record and, after a write in place, the line that undoes it. A
 // command of one record always has its line (but --load); of several, only the records that
-// changed, and the one a failure stopped at.
+// changed, and the one a failure stopped at. When no record had a line, one says so.
 class Report {
  public:
   Report(const EditSettings& settings, std::size_t records)
       : settings_(settings), every_(records == 1 && !settings.onlyChanges) {}
 
-  void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable,
+  void record(RecordAccount account, std::optional<std::string_view> tail, Undo undo,
               bool failed = false) {
     if (settings_.quiet || (!every_ && account.before == account.now && !failed)) return;
     account.fileName = settings_.file;
     account.recordShown = true;
+    told_ = true;
     if (const auto line = Summary::line(account, tail)) writeStandardError(*line);
-    if (!undoable || account.bytesWritten == 0) return;
-    const auto undo =
-        UndoLine::text(settings_.file, account.creature, account.before, settings_.shell);
-    if (undo) writeStandardError(*undo);
+    if (undo == Undo::None || account.bytesWritten == 0) return;
+    writeStandardError(UndoLine::text(settings_.file, account.creature, account.before,
+                                      settings_.undo, undo == Undo::SetGrow));
+  }
+
+  // After the last record: silence would leave the user guessing whether anything ran.
+  void finish() const {
+    if (settings_.quiet || told_) return;
+    complain(settings_.file + ": nothing to change" +
+             (settings_.patch ? " (the patch " + *settings_.patch + " changes nothing)" : ""));
   }
 
  private:
   const EditSettings& settings_;
   bool every_;
+  bool told_ = false;
 };
 
 // FILE's bytes as the patch reads them, through the open channel, a piece at a time.
@@ -163,8 +175,9 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
                   settings.dryRun
                       ? "dry run: " + std::to_string(changes) + " would change"
                       : std::to_string(changes) + " changed in the patch " + *settings.patch,
-                  false);
+                  Undo::None);
   }
+  report.finish();
   return 0;
 }
 
@@ -197,6 +210,7 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
     return exitStatus::failure;
   }
   Report report(settings, edits.size());
+  const bool onDevice = channels.block(PaletteTable::imageChannel)->isDevice;
   std::optional<std::uint16_t> failure;
   bool backupTold = false;
   for (std::size_t i = 0; i < edits.size() && !failure; ++i) {
@@ -209,11 +223,14 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
                           true,
                           0,
                           std::nullopt};
+    // The file's end once this record's bytes are written, where it has one.
+    std::optional<std::uint64_t> endAfter;
     try {
       // The table tells its observers (the backup first) of the writes to the record it read
       // last, so each record is read again just before its writes.
       if (edits.size() > 1) account.before = account.now = readOne(table, edit.creature).before;
       const auto extent = RecordExtent::of(channels, PaletteTable::imageChannel, edit.creature);
+      if (extent) endAfter = extent->fileSize;
       for (int k = 0; k < 8; ++k) {
         if (!edit.bytes[k]) continue;
         // A byte past the end reads as 0 but is not there: it is written, lengthening the file.
@@ -222,6 +239,7 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
         table.writeByte(edit.creature, k, std::string(1, static_cast<char>(*edit.bytes[k])));
         account.now[k] = *edit.bytes[k];
         ++account.bytesWritten;
+        if (endAfter) endAfter = std::max<std::uint64_t>(*endAfter, account.offset + k + 1);
       }
       if (i + 1 == edits.size()) channels.closeAll();
     } catch (const RunTimeError& refusal) {
@@ -240,23 +258,29 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       account.backup = backup->outcome();
     }
     if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
+    const Undo undo =
+        onDevice ? Undo::None
+        : endAfter && *endAfter < std::uint64_t{account.offset} + account.before.size()
+            ? Undo::SetGrow
+            : Undo::Set;
     report.record(account,
-                  failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, true,
+                  failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, undo,
                   failure.has_value());
   }
+  report.finish();
   return failure ? exitStatus::failure : 0;
 }
 
 }  // namespace
 
-EditSettings RecordEdits::settingsOf(const Invocation& invocation, CommandShell shell) {
+EditSettings RecordEdits::settingsOf(const Invocation& invocation, const PastedCommand& undo) {
   return {invocation.file.value_or(""),
           invocation.backup,
           invocation.grow,
           invocation.quiet,
           invocation.dryRun,
           invocation.patch,
-          shell};
+          undo};
 }
 
 int RecordEdits::run(std::span<const RecordEdit> edits, const EditSettings& settings,

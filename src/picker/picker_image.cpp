@@ -18,8 +18,8 @@ std::string messageOf(const RunTimeError& failure) {
 
 }  // namespace
 
-PickerImage::PickerImage(platform::FileSystem& files, platform::BackupFiles& made,
-                         std::string file, bool backup)
+PickerImage::PickerImage(platform::FileSystem& files, platform::BackupFiles& made, std::string file,
+                         bool backup)
     : file_(std::move(file)), channels_(files) {
   channels_.setAlias(file_, file_);
   if (backup) backup_.emplace(files, made, channels_, PaletteTable::imageChannel, file_);
@@ -132,7 +132,7 @@ std::uint32_t PickerImage::offsetOf(std::int16_t creature) const {
 }
 
 std::vector<std::string> PickerImage::summaryLines(std::optional<std::string_view> endError,
-                                                   CommandShell shell) {
+                                                   const PastedCommand& undo) {
   std::vector<std::string> lines;
   for (const std::int16_t creature : told()) {
     CreatureRecord& record = records_.at(creature);
@@ -142,9 +142,9 @@ std::vector<std::string> PickerImage::summaryLines(std::optional<std::string_vie
     std::optional<std::string> errors = record.writeFailure;
     if (endError) errors = errors ? *errors + "; " + std::string(*endError) : std::string(*endError);
     if (auto line = Summary::line(account, errors)) lines.push_back(std::move(*line));
-    if (account.bytesWritten == 0) continue;
-    if (auto undo = UndoLine::text(file_, creature, account.before, shell))
-      lines.push_back(std::move(*undo));
+    if (account.bytesWritten == 0 || account.file.onDevice) continue;
+    lines.push_back(
+        UndoLine::text(file_, creature, account.before, undo, Summary::undoNeedsGrow(account)));
   }
   return lines;
 }

@@ -45,7 +45,7 @@ class PickerImage final : public picker::RecordStore {
   // line tells the record as the file holds it now, and names why its last write failed, if it
   // did; endError is the message of what ended the run, if anything.
   std::vector<std::string> summaryLines(std::optional<std::string_view> endError,
-                                        CommandShell shell);
+                                        const PastedCommand& undo);
   // The lines a signal would end the run with now, each time a write changes them.
   void onSignalLineChange(std::function<void(const platform::SignalLine&)> observer) {
     onSignalLineChange_ = std::move(observer);

@@ -85,8 +85,10 @@ for session in "${sessions[@]}"; do
   done
   unset NO87
   sed -i 's/$/\r/' "$work/posix.summary"
-  # The undo line quotes a name for the host's own shell: cmd's double quotes, a POSIX shell's
-  # single ones.
+  # The undo line names the program as each was invoked, and quotes a name for the host's own
+  # shell: cmd's double quotes, a POSIX shell's single ones.
+  sed -i -E "s/^undo: ('[^']*'|[^ ]*) /undo: tindre /" "$work/posix.summary"
+  sed -i -E 's/^undo: ("[^"]*"|[^ ]*) /undo: tindre /' "$work/windows.summary"
   sed -i "/^undo: /s/\"/'/g" "$work/windows.summary"
   # --show's table is a message; a palette on standard output is a file, the same bytes on both.
   if [[ " ${args[*]} " == *" --show "* && " ${args[*]} " != *" --json "* &&

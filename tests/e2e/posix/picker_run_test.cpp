@@ -66,6 +66,7 @@ TEST_F(PickerRunTest, MoveChangeSeeTheSwatchWriteAndFindItInTheFileAndTheSummary
   EXPECT_TRUE(tool->screen().contains("in file:   8E 41 D3 25 00 0A FF 10"));
   EXPECT_TRUE(
       showsSwatch(tool->screen(), firstBlockRow, swatchColumn, swatchColumn + 7, normalOneBefore));
+  EXPECT_FALSE(tool->screen().contains("approx.")) << "24-bit colour is exact";
   tool->send(right);
   ASSERT_TRUE(tool->waitForText("to write:  8F*41 D3 25 00 0A FF 10"));
   EXPECT_TRUE(tool->waitFor([](const VtermScreen& s) {
@@ -86,8 +87,18 @@ TEST_F(PickerRunTest, MoveChangeSeeTheSwatchWriteAndFindItInTheFileAndTheSummary
       "tindre: image.rom creature 2 at 0xAD4D: 8E 41 D3 25 00 0A FF 10 -> 8F 41"))
       << tool->screen().rowText(1) << "\n"
       << tool->screen().rowText(2);
-  EXPECT_TRUE(tool->screen().contains(
-      "undo: tindre --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10"));
+  // Run by its path, the tool names itself so in the undo line, which wraps at the screen's edge
+  // (the blanks are left out of the comparison, as the wrap may take one).
+  const auto withoutBlanks = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  std::string shown;
+  for (int row = 1; row <= 24; ++row) shown += withoutBlanks(tool->screen().rowText(row));
+  EXPECT_NE(shown.find(withoutBlanks("undo: " + toolPath().string() +
+                                     " --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10")),
+            std::string::npos)
+      << shown;
   EXPECT_TRUE(tindre::testing::sameTermios(tool->termiosNow(), tool->initialTermios()));
 }
 
@@ -314,6 +325,30 @@ TEST_P(PickerSignal, GivesTheTerminalBackAndNamesWhatWasWritten) {
   EXPECT_TRUE(tool->screen().contains("ended by SIG"));
 }
 
+// A terminal that goes away while the hang-up signal is ignored (nohup): the reads end, the picker
+// ends as the editor does, with status 1 and the summary naming why.
+TEST_F(PickerRunTest, ATerminalGoneWithTheHangUpIgnoredEndsWithStatusOne) {
+  const std::string tool = toolPath().string();
+  PtyOptions options;
+  options.workingDirectory = work;
+  options.columns = 160;
+  PtyProcess picker(
+      [&] {
+        ::signal(SIGHUP, SIG_IGN);
+        ::execl(tool.c_str(), tool.c_str(), "--pick", "image.rom", "2", nullptr);
+        return 126;
+      },
+      options);
+  ASSERT_TRUE(picker.waitForText(title));
+  picker.send(std::string(right) + "w");
+  ASSERT_TRUE(picker.waitForText("written: creature 2"));
+  picker.closeMaster();
+  const int status = picker.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(recordNow(), std::string("\x8F\x41\xD3\x25\x00\x0A\xFF\x10", 8));
+}
+
 INSTANTIATE_TEST_SUITE_P(Endings, PickerSignal, ::testing::Values(SIGTERM, SIGHUP, SIGSEGV),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
@@ -376,8 +411,8 @@ TEST_F(PickerRunTest, AFileCutShortAfterTheReadIsNotWrittenPastItsNewEnd) {
   const std::size_t cut = recordOffset + 4;
   fs::resize_file(work / "image.rom", cut);
   tool->send(std::string(right) + "w");
-  ASSERT_TRUE(tool->waitForText("creature 2 lies past the end of the file (" +
-                                std::to_string(cut) + " bytes)"));
+  ASSERT_TRUE(tool->waitForText("creature 2 lies past the end of the file (" + std::to_string(cut) +
+                                " bytes)"));
   tool->send("qd");
   EXPECT_TRUE(WIFEXITED(tool->waitExit()));
   EXPECT_EQ(fs::file_size(work / "image.rom"), cut);

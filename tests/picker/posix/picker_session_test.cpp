@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -29,11 +30,12 @@ constexpr RecordBytes second{0x8E, 0x41, 0xD3, 0x25, 0x00, 0x0A, 0xFF, 0x10};
 
 // An image that ends with creature 3's record, creatures 1 and 2 as the sample's.
 std::string imageBytes(std::size_t length = PaletteTable::offsetOf(4)) {
-  std::string bytes(length, '\x55');
+  std::string bytes(std::max<std::size_t>(length, PaletteTable::offsetOf(3)), '\x55');
   for (std::size_t k = 0; k < 8; ++k) {
     bytes[PaletteTable::offsetOf(1) + k] = static_cast<char>(first[k]);
     bytes[PaletteTable::offsetOf(2) + k] = static_cast<char>(second[k]);
   }
+  bytes.resize(length);  // an image may end inside a record
   return bytes;
 }
 
@@ -112,7 +114,7 @@ TEST_F(PickerSessionTest, AKeyChangesTheScreenAndWTheFileAndTheInFileRow) {
   run();
   EXPECT_EQ(recordIn(readFile("image.rom"), 1), std::string("\xBC\x10\x31\x2A\xD3\x7C\x31\x38", 8));
   EXPECT_EQ(session.state().file, session.state().edited);
-  const auto lines = image.summaryLines(std::nullopt, platform::CommandShell::Posix);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
             "tindre: image.rom creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38 -> BC 10 31 2A D3 7C "
@@ -198,7 +200,7 @@ TEST_F(PickerSessionTest, AWriteCutShortShowsWhatReachedTheFileAndTheSummaryName
   run();
   const std::string partly("\xD3\x7C\x31\x2A\xD3\x7C\x31\x38", 8);
   EXPECT_EQ(recordIn(readFile("image.rom"), 1), partly);
-  const auto lines = image.summaryLines(std::nullopt, platform::CommandShell::Posix);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0],
             "tindre: image.rom creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38 -> D3 7C 31 2A D3 7C "
@@ -206,7 +208,7 @@ TEST_F(PickerSessionTest, AWriteCutShortShowsWhatReachedTheFileAndTheSummaryName
   // A later write that goes through takes the error out of the summary.
   files.allowed = 1000;
   EXPECT_EQ(image.write(1, first).failure, std::nullopt);
-  EXPECT_NE(image.summaryLines(std::nullopt, platform::CommandShell::Posix)[0].find("(11 of 8"),
+  EXPECT_NE(image.summaryLines(std::nullopt, PastedCommand{})[0].find("(11 of 8"),
             std::string::npos);
 }
 
@@ -224,7 +226,7 @@ TEST_F(PickerSessionTest, AWriteToAReplacedImageIsRefusedAndTheSummarySaysSo) {
   std::filesystem::rename(dir / "other.rom", dir / "image.rom");
   display.enterPicture();
   session.run(picker::freshState(1, std::get<RecordBytes>(record)));
-  const auto lines = image.summaryLines(std::nullopt, platform::CommandShell::Posix);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("(0 of 8 written; the file was replaced or removed meanwhile; "),
             std::string::npos)
@@ -325,13 +327,13 @@ TEST_F(PickerImageTest, TheSummaryNamesEachCreatureWrittenInTheOrderFirstWritten
   ASSERT_FALSE(image.open());
   ASSERT_TRUE(std::holds_alternative<RecordBytes>(image.read(1)));
   // Nothing written: the first creature's line alone, no undo line.
-  EXPECT_EQ(image.summaryLines(std::nullopt, platform::CommandShell::Posix),
+  EXPECT_EQ(image.summaryLines(std::nullopt, PastedCommand{}),
             std::vector<std::string>{"tindre: image.rom creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 "
                                      "38 -> BB 10 31 2A D3 7C 31 38 (0 of 8 written)\n"});
   ASSERT_TRUE(std::holds_alternative<RecordBytes>(image.read(2)));
   EXPECT_FALSE(image.write(2, first).failure);
   EXPECT_FALSE(image.write(1, second).failure);
-  const auto lines = image.summaryLines(std::nullopt, platform::CommandShell::Posix);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find("creature 2 at 0xAD4D: 8E 41"), std::string::npos) << lines[0];
   EXPECT_NE(lines[2].find("creature 1 at 0xAD45: BB 10"), std::string::npos) << lines[2];
