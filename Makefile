@@ -13,11 +13,13 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # dpkg nothing is checked here: CMake says what it cannot find. CXX=clang++ adds clang.
 BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev pkg-config libunibilium-dev libstb-dev \
                   $(if $(findstring clang,$(CXX)),clang)
-TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev tmux screen zsh groff-base ncurses-base ncurses-bin
+TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev libpng-dev tmux screen zsh groff-base ncurses-base ncurses-bin
 BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
 WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev libstb-dev
 TEST_WINDOWS_PACKAGES := $(WINDOWS_PACKAGES) googletest wine64 wine bsdutils
+SCREENSHOT_PACKAGES   := $(BUILD_PACKAGES) xvfb xterm xdotool imagemagick fonts-dejavu-core
+DOCS_PACKAGES         := groff-base
 
 # Windows: cross-compiled with mingw-w64 into one static .exe; its tests run under wine, in a wine
 # prefix of the build's own so that nothing outside the build folder is touched.
@@ -31,7 +33,8 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test install uninstall run bench fuzz memcheck clean windows test-windows wine-ready
+.PHONY: all build test install uninstall run bench fuzz memcheck clean windows test-windows wine-ready \
+        screenshots docs
 
 all: build
 
@@ -51,7 +54,7 @@ endef
 build:
 	$(call ensure_packages,$(BUILD_PACKAGES))
 	cmake -S . -B $(BUILD) $(call GENERATOR,$(BUILD)) $(CMAKE_FLAGS) -DTINDRE_TESTS=OFF >/dev/null
-	cmake --build $(BUILD) --target tindre sample_rom -j $(JOBS)
+	cmake --build $(BUILD) --target tindre sample_rom sample_sprite -j $(JOBS)
 
 # The stripped binary into PREFIX/bin, the manual page into PREFIX/share/man/man1 and the shell
 # completion into PREFIX/share/bash-completion/completions and PREFIX/share/zsh/site-functions
@@ -112,6 +115,7 @@ bench:
 	cmake --build build-bench --target tindre benchmarks -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
+	@echo "== patches of a large image"; bash bench/patch_size.sh build-bench/tindre
 	@echo "== memcheck"; $(MAKE) --no-print-directory memcheck
 
 # Fuzzers: FUZZ_SECONDS per target (default 60); corpora live in fuzz/corpus/<name>.
@@ -143,6 +147,17 @@ memcheck: build
 	  [ $$? -lt 2 ] || status=1; \
 	done; cd / && rm -rf $$dir; [ $$status = 0 ]
 	@bash bench/memcheck_terminal.sh $(BUILD)/tindre
+
+# README's pictures: the editor and the picker in a real xterm under Xvfb, saved in docs/.
+screenshots: build
+	$(call ensure_packages,$(SCREENSHOT_PACKAGES))
+	tools/screenshots.sh $(BUILD)/tindre $(BUILD)/sample.rom docs
+
+# The manual as plain text, docs/tindre.txt, made from tindre.1 (the one source; a test keeps the
+# two in step).
+docs:
+	$(call ensure_packages,$(DOCS_PACKAGES))
+	tools/manual_text.sh tindre.1 > docs/tindre.txt
 
 clean:
 	rm -rf $(BUILD) build-ci build-bench build-fuzz $(WINDOWS_BUILD)

@@ -16,3 +16,21 @@ add_custom_target(sample_rom ALL
           -P ${CMAKE_SOURCE_DIR}/cmake/copy_if_missing.cmake
   DEPENDS ${TINDRE_BUILT_SAMPLE_ROM}
   VERBATIM)
+
+# examples/sprite.png: the sample sprite, made from its text in the same way (and copied where
+# missing, so that a picture the user drew over it stays).
+add_executable(make_sample_sprite tools/make_sample_sprite.cpp)
+target_link_libraries(make_sample_sprite PRIVATE tindre_core)
+set(TINDRE_SAMPLE_SPRITE_SOURCE ${CMAKE_SOURCE_DIR}/examples/sprite.txt)
+set(TINDRE_SAMPLE_SPRITE ${CMAKE_SOURCE_DIR}/examples/sprite.png)
+set(TINDRE_BUILT_SAMPLE_SPRITE ${CMAKE_BINARY_DIR}/sprite.png)
+add_custom_command(
+  OUTPUT ${TINDRE_BUILT_SAMPLE_SPRITE}
+  COMMAND make_sample_sprite ${TINDRE_SAMPLE_SPRITE_SOURCE} ${TINDRE_BUILT_SAMPLE_SPRITE}
+  DEPENDS make_sample_sprite ${TINDRE_SAMPLE_SPRITE_SOURCE}
+  COMMENT "Generating sprite.png")
+add_custom_target(sample_sprite ALL
+  COMMAND ${CMAKE_COMMAND} -DFROM=${TINDRE_BUILT_SAMPLE_SPRITE} -DTO=${TINDRE_SAMPLE_SPRITE}
+          -P ${CMAKE_SOURCE_DIR}/cmake/copy_if_missing.cmake
+  DEPENDS ${TINDRE_BUILT_SAMPLE_SPRITE}
+  VERBATIM)

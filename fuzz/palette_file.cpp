@@ -62,6 +62,10 @@ void checkRoundTrips(const PaletteEntry& entry) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const PaletteReading reading = PaletteFile::read(text);
+  // The fast reader of the common shape gives what the thorough one gives.
+  if (PaletteFile::formatOf(text) == PaletteFormat::Json) {
+    check(reading == PaletteJson::readThoroughly(text));
+  }
   if (const auto* refusal = std::get_if<std::string>(&reading)) {
     check(namesItsPlace(*refusal));
   } else {

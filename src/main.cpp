@@ -1,6 +1,7 @@
 // Start-up and the wiring: every component is built once here and handed what it uses.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
 #include "picker/picker_session.h"
+#include "picture/sprite_source.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
@@ -36,12 +38,52 @@
 
 namespace {
 
+// --sprite's pictures, read before the terminal is touched: one that cannot be taken ends the run
+// here, named. With a folder, the first creature's own picture is read too, when it is known.
+struct LoadedSprites {
+  std::unique_ptr<tindre::picture::SpriteSource> source;  // none without --sprite
+  bool refused = false;
+};
+
+LoadedSprites loadSprites(const tindre::cli::Invocation& invocation,
+                          std::optional<std::int16_t> first) {
+  using namespace tindre;
+  if (!invocation.sprite) return {};
+  auto opened = picture::SpriteFiles::open(*invocation.sprite);
+  if (const auto* refusal = std::get_if<std::string>(&opened)) {
+    text::complain(*refusal);
+    return {nullptr, true};
+  }
+  auto source = std::move(std::get<std::unique_ptr<picture::SpriteSource>>(opened));
+  if (first) {
+    if (const picture::SpriteLookup lookup = source->spriteFor(*first); !lookup.problem.empty()) {
+      text::complain(lookup.problem);
+      return {nullptr, true};
+    }
+  }
+  return {std::move(source)};
+}
+
+// The creature typed ahead, when it is a number.
+std::optional<std::int16_t> firstCreature(const tindre::cli::Invocation& invocation) {
+  const auto number = tindre::cli::BatchSet::creatureOf(invocation.creature.value_or("1"));
+  if (const auto* creature = std::get_if<std::int16_t>(&number)) return *creature;
+  return std::nullopt;
+}
+
 // --show FILE [CREATURES]: no terminal is set up for it.
 int showRecords(const tindre::cli::Invocation& invocation) {
   tindre::cli::ShowArguments arguments;
   arguments.file = invocation.file.value_or("");
   if (invocation.creature) arguments.creatures = *invocation.creature;
   arguments.format = invocation.format.value_or(tindre::cli::ShowFormat::Text);
+  arguments.scale = invocation.scale.value_or(1);
+  // Each creature's picture of a folder is read as --show comes to it, before anything is printed.
+  const LoadedSprites sprites = loadSprites(invocation, std::nullopt);
+  if (sprites.refused) return tindre::exitStatus::failure;
+  arguments.sprites = sprites.source.get();
+  if (arguments.format != tindre::cli::ShowFormat::Text)
+    tindre::platform::carryFileOnStandardOutput();
   const tindre::platform::BatchFiles host = tindre::platform::makeBatchFiles();
   const auto console = tindre::platform::makeConsoleServices();
   return tindre::cli::ShowCommand::run(
@@ -63,8 +105,12 @@ bool breakAmongKeys(tindre::platform::KeySource* keys) {
 
 // The editor on the terminal, from the platform's start to the end sequence; the one way out is
 // the exit status returned.
-int runEditor(const tindre::cli::Invocation& invocation) {
+int runEditor(const tindre::cli::Invocation& invocation, const tindre::PastedCommand& undo) {
   using namespace tindre;
+  // Without a creature typed ahead, the first is asked for at the prompt.
+  const LoadedSprites sprites =
+      loadSprites(invocation, invocation.creature ? firstCreature(invocation) : std::nullopt);
+  if (sprites.refused) return exitStatus::failure;
   platform::Host host(invocation.colours);
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
@@ -115,7 +161,7 @@ int runEditor(const tindre::cli::Invocation& invocation) {
   // The terminal is given back by now, so the summary lands on the shell's screen.
   console.flushStandardOutput();
   host.forgetSignalLine();  // the ordinary summary says it, once
-  fromCommandLine.writeSummary(programEnd.currentError(), platform::pastedCommandShell());
+  fromCommandLine.writeSummary(programEnd.currentError(), undo);
   return exitStatus;
 }
 
@@ -130,8 +176,10 @@ tindre::picker::ColourShowing showingFor(tindre::platform::CellDisplay::ColourRe
 
 // --pick FILE [CREATURE]: the picker on the terminal, the summary once it is given back. The image
 // and the first record are checked before the terminal is touched.
-int runPicker(const tindre::cli::Invocation& invocation) {
+int runPicker(const tindre::cli::Invocation& invocation, const tindre::PastedCommand& undo) {
   using namespace tindre;
+  const LoadedSprites sprites = loadSprites(invocation, firstCreature(invocation));
+  if (sprites.refused) return exitStatus::failure;
   platform::Host host(invocation.colours);
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {
@@ -140,7 +188,7 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   }
   setFloatingPointEnvironment();
   picker::PickerImage image(host.files(), host.backupFiles(), invocation.file.value_or(""),
-                             invocation.backup);
+                            invocation.backup);
   const std::string& file = *invocation.file;
   if (const auto problem = image.open()) {
     text::complain(file + ": " + *problem);
@@ -161,8 +209,17 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.keys()->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   host.console().switchBreakOff();
   display->enterPicture();
+  // The creature's two looks in the colours as they would be written, where it has a picture.
+  picker::PickerPictures pictures;
+  if (picture::SpriteSource* source = sprites.source.get()) {
+    pictures = {host.pictureDisplay(),
+                [source](std::int16_t shown, const RecordBytes& edited) {
+                  return picture::looksOf(*source, shown, edited);
+                }};
+  }
   picker::PickerSession session(*display, *host.keys(), image,
-                                {file, 0, showingFor(display->colourReach())});
+                                {file, 0, showingFor(display->colourReach())},
+                                std::move(pictures));
   host.afterResize([&session] { session.redraw(); });
   std::optional<std::string_view> endError;
   try {
@@ -176,7 +233,7 @@ int runPicker(const tindre::cli::Invocation& invocation) {
   host.console().restoreBreak();
   host.forgetSignalLine();  // the ordinary summary says it, once
   if (!invocation.quiet)
-    for (const std::string& line : image.summaryLines(endError, platform::pastedCommandShell()))
+    for (const std::string& line : image.summaryLines(endError, undo))
       text::writeStandardError(line);
   return endError ? exitStatus::failure : exitStatus::success;
 }
@@ -195,6 +252,9 @@ int runProgram(int argc, char** argv) {
   const cli::ParsedCommandLine commandLine = cli::CommandLine::parse(views);
   if (const auto exitCode = cli::Launch::answerBeforeTerminal(commandLine)) return *exitCode;
   const cli::Invocation& invocation = std::get<cli::Invocation>(commandLine);
+  const PastedCommand undo =
+      PastedCommand::of(platform::pastedCommandShell(),
+                        arguments->empty() ? "" : std::string_view(arguments->front()));
   switch (invocation.action) {
     case cli::Action::Set:
     case cli::Action::Rgb:
@@ -206,19 +266,18 @@ int runProgram(int argc, char** argv) {
       std::signal(SIGXFSZ, SIG_IGN);
 #endif
       const platform::BatchFiles host = platform::makeBatchFiles();
-      const platform::CommandShell shell = platform::pastedCommandShell();
       if (invocation.action == cli::Action::Rgb)
-        return cli::ColourCommands::runRgb(invocation, host.files, host.backups, shell);
+        return cli::ColourCommands::runRgb(invocation, host.files, host.backups, undo);
       if (invocation.action == cli::Action::Load)
-        return cli::ColourCommands::runLoad(invocation, host.files, host.backups, shell);
-      return cli::BatchSet::run(invocation, host.files, host.backups, shell);
+        return cli::ColourCommands::runLoad(invocation, host.files, host.backups, undo);
+      return cli::BatchSet::run(invocation, host.files, host.backups, undo);
     }
     case cli::Action::Show:
       return showRecords(invocation);
     case cli::Action::Pick:
-      return runPicker(invocation);
+      return runPicker(invocation, undo);
     default:
-      return runEditor(invocation);
+      return runEditor(invocation, undo);
   }
 }
 

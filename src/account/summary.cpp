@@ -100,15 +100,21 @@ std::optional<std::string> Summary::undoFile(const RecordAccount& account) {
   return file.hostPath;
 }
 
+bool Summary::undoNeedsGrow(const RecordAccount& account) {
+  const std::uint64_t size =
+      account.file.atEnd ? account.file.atEnd->fileSize : account.file.sizeAtRead;
+  return account.file.told && size < std::uint64_t{account.offset} + account.before.size();
+}
+
 void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause,
-                  std::optional<CommandShell> undoShell) {
+                  const std::optional<PastedCommand>& undo) {
   if (quiet) return;
   if (const auto text = Summary::line(account, Summary::endMessage(endCause))) {
     writeStandardError(*text);
     const auto file = Summary::undoFile(account);
-    if (undoShell && file && account.bytesWritten > 0) {
-      const auto undo = UndoLine::text(*file, account.creature, account.before, *undoShell);
-      if (undo) writeStandardError(*undo);
+    if (undo && file && account.bytesWritten > 0) {
+      writeStandardError(UndoLine::text(*file, account.creature, account.before, *undo,
+                                        Summary::undoNeedsGrow(account)));
     }
   }
 }

@@ -27,13 +27,16 @@ class Summary {
   // at the prompt reached (shaped and looked up, so not the typed text); nothing for a device,
   // whose bytes are not put back by writing them again, or where the host does not tell.
   static std::optional<std::string> undoFile(const RecordAccount& account);
+  // Whether the record ends past the file's end as the run left it, so that the undo line needs
+  // --grow to write it back.
+  static bool undoNeedsGrow(const RecordAccount& account);
 };
 
 // Writes the summary on standard error once the end sequence has given the terminal back;
 // standard output's transcript is left as it is. Nothing when quiet or the record was never shown.
-// With undoShell, once bytes were written, the undo line follows for the host file the account
-// reached (undoFile).
+// With undo, once bytes were written, the undo line follows for the host file the account reached
+// (undoFile).
 void writeSummary(const RecordAccount& account, bool quiet, std::uint16_t endCause,
-                  std::optional<CommandShell> undoShell = std::nullopt);
+                  const std::optional<PastedCommand>& undo = std::nullopt);
 
 }  // namespace tindre

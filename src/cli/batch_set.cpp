@@ -65,7 +65,7 @@ std::variant<std::int16_t, std::string> BatchSet::creatureOf(std::string_view ty
 }
 
 int BatchSet::run(const Invocation& invocation, platform::FileSystem& files,
-                  platform::BackupFiles& made, CommandShell shell) {
+                  platform::BackupFiles& made, const PastedCommand& undo) {
   const auto creature = creatureOf(*invocation.creature);
   if (const auto* refusal = std::get_if<std::string>(&creature)) {
     complain("creature '" + *invocation.creature + "': " + *refusal);
@@ -80,7 +80,7 @@ int BatchSet::run(const Invocation& invocation, platform::FileSystem& files,
     }
     edit.bytes[k] = std::get<BatchByte>(byte);
   }
-  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, shell), files, made);
+  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, undo), files, made);
 }
 
 }  // namespace tindre::cli

@@ -30,7 +30,7 @@ class BatchSet {
   // Runs the whole batch form over the file system and gives the exit code. Refusals and the
   // summary go to standard error.
   static int run(const Invocation& invocation, platform::FileSystem& files,
-                 platform::BackupFiles& made, CommandShell shell);
+                 platform::BackupFiles& made, const PastedCommand& undo);
 };
 
 }  // namespace tindre::cli

@@ -51,7 +51,7 @@ std::variant<std::vector<RecordEdit>, std::string> editsOf(const PaletteContent&
 }  // namespace
 
 int ColourCommands::runRgb(const Invocation& invocation, platform::FileSystem& files,
-                           platform::BackupFiles& made, CommandShell shell) {
+                           platform::BackupFiles& made, const PastedCommand& undo) {
   RecordEdit edit{std::get<std::int16_t>(BatchSet::creatureOf(*invocation.creature)), {}};
   std::vector<std::string> notes;
   for (std::size_t c = 0; c < ColourFormat::colourCount; ++c) {
@@ -67,11 +67,11 @@ int ColourCommands::runRgb(const Invocation& invocation, platform::FileSystem& f
     if (colour.note) notes.push_back(std::string(ColourFormat::names[c]) + ": " + *colour.note);
   }
   for (const std::string& note : notes) complain(note);
-  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, shell), files, made);
+  return RecordEdits::run({&edit, 1}, RecordEdits::settingsOf(invocation, undo), files, made);
 }
 
 int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& files,
-                            platform::BackupFiles& made, CommandShell shell) {
+                            platform::BackupFiles& made, const PastedCommand& undo) {
   const std::string& palette = *invocation.palette;
   const std::string shown = palette == "-" ? "standard input" : palette;
   const platform::WholeFile file = platform::readWholeFile(palette, PaletteFile::largest);
@@ -79,7 +79,7 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
     complain(shown + ": " + file.whyNot);
     return exitStatus::failure;
   }
-  const PaletteReading reading = PaletteFile::read(*file.text);
+  const PaletteReading reading = PaletteFile::read(*file.text, invocation.entries);
   if (const auto* refusal = std::get_if<std::string>(&reading)) {
     complain(shown + ": " + *refusal);
     return exitStatus::failure;
@@ -94,7 +94,7 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
     return exitStatus::failure;
   }
   for (const std::string& note : content.notes) complain(shown + ": " + note);
-  EditSettings settings = RecordEdits::settingsOf(invocation, shell);
+  EditSettings settings = RecordEdits::settingsOf(invocation, undo);
   settings.onlyChanges = true;
   return RecordEdits::run(std::get<std::vector<RecordEdit>>(edits), settings, files, made);
 }

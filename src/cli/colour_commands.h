@@ -13,10 +13,10 @@ namespace tindre::cli {
 class ColourCommands {
  public:
   static int runRgb(const Invocation& invocation, platform::FileSystem& files,
-                    platform::BackupFiles& made, CommandShell shell);
+                    platform::BackupFiles& made, const PastedCommand& undo);
   // The palette comes from the path, or from standard input for "-".
   static int runLoad(const Invocation& invocation, platform::FileSystem& files,
-                     platform::BackupFiles& made, CommandShell shell);
+                     platform::BackupFiles& made, const PastedCommand& undo);
 };
 
 }  // namespace tindre::cli

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cli/batch_set.h"
 #include "cli/patch_output.h"
 #include "cli/show_command.h"
+#include "picture/picture_export.h"
 #include "text/message_text.h"
 
 #ifndef TINDRE_VERSION
@@ -29,6 +31,9 @@ namespace {
 
 using Problem = std::optional<std::string>;
 
+// Past any palette's entries: a GIMP palette of the whole table holds 131,068.
+constexpr std::uint32_t maximumEntry = 1u << 20;
+
 Problem selectAction(Invocation& invocation, Action action, std::string_view name) {
   if (invocation.action != Action::Edit && invocation.action != action) {
     return "option '--" + std::string(name) + "' cannot be combined with another action";
@@ -38,11 +43,12 @@ Problem selectAction(Invocation& invocation, Action action, std::string_view nam
 }
 
 Problem setFormat(Invocation& invocation, std::string_view value) {
-  static constexpr std::array<std::pair<std::string_view, ShowFormat>, 4> formats{{
+  static constexpr std::array<std::pair<std::string_view, ShowFormat>, 5> formats{{
       {"text", ShowFormat::Text},
       {"json", ShowFormat::Json},
       {"gpl", ShowFormat::Gpl},
       {"pal", ShowFormat::Pal},
+      {"png", ShowFormat::Png},
   }};
   for (const auto& [name, format] : formats) {
     if (name != value) continue;
@@ -52,7 +58,25 @@ Problem setFormat(Invocation& invocation, std::string_view value) {
     invocation.format = format;
     return std::nullopt;
   }
-  return "option '--format' takes text, json, gpl or pal, not '" + std::string(value) + "'";
+  return "option '--format' takes text, json, gpl, pal or png, not '" + std::string(value) + "'";
+}
+
+Problem setSprite(Invocation& invocation, std::string_view value) {
+  if (value.empty()) return std::string("option '--sprite' needs a PNG file or a folder");
+  invocation.sprite = std::string(value);
+  return std::nullopt;
+}
+
+Problem setScale(Invocation& invocation, std::string_view value) {
+  int scale = 0;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), scale);
+  if (value.empty() || status != std::errc{} || end != value.data() + value.size() || scale < 1 ||
+      scale > picture::PictureExport::maxScale) {
+    return "option '--scale' takes a whole number 1 to " +
+           std::to_string(picture::PictureExport::maxScale) + ", not '" + std::string(value) + "'";
+  }
+  invocation.scale = scale;
+  return std::nullopt;
 }
 
 Problem setPatch(Invocation& invocation, std::string_view value) {
@@ -60,6 +84,18 @@ Problem setPatch(Invocation& invocation, std::string_view value) {
     return "option '--patch' takes a file ending in .ips or .bps, not '" + std::string(value) + "'";
   }
   invocation.patch = std::string(value);
+  return std::nullopt;
+}
+
+Problem setEntries(Invocation& invocation, std::string_view value) {
+  std::uint32_t first = 0;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), first);
+  if (value.empty() || status != std::errc{} || end != value.data() + value.size() ||
+      first > maximumEntry) {
+    return "option '--entries' takes the number of a palette's entry (0 for the first), not '" +
+           std::string(value) + "'";
+  }
+  invocation.entries = first;
   return std::nullopt;
 }
 
@@ -104,10 +140,15 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Rgb, "rgb"); }},
     {'\0', "load", "", "", "write the records a palette file gives",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Load, "load"); }},
+    {'\0', "entries", "K", "",
+     "with --load: four colours from entry K (0 the first)", setEntries},
     {'\0', "json", "", "", "with --show: the same as --format=json",
      [](Invocation& i, std::string_view) { return setFormat(i, "json"); }},
-    {'\0', "format", "FORMAT", "text json gpl pal",
-     "with --show: text, json, or one creature as gpl or pal", setFormat},
+    {'\0', "format", "FORMAT", "text json gpl pal png",
+     "with --show: text, json, gpl, pal or one creature as png", setFormat},
+    {'\0', "sprite", "PNG", "",
+     "its picture: a PNG of 4 shades, or a folder of N.png", setSprite},
+    {'\0', "scale", "N", "", "with --format=png: each pixel N by N (1 to 16)", setScale},
     {'\0', "patch", "OUT", "", "write the change to OUT.ips or OUT.bps instead of FILE", setPatch},
     {'\0', "dry-run", "", "", "say what would change and write nothing",
      [](Invocation& i, std::string_view) -> Problem {
@@ -268,6 +309,25 @@ bool writes(Action action) {
   return action == Action::Set || action == Action::Rgb || action == Action::Load;
 }
 
+// --sprite goes where a creature is shown; --scale only where a picture is written.
+Problem checkPictureOptions(const Invocation& invocation) {
+  const bool png = invocation.format == ShowFormat::Png;
+  if (invocation.scale && !png) return std::string("option '--scale' goes with --format=png");
+  if (png && invocation.creature) {
+    const auto range = ShowCommand::parseCreatures(*invocation.creature);
+    if (range && range->first != range->last) return std::string("--format=png prints one creature, not a range");
+  }
+  if (!invocation.sprite) return std::nullopt;
+  const Action action = invocation.action;
+  if (action != Action::Show && action != Action::Pick && action != Action::Edit)
+    return std::string("option '--sprite' goes with --show, --pick or the editor");
+  if (action == Action::Show && invocation.format && invocation.format != ShowFormat::Text && !png)
+    return std::string("option '--sprite' goes with --show's text or png format");
+  if (action != Action::Show && *invocation.sprite == "-")
+    return std::string("option '--sprite' reads standard input only with --show: the keys come from there");
+  return std::nullopt;
+}
+
 // The options that only some actions take, checked once the action is known.
 Problem checkCombinations(const Invocation& invocation) {
   if (invocation.backup && !invocation.file && invocation.action == Action::Edit) {
@@ -295,15 +355,10 @@ Problem checkCombinations(const Invocation& invocation) {
   if (invocation.grow && !writes(invocation.action)) {
     return std::string("option '--grow' goes with --set, --rgb or --load");
   }
-  const bool onePalette =
-      invocation.format == ShowFormat::Gpl || invocation.format == ShowFormat::Pal;
-  if (onePalette && invocation.creature) {
-    const auto range = ShowCommand::parseCreatures(*invocation.creature);
-    if (range && range->first != range->last) {
-      return "--format=gpl and --format=pal print one creature, not a range";
-    }
+  if (invocation.entries && invocation.action != Action::Load) {
+    return std::string("option '--entries' goes with --load");
   }
-  return std::nullopt;
+  return checkPictureOptions(invocation);
 }
 
 Problem placeOperands(Invocation& invocation, const std::vector<std::string_view>& operands) {
@@ -397,7 +452,8 @@ std::string CommandLine::helpText() {
       "       tindre --rgb [OPTION]... FILE CREATURE C1 C2 C3 C4\n"
       "       tindre --load [OPTION]... FILE PALETTE [CREATURE]\n"
       "       tindre --show [--format=text|json|gpl|pal] FILE [CREATURES]\n"
-      "       tindre --pick [--backup] [-q] FILE [CREATURE]\n"
+      "       tindre --show --format=png [--sprite=PNG] [--scale=N] FILE CREATURE\n"
+      "       tindre --pick [--backup] [-q] [--sprite=PNG] FILE [CREATURE]\n"
       "Edit the 8-byte palette record of one creature in a ROM image.\n"
       "\n"
       "Without FILE the editor asks for the file name (an 8.3 name) and the creature.\n"
@@ -410,12 +466,17 @@ std::string CommandLine::helpText() {
       "#RGB, R,G,B (the stored 5 bits, 0 to 31), 0xNNNN or $NNNN (the value as stored)\n"
       "or \"=\"; an 8-bit colour is rounded to the nearest 15-bit one, with a note.\n"
       "With --load PALETTE (\"-\" for standard input) is the JSON of --show --json, or\n"
-      "a GIMP or JASC-PAL palette of four colours, which needs CREATURE; all of it is\n"
-      "checked before anything is written.\n"
+      "a GIMP or JASC-PAL palette of four colours (of more with --entries=K), which\n"
+      "needs CREATURE; all of it is checked before anything is written.\n"
       "With --show each record of CREATURES (one number or a range such as 1-20;\n"
-      "default 1) is printed with its four colours; nothing is written.\n"
+      "default 1) is printed with its four colours (as gpl or pal, four entries a\n"
+      "creature); nothing is written.\n"
       "With --pick the four colours of CREATURE (default 1) are set on bars and\n"
       "swatches; w writes the eight bytes, ? lists the keys.\n"
+      "With --sprite the creature's picture (a PNG of at most 4 colours, or a folder\n"
+      "holding N.png for creature N) is shown in the normal and the shiny colours.\n"
+      "With --format=png the two looks (without --sprite, the four colours) are written\n"
+      "as a PNG to standard output, which must not be a terminal.\n"
       "A creature of --set, --rgb, --load, --show or --pick is a number 1-32767;\n"
       "another is a usage error.\n"
       "\n"

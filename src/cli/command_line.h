@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,9 +15,9 @@ namespace tindre::cli {
 // What the command line asks for.
 enum class Action { Edit, Help, Version, Set, Show, Rgb, Load, Pick };
 
-// What --show prints: lines, one JSON array, or one creature's colours as a GIMP or JASC-PAL
-// palette.
-enum class ShowFormat { Text, Json, Gpl, Pal };
+// What --show prints: lines, one JSON array, one creature's colours as a GIMP or JASC-PAL
+// palette, or one creature's two looks (or its four colours) as a PNG picture.
+enum class ShowFormat { Text, Json, Gpl, Pal, Png };
 
 struct Invocation {
   Action action = Action::Edit;
@@ -39,6 +40,12 @@ struct Invocation {
   std::array<std::string, 8> values;
   // --load's palette file ("-" for standard input).
   std::optional<std::string> palette;
+  // --entries: the four colours of a GIMP or JASC-PAL palette from this entry on (0 the first).
+  std::optional<std::uint32_t> entries;
+  // The creature's picture: a PNG, or a folder of N.png for creature N.
+  std::optional<std::string> sprite;
+  // --format=png's whole-number scale.
+  std::optional<int> scale;
   friend bool operator==(const Invocation&, const Invocation&) = default;
 };
 

@@ -89,10 +89,10 @@ std::optional<std::string> PatchOutput::problemWith(const std::string& out, cons
   return std::nullopt;
 }
 
-std::variant<std::vector<std::uint8_t>, std::string> PatchOutput::make(
-    PatchKind kind, std::span<const std::uint8_t> source, std::span<const std::uint8_t> target) {
-  if (kind == PatchKind::Bps) return BpsPatch::make(source, target);
-  return IpsPatch::make(source, target);
+std::variant<std::vector<std::uint8_t>, std::string> PatchOutput::make(PatchKind kind,
+                                                                       const ImageChange& change) {
+  if (kind == PatchKind::Bps) return BpsPatch::make(change);
+  return IpsPatch::make(change);
 }
 
 std::optional<std::string> PatchOutput::write(platform::FileSystem& files,

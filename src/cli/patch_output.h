@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "palette/image_change.h"
 #include "platform/backup_files.h"
 #include "platform/file_system.h"
 
@@ -23,9 +24,9 @@ class PatchOutput {
   // Why OUT cannot take the patch of FILE: it names FILE itself.
   static std::optional<std::string> problemWith(const std::string& out, const std::string& file,
                                                 platform::BackupFiles& made);
-  // The patch that turns source into target, or why there is none.
-  static std::variant<std::vector<std::uint8_t>, std::string> make(
-      PatchKind kind, std::span<const std::uint8_t> source, std::span<const std::uint8_t> target);
+  // The patch of the change, or why there is none.
+  static std::variant<std::vector<std::uint8_t>, std::string> make(PatchKind kind,
+                                                                   const ImageChange& change);
   // Writes a temporary made fresh beside OUT, sends it to the medium and renames it over OUT, so
   // that OUT is either what it was or the whole patch; why not otherwise, the temporary removed.
   // Only a file or a missing name takes the patch: a folder, a device or a FIFO is refused.

@@ -12,6 +12,7 @@
 #include "cli/patch_output.h"
 #include "files/file_channel.h"
 #include "palette/colour_format.h"
+#include "palette/image_change.h"
 #include "palette/palette_table.h"
 #include "palette/record_extent.h"
 #include "runtime/exit_status.h"
@@ -26,8 +27,6 @@ using text::complain;
 using text::writeStandardError;
 
 namespace {
-
-constexpr std::size_t readChunk = 32 * 1024;
 
 using Bytes = std::array<std::uint8_t, 8>;
 
@@ -72,11 +71,6 @@ std::optional<std::string> pastEndRefusal(FileChannel& channels, std::span<const
   return std::nullopt;
 }
 
-// The source has this byte at the offset (and so needs no record to make it).
-bool holds(const std::vector<std::uint8_t>& source, std::size_t offset, std::uint8_t byte) {
-  return offset < source.size() && source[offset] == byte;
-}
-
 Bytes edited(const Bytes& before, const RecordEdit& edit) {
   Bytes now = before;
   for (std::size_t k = 0; k < now.size(); ++k) now[k] = edit.bytes[k].value_or(before[k]);
@@ -88,6 +82,10 @@ int changedCount(const Bytes& before, const Bytes& now) {
   for (std::size_t k = 0; k < before.size(); ++k) count += before[k] != now[k] ? 1 : 0;
   return count;
 }
+
+// What the undo line of a record takes: none (a dry run, a patch, a device, whose bytes are not put
+// back by writing them again), --set, or --set --grow for a record the file still ends inside.
+enum class Undo { None, Set, SetGrow };
 
 // The summary line for each record and, after a write in place, the line that undoes it. A
 // command of one record always has its line (but --load); of several, only the records that
@@ -101,16 +99,15 @@ class Report {
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
-  void record(RecordAccount account, std::optional<std::string_view> tail, bool undoable,
+  void record(RecordAccount account, std::optional<std::string_view> tail, Undo undo,
               bool failed = false) {
     if (settings_.quiet || (!every_ && account.before == account.now && !failed)) return;
     account.fileName = settings_.file;
     account.recordShown = true;
     if (const auto line = Summary::line(account, tail)) pending_ += *line;
-    if (undoable && account.bytesWritten > 0) {
-      const auto undo =
-          UndoLine::text(settings_.file, account.creature, account.before, settings_.shell);
-      if (undo) pending_ += *undo;
+    if (undo != Undo::None && account.bytesWritten > 0) {
+      pending_ += UndoLine::text(settings_.file, account.creature, account.before, settings_.undo,
+                                 undo == Undo::SetGrow);
     }
     if (pending_.size() >= block) finish();
   }
@@ -127,25 +124,45 @@ class Report {
   std::string pending_;
 };
 
-std::vector<std::uint8_t> wholeImage(FileChannel& channels) {
-  std::vector<std::uint8_t> image;
-  std::string text(readChunk, ' ');
-  for (std::int32_t position = 1;; position += static_cast<std::int32_t>(readChunk)) {
-    channels.readAt(PaletteTable::imageChannel, position, text);
-    const auto moved = static_cast<std::size_t>(
-        channels.block(PaletteTable::imageChannel)->currentPosition - (position - 1));
-    image.insert(image.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(moved));
-    if (moved < readChunk) return image;
-  }
+// FILE's bytes as the patch reads them, through the open channel, a piece at a time.
+ImageChange::SourceReader readerOf(FileChannel& channels) {
+  return [&channels, text = std::string()](std::uint64_t offset,
+                                           std::span<std::uint8_t> bytes) mutable {
+    text.resize(bytes.size());
+    channels.readAt(PaletteTable::imageChannel, static_cast<std::int32_t>(offset + 1), text);
+    const auto moved =
+        static_cast<std::size_t>(channels.block(PaletteTable::imageChannel)->currentPosition -
+                                 static_cast<std::int64_t>(offset));
+    std::copy_n(text.begin(), moved, bytes.begin());
+    return moved;
+  };
 }
 
-// A dry run or a patch: FILE is only read; the change is made on a copy in memory.
+// The patch of the edits, put in place as OUT; why not otherwise.
+std::optional<std::string> writePatch(std::span<const RecordEdit> edits,
+                                      std::span<const ReadRecord> records,
+                                      const EditSettings& settings, FileChannel& channels,
+                                      platform::FileSystem& files, platform::BackupFiles& made) {
+  ImageChange change(channels.length(PaletteTable::imageChannel).value_or(0), readerOf(channels));
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const std::uint32_t offset = PaletteTable::offsetOf(edits[i].creature);
+    // Only the bytes given are written, as in place: a kept byte past the end stays missing.
+    for (std::size_t k = 0; k < edits[i].bytes.size(); ++k) {
+      if (edits[i].bytes[k]) change.write(offset + k, records[i].before[k], *edits[i].bytes[k]);
+    }
+  }
+  auto patch = PatchOutput::make(*PatchOutput::kindOf(*settings.patch), change);
+  if (const auto* refusal = std::get_if<std::string>(&patch)) return *refusal;
+  return PatchOutput::write(files, made, *settings.patch, std::get<0>(patch));
+}
+
+// A dry run or a patch: FILE is only read; a patch is made of the records and, for its
+// checksums, FILE read in pieces.
 int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& settings,
                       platform::FileSystem& files, platform::BackupFiles& made) {
-  std::vector<std::uint8_t> source;
   std::vector<ReadRecord> records;
+  FileChannel channels(files);
   try {
-    FileChannel channels(files);
     PaletteTable table(channels, PaletteTable::imageChannel);
     channels.openForReading(settings.file, PaletteTable::imageChannel);
     records = readAll(table, edits);
@@ -157,47 +174,29 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
       complain(settings.file + ": a device has no content to make a patch of");
       return exitStatus::failure;
     }
-    // A dry run needs the records only; a patch, the image it is made against.
-    if (settings.patch) source = wholeImage(channels);
+    if (settings.patch) {
+      if (const auto problem = writePatch(edits, records, settings, channels, files, made)) {
+        complain(*settings.patch + ": " + *problem);
+        return exitStatus::failure;
+      }
+    }
     channels.closeAll();
   } catch (const RunTimeError& failure) {
     complain(settings.file + ": " + std::string(MessageCatalogue::messageOfError(failure.code())));
     return exitStatus::failure;
   }
-  std::vector<std::uint8_t> target = source;  // empty for a dry run, which writes nothing
   // Each record's line, told once the patch is in place: a patch that fails changes nothing.
-  std::vector<std::pair<RecordAccount, std::string>> lines;
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    const std::uint32_t offset = PaletteTable::offsetOf(edits[i].creature);
-    const Bytes now = edited(records[i].before, edits[i]);
-    // Only the bytes given are written, as in place: a kept byte past the end stays missing.
-    for (std::size_t k = 0; k < now.size(); ++k) {
-      if (!settings.patch || !edits[i].bytes[k] ||
-          (settings.onlyChanges && holds(source, offset + k, now[k]))) {
-        continue;
-      }
-      if (target.size() <= offset + k) target.resize(offset + k + 1, 0);
-      target[offset + k] = now[k];
-    }
-    const int changes = changedCount(records[i].before, now);
-    lines.emplace_back(
-        RecordAccount{"", offset, edits[i].creature, records[i].before, now, true, 0, std::nullopt},
-        settings.dryRun ? "dry run: " + std::to_string(changes) + " would change"
-                        : std::to_string(changes) + " changed in the patch " + *settings.patch);
-  }
-  if (settings.patch) {
-    auto patch = PatchOutput::make(*PatchOutput::kindOf(*settings.patch), source, target);
-    if (const auto* refusal = std::get_if<std::string>(&patch)) {
-      complain(*settings.patch + ": " + *refusal);
-      return exitStatus::failure;
-    }
-    if (const auto problem = PatchOutput::write(files, made, *settings.patch, std::get<0>(patch))) {
-      complain(*settings.patch + ": " + *problem);
-      return exitStatus::failure;
-    }
-  }
   Report report(settings, edits.size());
-  for (const auto& [account, tail] : lines) report.record(account, tail, false);
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const Bytes now = edited(records[i].before, edits[i]);
+    const int changes = changedCount(records[i].before, now);
+    report.record({"", PaletteTable::offsetOf(edits[i].creature), edits[i].creature,
+                   records[i].before, now, true, 0, std::nullopt},
+                  settings.dryRun
+                      ? "dry run: " + std::to_string(changes) + " would change"
+                      : std::to_string(changes) + " changed in the patch " + *settings.patch,
+                  Undo::None);
+  }
   return 0;
 }
 
@@ -207,6 +206,8 @@ struct Outcome {
   Bytes before{};
   Bytes now{};
   int bytesWritten = 0;
+  // The file ends past the record once its bytes are written: its undo line needs no --grow.
+  bool endsInside = true;
 };
 
 // The bytes of the edit that are written: those given, and with --load only those that change
@@ -239,9 +240,12 @@ void writeAll(PaletteTable& table, FileChannel& channels, std::span<const Record
     const std::int32_t earlier = lastOf[static_cast<std::size_t>(edit.creature)];
     const Bytes before = earlier < 0 ? records[i].before : outcomes[earlier].now;
     lastOf[static_cast<std::size_t>(edit.creature)] = static_cast<std::int32_t>(outcomes.size());
-    outcomes.push_back({edit.creature, before, before, 0});
+    outcomes.push_back({edit.creature, before, before, 0, true});
     Outcome& outcome = outcomes.back();
     const std::bitset<8> written = bytesToWrite(edit, before, fileSize, settings);
+    const std::uint64_t recordEnd =
+        std::uint64_t{PaletteTable::offsetOf(edit.creature)} + PaletteTable::recordSize;
+    outcome.endsInside = !fileSize || *fileSize >= recordEnd;
     if (written.none()) continue;
     Bytes now = before;
     for (std::size_t k = 0; k < now.size(); ++k)
@@ -263,6 +267,7 @@ void writeAll(PaletteTable& table, FileChannel& channels, std::span<const Record
       while (!written[last]) --last;
       *fileSize =
           std::max(*fileSize, std::uint64_t{PaletteTable::offsetOf(edit.creature)} + last + 1);
+      outcome.endsInside = *fileSize >= recordEnd;
     }
   }
 }
@@ -295,6 +300,7 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
     complain(std::string(MessageCatalogue::messageOfError(failure.code())));
     return exitStatus::failure;
   }
+  const bool onDevice = channels.block(PaletteTable::imageChannel)->isDevice;
   std::vector<Outcome> outcomes;
   outcomes.reserve(edits.size());
   std::optional<std::uint16_t> failure;
@@ -358,7 +364,8 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       report.finish();
       complain(std::string(MessageCatalogue::messageOfError(*failure)));
     }
-    report.record(account, failedHere ? Summary::endMessage(*failure) : std::nullopt, true,
+    const Undo undo = onDevice ? Undo::None : outcome.endsInside ? Undo::Set : Undo::SetGrow;
+    report.record(account, failedHere ? Summary::endMessage(*failure) : std::nullopt, undo,
                   failedHere);
   }
   return failure ? exitStatus::failure : 0;
@@ -366,14 +373,14 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
 
 }  // namespace
 
-EditSettings RecordEdits::settingsOf(const Invocation& invocation, CommandShell shell) {
+EditSettings RecordEdits::settingsOf(const Invocation& invocation, const PastedCommand& undo) {
   return {invocation.file.value_or(""),
           invocation.backup,
           invocation.grow,
           invocation.quiet,
           invocation.dryRun,
           invocation.patch,
-          shell};
+          undo};
 }
 
 int RecordEdits::run(std::span<const RecordEdit> edits, const EditSettings& settings,

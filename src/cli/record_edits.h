@@ -27,7 +27,7 @@ struct EditSettings {
   bool quiet = false;
   bool dryRun = false;                       // say what would change, write nothing
   std::optional<std::string> patch;          // write the change into this patch; FILE is only read
-  CommandShell shell = CommandShell::Posix;  // what the undo line is quoted for
+  PastedCommand undo;  // whom the undo line is written for
   // --load's: a byte the file already holds is not written again, and only the records that
   // change get a line.
   bool onlyChanges = false;
@@ -39,7 +39,7 @@ struct EditSettings {
 // error. The result is the exit code.
 class RecordEdits {
  public:
-  static EditSettings settingsOf(const Invocation& invocation, CommandShell shell);
+  static EditSettings settingsOf(const Invocation& invocation, const PastedCommand& undo);
   static int run(std::span<const RecordEdit> edits, const EditSettings& settings,
                  platform::FileSystem& files, platform::BackupFiles& made);
 };

@@ -12,6 +12,7 @@
 #include "palette/jasc_palette.h"
 #include "palette/palette_json.h"
 #include "palette/palette_table.h"
+#include "picture/picture_export.h"
 #include "platform/vt/colour_mapping.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
@@ -95,23 +96,128 @@ std::string linesOf(const std::vector<ShownRecord>& records, const ShowOutput& o
   return text;
 }
 
+// A GIMP palette's name: the image's own name (without its folders) and the creatures, so that
+// palettes of several images do not share one; a control code would end the line, and shows as ?.
+std::string paletteName(std::string_view file, const std::vector<ShownRecord>& records) {
+  const std::size_t slash = file.find_last_of("/\\");
+  std::string name(slash == std::string_view::npos ? file : file.substr(slash + 1));
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  const std::string first = std::to_string(records.front().creature);
+  if (records.size() == 1) return name + " creature " + first;
+  return name + " creatures " + first + "-" + std::to_string(records.back().creature);
+}
+
 std::string paletteText(const std::vector<ShownRecord>& records, const ShowArguments& arguments,
                         const ShowOutput& output) {
+  std::vector<RecordBytes> bytes;
+  if (arguments.format == ShowFormat::Gpl || arguments.format == ShowFormat::Pal) {
+    for (const ShownRecord& record : records) bytes.push_back(record.bytes);
+  }
   switch (arguments.format) {
     case ShowFormat::Text:
       break;
     case ShowFormat::Json:
       return PaletteJson::write(records, arguments.file);
     case ShowFormat::Gpl:
-      return GimpPalette::write(records.front().bytes,
-                                "creature " + std::to_string(records.front().creature));
+      return GimpPalette::write(bytes, records.front().creature,
+                                paletteName(arguments.file, records));
     case ShowFormat::Pal:
-      return JascPalette::write(records.front().bytes);
+      return JascPalette::write(bytes);
+    case ShowFormat::Png:
+      break;  // a picture, written apart
   }
   return linesOf(records, output);
 }
 
+// Each creature's picture, looked up before anything is printed: one that is there but cannot be
+// taken refuses the whole command, as a bad picture given alone does.
+std::variant<std::vector<const picture::Sprite*>, std::string> spritesOf(
+    const std::vector<ShownRecord>& records, picture::SpriteSource& sprites) {
+  std::vector<const picture::Sprite*> found;
+  for (const ShownRecord& record : records) {
+    const picture::SpriteLookup lookup = sprites.spriteFor(record.creature);
+    if (!lookup.problem.empty()) return lookup.problem;
+    found.push_back(lookup.sprite);
+  }
+  return found;
+}
+
+// The two looks after the lines, each creature's under its number. Drawn only on a terminal that
+// shows colour: redirected, the lines stay as they are without --sprite, so what reads them
+// reads them still, and a note on standard error says where the picture went.
+std::string looksText(const std::vector<ShownRecord>& records,
+                      const std::vector<const picture::Sprite*>& sprites, const ShowOutput& output) {
+  std::string text;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    if (!sprites[k]) continue;
+    text += "creature " + std::to_string(records[k].creature) + ", normal and shiny:\n";
+    text += ShowCommand::halfBlockLines(picture::SpriteLooks::sideBySide(*sprites[k], records[k].bytes),
+                                        output.depth);
+  }
+  return text;
+}
+
+int writePicture(const ShownRecord& record, const picture::Sprite* sprite,
+                 const ShowArguments& arguments, const ShowOutput& output) {
+  const platform::IndexedPicture picture =
+      sprite ? picture::SpriteLooks::sideBySide(*sprite, record.bytes)
+             : picture::SpriteLooks::colourStrip(record.bytes);
+  if (const auto problem = picture::PictureExport::problemWith(picture, arguments.scale)) {
+    output.err("tindre: " + *problem + "\n");
+    return exitStatus::usage;
+  }
+  if (!output.out(picture::PictureExport::png(picture, arguments.scale))) {
+    output.err("tindre: standard output: write error\n");
+    return exitStatus::failure;
+  }
+  if (arguments.sprites && !sprite)
+    output.err("tindre: creature " + std::to_string(record.creature) +
+               " has no picture: its four colours are written instead\n");
+  if (record.pastEnd)
+    output.err("tindre: creature " + std::to_string(record.creature) +
+               "'s record lies past the end of the file\n");
+  return exitStatus::success;
+}
+
 }  // namespace
+
+std::string ShowCommand::halfBlockLines(const platform::IndexedPicture& picture,
+                                        platform::vt::ColourDepth depth) {
+  using platform::vt::ColourLayer;
+  const auto at = [&picture](int x, int y) -> std::optional<Rgb> {
+    if (y >= picture.height) return std::nullopt;
+    const std::uint8_t index = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+    if (index >= picture.colours.size()) return std::nullopt;
+    return picture.colours[index];
+  };
+  std::string text;
+  for (int y = 0; y < picture.height; y += 2) {
+    std::string last;  // the colours set for the cell before, sent again only when they change
+    for (int x = 0; x < picture.width; ++x) {
+      const std::optional<Rgb> upper = at(x, y);
+      const std::optional<Rgb> lower = at(x, y + 1);
+      // The upper pixel is the foreground of an upper half block, the lower one behind it; a
+      // lone lower pixel is the foreground of a lower half block.
+      std::string sgr = "\x1b[0";
+      if (upper || lower) {
+        sgr += ';';
+        platform::vt::appendColourSgr(sgr, depth, ColourLayer::Foreground, upper ? *upper : *lower);
+      }
+      if (upper && lower) {
+        sgr += ';';
+        platform::vt::appendColourSgr(sgr, depth, ColourLayer::Background, *lower);
+      }
+      sgr += 'm';
+      if (sgr != last) text += sgr;
+      last = std::move(sgr);
+      text += upper ? "\u2580" : lower ? "\u2584" : " ";
+    }
+    text += "\x1b[0m\n";
+  }
+  return text;
+}
 
 std::optional<CreatureRange> ShowCommand::parseCreatures(std::string_view text) {
   const std::size_t dash = text.find('-');
@@ -146,7 +252,8 @@ ShowOutput ShowCommand::outputFor(const platform::ConsoleServices& console,
                   platform::vt::canAddressCursor(
                       [&console](std::string_view name) { return console.environmentValue(name); })
             : showsColour(console);
-  return {std::move(out), std::move(err), colourTerminal && depth != ColourDepth::None, depth};
+  return {std::move(out), std::move(err), colourTerminal && depth != ColourDepth::None,
+          console.standardOutputIsConsole(), depth};
 }
 
 std::string ShowCommand::swatch(Rgb rgb, platform::vt::ColourDepth depth) {
@@ -164,6 +271,11 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
                MessageText::printable(arguments.creatures) + "' (try 'tindre --help')\n");
     return exitStatus::usage;
   }
+  if (arguments.format == ShowFormat::Png && output.terminal) {
+    output.err("tindre: --format=png writes a picture, not text for a terminal: send standard "
+               "output to a file (> OUT.png)\n");
+    return exitStatus::usage;
+  }
   std::vector<ShownRecord> records;
   try {
     FileChannel channels(files);
@@ -175,7 +287,24 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
                "\n");
     return exitStatus::failure;
   }
-  if (!output.out(paletteText(records, arguments, output))) {
+  std::vector<const picture::Sprite*> sprites(records.size(), nullptr);
+  if (arguments.sprites) {
+    auto found = spritesOf(records, *arguments.sprites);
+    if (const auto* refusal = std::get_if<std::string>(&found)) {
+      output.err("tindre: " + MessageText::printable(*refusal) + "\n");
+      return exitStatus::failure;
+    }
+    sprites = std::move(std::get<std::vector<const picture::Sprite*>>(found));
+  }
+  if (arguments.format == ShowFormat::Png)
+    return writePicture(records.front(), sprites.front(), arguments, output);
+  std::string text = paletteText(records, arguments, output);
+  const bool anyPicture = std::any_of(sprites.begin(), sprites.end(), [](auto* s) { return s; });
+  if (anyPicture && output.swatches) text += looksText(records, sprites, output);
+  if (anyPicture && !output.swatches)
+    output.err("tindre: the pictures are drawn only on a terminal that shows colour; "
+               "--format=png writes one to a file\n");
+  if (!output.out(text)) {
     output.err("tindre: standard output: write error\n");
     return exitStatus::failure;
   }

@@ -8,6 +8,7 @@
 
 #include "cli/command_line.h"
 #include "palette/colour_format.h"
+#include "picture/sprite_source.h"
 #include "platform/console_services.h"
 #include "platform/file_system.h"
 #include "platform/vt/colour_depth.h"
@@ -24,7 +25,9 @@ struct CreatureRange {
 struct ShowArguments {
   std::string file;                      // a host path, used as it stands
   std::string creatures = "1";           // as given: "25" or "1-251"
-  ShowFormat format = ShowFormat::Text;  // gpl and pal print the first creature only
+  ShowFormat format = ShowFormat::Text;  // gpl, pal: four entries a creature; png: the first
+  picture::SpriteSource* sprites = nullptr;  // --sprite's pictures, when given
+  int scale = 1;                             // --format=png's
 };
 
 // Where --show's text goes: standard output and standard error in the tool, strings in a test.
@@ -35,6 +38,7 @@ struct ShowOutput {
   TextSink out;
   TextSink err;
   bool swatches = false;  // standard output is a terminal that shows colour
+  bool terminal = false;  // standard output is a terminal: no PNG is written there
   platform::vt::ColourDepth depth = platform::vt::ColourDepth::TrueColour;  // the swatches' colours
 };
 
@@ -55,6 +59,10 @@ class ShowCommand {
   static ShowOutput outputFor(const platform::ConsoleServices& console,
                               std::optional<platform::vt::ColourDepth> asked, TextSink out,
                               TextSink err);
+  // A picture as lines of half-block cells, two pixels a cell, at the depth; clear pixels show
+  // the terminal's own background.
+  static std::string halfBlockLines(const platform::IndexedPicture& picture,
+                                    platform::vt::ColourDepth depth);
   // Two cells in the colour at the depth, and the colour taken off again.
   static std::string swatch(
       Rgb rgb, platform::vt::ColourDepth depth = platform::vt::ColourDepth::TrueColour);

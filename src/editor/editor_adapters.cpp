@@ -44,9 +44,9 @@ void EditorAdapters::onSignalLineChange(
   if (!quiet_) onSignalLineChange_ = std::move(observer);
 }
 
-void EditorAdapters::writeSummary(std::uint16_t endCause, CommandShell shell) const {
+void EditorAdapters::writeSummary(std::uint16_t endCause, const PastedCommand& undo) const {
   if (!accountant_) return;
-  tindre::writeSummary(accountant_->account(), quiet_, endCause, shell);
+  tindre::writeSummary(accountant_->account(), quiet_, endCause, undo);
 }
 
 }  // namespace tindre

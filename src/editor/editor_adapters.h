@@ -47,7 +47,7 @@ class EditorAdapters {
   void onSignalLineChange(std::function<void(const platform::SignalLine&)> observer);
   // The summary on standard error, once the end sequence has given the terminal back, and the
   // undo line quoted for the shell when the bytes were written to FILE.
-  void writeSummary(std::uint16_t endCause, CommandShell shell) const;
+  void writeSummary(std::uint16_t endCause, const PastedCommand& undo) const;
 
  private:
   platform::ConsoleServices& console_;

@@ -12,9 +12,8 @@ constexpr std::string_view magic = "BPS1";
 
 enum class Action : std::uint64_t { SourceRead = 0, TargetRead = 1 };
 
-void appendAction(std::vector<std::uint8_t>& patch, Action action, std::size_t length) {
-  BpsPatch::appendNumber(patch,
-                         (std::uint64_t{length} - 1) << 2 | static_cast<std::uint64_t>(action));
+void appendAction(std::vector<std::uint8_t>& patch, Action action, std::uint64_t length) {
+  BpsPatch::appendNumber(patch, (length - 1) << 2 | static_cast<std::uint64_t>(action));
 }
 
 void appendCrc(std::vector<std::uint8_t>& patch, std::uint32_t crc) {
@@ -36,25 +35,31 @@ void BpsPatch::appendNumber(std::vector<std::uint8_t>& patch, std::uint64_t numb
   }
 }
 
-std::vector<std::uint8_t> BpsPatch::make(std::span<const std::uint8_t> source,
-                                         std::span<const std::uint8_t> target) {
+std::variant<std::vector<std::uint8_t>, std::string> BpsPatch::make(const ImageChange& change) {
   std::vector<std::uint8_t> patch(magic.begin(), magic.end());
-  appendNumber(patch, source.size());
-  appendNumber(patch, target.size());
+  appendNumber(patch, change.sourceSize());
+  appendNumber(patch, change.targetSize());
   appendNumber(patch, 0);  // no metadata
-  const auto unchanged = [&](std::size_t at) {
-    return at < source.size() && source[at] == target[at];
-  };
-  for (std::size_t at = 0; at < target.size();) {
-    const bool fromSource = unchanged(at);
-    std::size_t end = at;
-    while (end < target.size() && unchanged(end) == fromSource) ++end;
-    appendAction(patch, fromSource ? Action::SourceRead : Action::TargetRead, end - at);
-    if (!fromSource) patch.insert(patch.end(), target.begin() + at, target.begin() + end);
-    at = end;
+  std::uint64_t at = 0;
+  for (const ImageChange::Run& run : change.differences()) {
+    if (run.start > at) appendAction(patch, Action::SourceRead, run.start - at);
+    appendAction(patch, Action::TargetRead, run.end - run.start);
+    const std::size_t from = patch.size();
+    patch.resize(from + static_cast<std::size_t>(run.end - run.start));
+    change.readTarget(run.start, std::span(patch).subspan(from));
+    at = run.end;
   }
-  appendCrc(patch, Crc32::of(source));
-  appendCrc(patch, Crc32::of(target));
+  if (change.targetSize() > at) appendAction(patch, Action::SourceRead, change.targetSize() - at);
+  std::uint32_t sourceCrc = 0;
+  std::uint32_t targetCrc = 0;
+  const bool whole = change.stream(
+      [&](std::span<const std::uint8_t> source, std::span<const std::uint8_t> target) {
+        sourceCrc = Crc32::update(sourceCrc, source);
+        targetCrc = Crc32::update(targetCrc, target);
+      });
+  if (!whole) return std::string("the image came up shorter than it was while it was read");
+  appendCrc(patch, sourceCrc);
+  appendCrc(patch, targetCrc);
   appendCrc(patch, Crc32::of(patch));
   return patch;
 }

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <variant>
 #include <vector>
+
+#include "palette/image_change.h"
 
 namespace tindre {
 
@@ -10,10 +14,10 @@ namespace tindre {
 // actions that build the target, and the CRC-32s of source, target and the patch before them.
 class BpsPatch {
  public:
-  // The patch that turns source into target: the unchanged stretches read from the source where
-  // they lie, the changed ones given in the patch.
-  static std::vector<std::uint8_t> make(std::span<const std::uint8_t> source,
-                                        std::span<const std::uint8_t> target);
+  // The patch of the change: the unchanged stretches read from the source where they lie, the
+  // changed ones given in the patch. The image is read once, in pieces, for the checksums; why
+  // not, when it came up shorter than it was.
+  static std::variant<std::vector<std::uint8_t>, std::string> make(const ImageChange& change);
   // A number in the format's encoding: seven bits a byte, low first, the last byte's top bit set,
   // and one taken off each continuation so that every number has one spelling.
   static void appendNumber(std::vector<std::uint8_t>& patch, std::uint64_t number);

@@ -27,37 +27,27 @@ void appendRecord(std::vector<std::uint8_t>& patch, std::uint32_t offset,
   patch.insert(patch.end(), bytes.begin(), bytes.end());
 }
 
-bool differs(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
-             std::size_t at) {
-  return at >= source.size() || source[at] != target[at];
-}
-
 }  // namespace
 
-std::variant<std::vector<std::uint8_t>, std::string> IpsPatch::make(
-    std::span<const std::uint8_t> source, std::span<const std::uint8_t> target) {
-  if (target.size() < source.size()) return std::string("an IPS patch cannot shorten a file");
+std::variant<std::vector<std::uint8_t>, std::string> IpsPatch::make(const ImageChange& change) {
   std::vector<std::uint8_t> patch;
   append(patch, header);
-  std::size_t at = 0;
-  while (at < target.size()) {
-    if (!differs(source, target, at)) {
-      ++at;
-      continue;
+  std::vector<std::uint8_t> bytes;
+  for (const ImageChange::Run& run : change.differences()) {
+    for (std::uint64_t at = run.start; at < run.end;) {
+      std::uint64_t start = at;
+      // One byte earlier, unchanged but harmless to write again, keeps the offset from reading
+      // as the trailer.
+      if (start == offsetReadAsTrailer) --start;
+      if (start >= offsetLimit) {
+        return std::string("an IPS patch reaches no further than 16 MiB; a .bps patch does");
+      }
+      const std::uint64_t end = std::min<std::uint64_t>(run.end, start + longestRecord);
+      bytes.resize(static_cast<std::size_t>(end - start));
+      change.readTarget(start, bytes);
+      appendRecord(patch, static_cast<std::uint32_t>(start), bytes);
+      at = end;
     }
-    std::size_t start = at;
-    // One byte earlier, unchanged but harmless to write again, keeps the offset from reading as
-    // the trailer.
-    if (start == offsetReadAsTrailer) --start;
-    if (start >= offsetLimit) {
-      return std::string("an IPS patch reaches no further than 16 MiB; a .bps patch does");
-    }
-    std::size_t end = at;
-    while (end < target.size() && end - start < longestRecord && differs(source, target, end)) {
-      ++end;
-    }
-    appendRecord(patch, static_cast<std::uint32_t>(start), target.subspan(start, end - start));
-    at = end;
   }
   append(patch, trailer);
   return patch;

@@ -11,6 +11,8 @@
 
 #include "palette/colour_format.h"
 #include "palette/colour_forms.h"
+#include "palette/json_colours.h"
+#include "palette/palette_json_fast.h"
 
 namespace tindre {
 namespace {
@@ -18,9 +20,11 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-constexpr std::uint16_t allBits = 0xFFFF;
-constexpr std::uint16_t colourBits = 0x7FFF;  // what an 8-bit or 5-bit colour says
-constexpr std::int64_t lastCreature = 32767;
+using json_colours::allBits;
+using json_colours::colourBits;
+using json_colours::ColourForm;
+using json_colours::lastCreature;
+using json_colours::settle;
 
 OrderedJson colourJson(const RecordColour& colour) {
   OrderedJson json;
@@ -63,75 +67,6 @@ std::optional<std::int64_t> integerIn(const Json& json, std::int64_t least, std:
   const auto value = json.get<std::int64_t>();
   if (value < least || value > most) return std::nullopt;
   return value;
-}
-
-// One way a colour is given: the byte pair, "value", "rgb", or "r", "g" and "b". The 8-bit and
-// 5-bit forms say nothing of bit 15.
-struct ColourForm {
-  std::string_view what;
-  std::uint16_t value = 0;
-  std::uint16_t bits = allBits;
-  std::optional<std::string> note;  // an "rgb" the 15 bits cannot hold
-};
-
-bool agree(const ColourForm& a, const ColourForm& b) {
-  return ((a.value ^ b.value) & a.bits & b.bits) == 0;
-}
-
-bool allAgree(const std::vector<const ColourForm*>& forms) {
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    for (std::size_t j = i + 1; j < forms.size(); ++j) {
-      if (!agree(*forms[i], *forms[j])) return false;
-    }
-  }
-  return true;
-}
-
-// The value of forms that agree: bit 15 from a form that holds it.
-std::uint16_t agreedValue(const std::vector<const ColourForm*>& forms) {
-  for (const ColourForm* form : forms) {
-    if (form->bits == allBits) return form->value;
-  }
-  return forms.front()->value;
-}
-
-std::vector<const ColourForm*> allBut(const std::vector<ColourForm>& forms, std::size_t skipped) {
-  std::vector<const ColourForm*> rest;
-  for (std::size_t k = 0; k < forms.size(); ++k) {
-    if (k != skipped) rest.push_back(&forms[k]);
-  }
-  return rest;
-}
-
-std::string valueText(const ColourForm& form) {
-  return std::string(form.what) + " " +
-         (form.bits == allBits ? std::to_string(form.value)
-                               : ColourFormat::hexText(ColourFormat::rgbOf(form.value)));
-}
-
-// The --show output says each colour three or four times; the one form an edit changed is the
-// one that differs from all the others. Forms that disagree any other way are refused rather than
-// one of them dropped unseen.
-std::variant<ColourForm, std::string> settle(const std::vector<ColourForm>& forms) {
-  const auto all = allBut(forms, forms.size());
-  if (allAgree(all)) {
-    ColourForm agreed{"", agreedValue(all), allBits, {}};
-    for (const ColourForm& form : forms) agreed.note = agreed.note ? agreed.note : form.note;
-    return agreed;
-  }
-  std::optional<ColourForm> changed;
-  int candidates = 0;
-  for (std::size_t odd = 0; odd < forms.size(); ++odd) {
-    const auto others = allBut(forms, odd);
-    if (others.size() < 2 || !allAgree(others)) continue;
-    ++candidates;
-    changed = forms[odd];
-    if (changed->bits != allBits) changed->value |= agreedValue(others) & ~colourBits;
-  }
-  if (candidates == 1) return *changed;
-  std::string text = "its forms disagree (";
-  for (std::size_t k = 0; k < forms.size(); ++k) text += (k ? ", " : "") + valueText(forms[k]);
-  return text + "); change one of them, or give one alone";
 }
 
 using FormReading = std::variant<std::optional<ColourForm>, std::string>;
@@ -460,6 +395,11 @@ std::string PaletteJson::write(std::span<const ShownRecord> records, std::string
 }
 
 PaletteReading PaletteJson::read(std::string_view text) {
+  if (auto content = json_fast::readCommonShape(text)) return std::move(*content);
+  return readThoroughly(text);
+}
+
+PaletteReading PaletteJson::readThoroughly(std::string_view text) {
   std::size_t taken = 0;
   RecordReader reader(text, taken);
   Json::sax_parse(CountingIterator(text.data(), &taken),

@@ -30,11 +30,16 @@ PaletteTable::~PaletteTable() {
   channels_.setBeforeClose(nullptr);
 }
 
-// The record read back in one read, with the file's length and whether its name still reaches
-// it. What cannot be read back is not told: the summary keeps what it knows.
+// What cannot be read back is not told: the summary keeps what it knows.
 void PaletteTable::tellRecordAtEnd() {
+  if (observers_.empty()) return;
+  if (const std::optional<RecordAtEnd> end = readBack())
+    for (PaletteObserver* observer : observers_) observer->recordAtEnd(*end);
+}
+
+std::optional<RecordAtEnd> PaletteTable::readBack() {
   const ChannelBlock* block = channels_.block(channel_);
-  if (!read_ || !block || block->isDevice || observers_.empty()) return;
+  if (!read_ || !block || block->isDevice) return std::nullopt;
   try {
     RecordAtEnd end;
     std::string bytes(recordSize, ' ');
@@ -42,8 +47,9 @@ void PaletteTable::tellRecordAtEnd() {
     for (int k = 0; k < recordSize; ++k) end.bytes[k] = static_cast<std::uint8_t>(bytes[k]);
     end.fileSize = channels_.length(channel_).value_or(0);
     end.stillNamed = channels_.stillNamed(channel_);
-    for (PaletteObserver* observer : observers_) observer->recordAtEnd(end);
+    return end;
   } catch (const RunTimeError&) {
+    return std::nullopt;
   }
 }
 

@@ -107,6 +107,10 @@ class PaletteTable {
   void writeChanges(std::int16_t creature, const RecordBytes& bytes, std::bitset<8> changed);
   // Sends every write so far through to the medium.
   void flush();
+  // The record read whole, as the file holds it now (read back in one read), with the file's
+  // length and whether its name still reaches it; nothing on a device, before the record was
+  // read, or when it cannot be read back.
+  std::optional<RecordAtEnd> readBack();
 
  private:
   PaletteRecord readBytes(std::int16_t creature);

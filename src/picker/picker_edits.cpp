@@ -72,8 +72,8 @@ void swapNormalAndShiny(PickerState& state) {
   change(state, swapped);
 }
 
-PickerState written(PickerState state) {
-  state.file = state.edited;
+PickerState written(PickerState state, const RecordBytes& inFile) {
+  state.file = inFile;
   return state;
 }
 

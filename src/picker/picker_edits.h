@@ -23,7 +23,8 @@ void copyFocusedColour(PickerState& state);
 void pasteOntoFocusedColour(PickerState& state);
 void swapNormalAndShiny(PickerState& state);
 
-// What the session reports back after a write of state.edited went through.
-PickerState written(PickerState state);
+// What the session reports back after a write of state.edited: the record as the file holds it
+// now, read back, whether the write went through or not. What was edited stays.
+PickerState written(PickerState state, const RecordBytes& inFile);
 
 }  // namespace tindre::picker

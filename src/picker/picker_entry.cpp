@@ -13,6 +13,18 @@ namespace {
 
 constexpr std::string_view hexDigitChars = "0123456789abcdefABCDEF";
 constexpr std::string_view outOfRange = "a bar takes 0 to 31";
+constexpr std::string_view blanks = " \t\n";
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The forms that give the 16-bit value as stored, bit 15 included, rather than a colour.
+bool namesTheStoredValue(std::string_view form) {
+  return form.starts_with("0x") || form.starts_with("0X") || form.starts_with('$');
+}
 
 }  // namespace
 
@@ -38,7 +50,8 @@ void typeDigit(PickerState& state, int digit, Clock::time_point now, Request& re
 }
 
 std::optional<Clock::time_point> deadline(const PickerState& state) {
-  if (state.typedDigits.empty()) return std::nullopt;
+  // Behind the small terminal's notice the digits wait to be seen taken.
+  if (state.typedDigits.empty() || state.screenTooSmall) return std::nullopt;
   return state.digitsTypedAt + digitPause;
 }
 
@@ -63,6 +76,26 @@ void typeHex(PickerState& state, const platform::Key& key, Request& request) {
   } else {
     request.bell = true;  // the entry stays: only hex digits, Backspace and Esc act in it
   }
+}
+
+void takePaste(PickerState& state, const Paste& paste, Request& request) {
+  const std::string_view form = trimmed(paste.text);
+  // A line end inside is two lines, not one colour.
+  const auto typed = form.find('\n') == std::string_view::npos
+                         ? ColourForms::read(form)
+                         : std::variant<TypedColour, std::string>(std::string());
+  const auto* colour = std::get_if<TypedColour>(&typed);
+  if (!colour || !colour->value) {
+    request.bell = true;
+    return;
+  }
+  state.typedDigits.clear();
+  state.hexEntry.reset();
+  if (namesTheStoredValue(form))
+    change(state, withColourValue(state.edited, colourOfBar(state.focus), *colour->value));
+  else
+    setFocusedColour(state, *colour->value);
+  if (colour->note) state.notice = *colour->note;
 }
 
 }  // namespace tindre::picker

@@ -18,8 +18,8 @@ std::string messageOf(const RunTimeError& failure) {
 
 }  // namespace
 
-PickerImage::PickerImage(platform::FileSystem& files, platform::BackupFiles& made,
-                         std::string file, bool backup)
+PickerImage::PickerImage(platform::FileSystem& files, platform::BackupFiles& made, std::string file,
+                         bool backup)
     : file_(std::move(file)), channels_(files) {
   channels_.setAlias(file_, file_);
   if (backup) backup_.emplace(files, made, channels_, PaletteTable::imageChannel, file_);
@@ -61,6 +61,7 @@ std::optional<std::string> PickerImage::outsideTheFile(std::int16_t creature) {
 }
 
 std::variant<RecordBytes, std::string> PickerImage::read(std::int16_t creature) {
+  if (auto refusal = reopenedAfterFullMedium(std::nullopt)) return std::move(*refusal);
   if (auto outside = outsideTheFile(creature)) return std::move(*outside);
   try {
     const PaletteRecord record = recordOf(creature).table->readRecord(creature);
@@ -77,22 +78,53 @@ std::variant<RecordBytes, std::string> PickerImage::read(std::int16_t creature) 
   }
 }
 
-std::optional<std::string> PickerImage::write(std::int16_t creature, const RecordBytes& bytes) {
+WriteOutcome PickerImage::write(std::int16_t creature, const RecordBytes& bytes) {
+  CreatureRecord& record = recordOf(creature);
+  const int writtenBefore = record.accountant->account().bytesWritten;
+  WriteOutcome outcome;
+  outcome.failure = reopenedAfterFullMedium(creature);
   // The file may have been cut short since the record was read.
-  if (auto outside = outsideTheFile(creature)) return outside;
-  PaletteTable& table = *recordOf(creature).table;
-  std::optional<std::string> failure;
-  try {
-    for (int k = 0; k < PaletteTable::recordSize; ++k)
-      table.writeByte(creature, k, std::string(1, static_cast<char>(bytes[k])));
-  } catch (const RunTimeError& refusal) {
-    failure = messageOf(refusal);
+  if (!outcome.failure) outcome.failure = outsideTheFile(creature);
+  if (!outcome.failure) {
+    try {
+      for (int k = 0; k < PaletteTable::recordSize; ++k)
+        record.table->writeByte(creature, k, std::string(1, static_cast<char>(bytes[k])));
+    } catch (const RunTimeError& refusal) {
+      outcome.failure = messageOf(refusal);
+    }
   }
+  record.writeFailure = outcome.failure;
+  outcome.bytesWritten = record.accountant->account().bytesWritten - writtenBefore;
+  outcome.inFile = readBack(record);
   if (std::find(written_.begin(), written_.end(), creature) == written_.end() &&
-      recordOf(creature).accountant->account().bytesWritten > 0)
+      record.accountant->account().bytesWritten > 0)
     written_.push_back(creature);
   tellSignalLine();
-  return failure;
+  return outcome;
+}
+
+std::optional<std::string> PickerImage::reopenedAfterFullMedium(
+    std::optional<std::int16_t> toWrite) {
+  if (channels_.block(PaletteTable::imageChannel)) return std::nullopt;
+  if (auto refusal = open()) return refusal;
+  if (!toWrite) return std::nullopt;  // a read locks its record itself
+  const std::int16_t creature = *toWrite;
+  try {
+    channels_.lockForWriting(PaletteTable::imageChannel, PaletteTable::positionOf(creature, 0),
+                             PaletteTable::recordSize);
+  } catch (const RunTimeError& failure) {
+    channels_.closeAll();
+    return messageOf(failure);
+  }
+  return std::nullopt;
+}
+
+RecordBytes PickerImage::readBack(CreatureRecord& record) {
+  if (const std::optional<RecordAtEnd> now = record.table->readBack()) {
+    record.accountant->recordAtEnd(*now);
+    return now->bytes;
+  }
+  return record.accountant->account().file.written;
 }
 
 std::uint32_t PickerImage::offsetOf(std::int16_t creature) const {
@@ -100,23 +132,31 @@ std::uint32_t PickerImage::offsetOf(std::int16_t creature) const {
 }
 
 std::vector<std::string> PickerImage::summaryLines(std::optional<std::string_view> endError,
-                                                   CommandShell shell) const {
+                                                   const PastedCommand& undo) {
   std::vector<std::string> lines;
-  std::vector<std::int16_t> told = written_;
-  if (told.empty() && first_) told.push_back(*first_);
-  for (const std::int16_t creature : told) {
-    const RecordAccount account = records_.at(creature).accountant->account();
-    if (auto line = Summary::line(account, endError)) lines.push_back(std::move(*line));
-    if (account.bytesWritten == 0) continue;
-    if (auto undo = UndoLine::text(file_, creature, account.before, shell))
-      lines.push_back(std::move(*undo));
+  for (const std::int16_t creature : told()) {
+    CreatureRecord& record = records_.at(creature);
+    readBack(record);
+    const RecordAccount account = record.accountant->account();
+    // The write's failure first, as --set names it, then what ended the run.
+    std::optional<std::string> errors = record.writeFailure;
+    if (endError) errors = errors ? *errors + "; " + std::string(*endError) : std::string(*endError);
+    if (auto line = Summary::line(account, errors)) lines.push_back(std::move(*line));
+    if (account.bytesWritten == 0 || account.file.onDevice) continue;
+    lines.push_back(
+        UndoLine::text(file_, creature, account.before, undo, Summary::undoNeedsGrow(account)));
   }
   return lines;
 }
 
+std::vector<std::int16_t> PickerImage::told() const {
+  std::vector<std::int16_t> creatures = written_;
+  if (creatures.empty() && first_) creatures.push_back(*first_);
+  return creatures;
+}
+
 void PickerImage::tellSignalLine() const {
-  std::vector<std::int16_t> told = written_;
-  if (told.empty() && first_) told.push_back(*first_);
+  const std::vector<std::int16_t> told = this->told();
   if (!onSignalLineChange_ || told.empty()) return;
   // The creatures written before the last one as whole lines, the last one naming the signal.
   std::string before;

@@ -37,14 +37,15 @@ class PickerImage final : public picker::RecordStore {
   std::optional<std::string> open();
 
   std::variant<RecordBytes, std::string> read(std::int16_t creature) override;
-  std::optional<std::string> write(std::int16_t creature, const RecordBytes& bytes) override;
+  WriteOutcome write(std::int16_t creature, const RecordBytes& bytes) override;
   std::uint32_t offsetOf(std::int16_t creature) const override;
 
   // One summary line per creature written, in the order first written; the first creature's
-  // line when nothing was written; after each written one, the undo line for that shell. endError
-  // is the message of what ended the run, if anything.
+  // line when nothing was written; after each written one, the undo line for that shell. Each
+  // line tells the record as the file holds it now, and names why its last write failed, if it
+  // did; endError is the message of what ended the run, if anything.
   std::vector<std::string> summaryLines(std::optional<std::string_view> endError,
-                                        CommandShell shell) const;
+                                        const PastedCommand& undo);
   // The lines a signal would end the run with now, each time a write changes them.
   void onSignalLineChange(std::function<void(const platform::SignalLine&)> observer) {
     onSignalLineChange_ = std::move(observer);
@@ -55,10 +56,19 @@ class PickerImage final : public picker::RecordStore {
   struct CreatureRecord {
     std::unique_ptr<RecordAccountant> accountant;
     std::unique_ptr<PaletteTable> table;
+    std::optional<std::string> writeFailure;  // of the last write, when it failed
   };
   CreatureRecord& recordOf(std::int16_t creature);
+  // A full medium gives the image's channel up (the bytes written stay): opened again, for a
+  // write once there is room with the record to write locked; why not, when it cannot be.
+  std::optional<std::string> reopenedAfterFullMedium(std::optional<std::int16_t> toWrite);
   // Why the record cannot be edited in the file as it is now, or nothing.
   std::optional<std::string> outsideTheFile(std::int16_t creature);
+  // The record as the file holds it now, told to its account; what the account knows when it
+  // cannot be read back.
+  RecordBytes readBack(CreatureRecord& record);
+  // The creatures the summary tells of: those written, or the first one shown.
+  std::vector<std::int16_t> told() const;
   void tellSignalLine() const;
 
   std::string file_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "picker/picker_state.h"
@@ -25,8 +26,13 @@ struct BarWheel {
 };
 // The clock has reached the state's deadline with nothing typed.
 struct Pause {};
+// A bracketed paste, whole: its characters as code page 437 codes, each line end as '\n', and a
+// key that is no character as a 0.
+struct Paste {
+  std::string text;
+};
 
-using PickerInput = std::variant<KeyPress, BarClick, BarWheel, Pause>;
+using PickerInput = std::variant<KeyPress, BarClick, BarWheel, Pause, Paste>;
 
 // What the step asks of whoever owns the file and the terminal; the state itself never does I/O.
 struct Request {

@@ -1,6 +1,8 @@
 // The picker's places on the terminal: fixed texts and bars, swatches that take what is left.
 #include "picker/picker_layout.h"
 
+#include <algorithm>
+
 namespace tindre::picker {
 namespace {
 
@@ -13,10 +15,13 @@ constexpr int textWidth = 10;  // "normal 1", "#RRGGBB", "0x7CD3"
 // and a blank at the terminal's edge.
 constexpr int barsWidth = 2 + 1 + 1 + 1 + barCells + 1 + 2 + 1;
 constexpr int fixedWidth = textColumn - 1 + textWidth + 1 + barsWidth;
+// With a picture the swatches keep at least this much (the colour and the colour as it was), and
+// the picture takes two thirds of the rest at most.
+constexpr int narrowSwatches = 9;
 
 }  // namespace
 
-PickerLayout layoutFor(int rows, int columns) {
+PickerLayout layoutFor(int rows, int columns, bool picture) {
   PickerLayout layout;
   layout.rows = rows;
   layout.columns = columns;
@@ -29,7 +34,9 @@ PickerLayout layoutFor(int rows, int columns) {
   layout.keysRow = rows;
   // A blank row before the footer.
   const int blockHeight = (rows - footerRows - 1 - firstBlockRow + 1) / colourCount;
-  const int swatchWidths = columns - fixedWidth;
+  const int room = columns - fixedWidth;
+  const int pictureColumns = picture ? std::min(room - narrowSwatches, room * 2 / 3) : 0;
+  const int swatchWidths = room - pictureColumns;
   const int swatchWidth = swatchWidths * 2 / 3;
   const int wasWidth = swatchWidths - swatchWidth;
   for (int c = 0; c < colourCount; ++c) {
@@ -44,6 +51,13 @@ PickerLayout layoutFor(int rows, int columns) {
     block.labelColumn = block.focusColumn + 1;
     block.barColumn = block.labelColumn + 2;
     block.numberColumn = block.barColumn + barCells + 1;
+  }
+  if (pictureColumns > 0) {
+    const ColourBlock& last = layout.blocks[colourCount - 1];
+    // After the bars' numbers and their blank; a blank column stays at the terminal's edge.
+    const int column = layout.blocks[0].numberColumn + 3;
+    layout.picture = Box{firstBlockRow, column, last.markRow - firstBlockRow + 1,
+                         columns - column};
   }
   return layout;
 }

@@ -15,6 +15,8 @@ namespace tindre::picker {
 //              colour as it was beside it; the bars R, G, B (one cell per value 0..31) and their
 //              numbers
 //   last two   the notice or question, and the keys
+//   with a picture of the creature: the swatches narrower, and right of the bars the box the
+//              picture is fitted into, from the first block's row to the last block's
 //
 // From 80x24 up; extra rows make the swatches taller, extra columns wider.
 inline constexpr int minimumRows = 24;
@@ -53,10 +55,12 @@ struct PickerLayout {
   std::array<ColourBlock, colourCount> blocks{};
   int noticeRow = 0;
   int keysRow = 0;
+  std::optional<Box> picture;  // where the creature's picture goes, when there is one
   friend bool operator==(const PickerLayout&, const PickerLayout&) = default;
 };
 
-PickerLayout layoutFor(int rows, int columns);
+// With room for the creature's picture when `picture` is set.
+PickerLayout layoutFor(int rows, int columns, bool picture = false);
 
 // The row a bar stands on.
 int barRow(const PickerLayout& layout, int bar);

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "palette/palette_table.h"
 #include "picker/picker_edits.h"
 #include "picker/picker_entry.h"
 
@@ -12,12 +13,17 @@ namespace {
 using Action = platform::PointerReport::Action;
 
 constexpr std::string_view firstCreature = "creature 1 is the first";
+constexpr std::size_t longestPaste = 64;
 
 }  // namespace
 
 PickerSession::PickerSession(platform::CellDisplay& display, platform::KeySource& keys,
-                             RecordStore& store, ViewContext context)
-    : display_(display), keys_(keys), store_(store), context_(std::move(context)) {}
+                             RecordStore& store, ViewContext context, PickerPictures pictures)
+    : display_(display),
+      keys_(keys),
+      store_(store),
+      context_(std::move(context)),
+      pictures_(std::move(pictures)) {}
 
 void PickerSession::run(PickerState start) {
   state_ = std::move(start);
@@ -42,8 +48,8 @@ void PickerSession::run(PickerState start) {
 
 void PickerSession::redraw() {
   const platform::CellDisplay::Size size = display_.pictureSize();
-  layout_ = layoutFor(size.rows, size.columns);
-  shown_.reset();  // everything again: the display may have cut or moved what it showed
+  layout_ = layoutFor(size.rows, size.columns, pictures_.display && pictures_.looks);
+  state_.screenTooSmall = layout_.tooSmall;
   draw();
 }
 
@@ -56,9 +62,13 @@ void PickerSession::waitForInput() {
   }
 }
 
-std::optional<PickerInput> PickerSession::inputOf(const platform::KeyInput& input) const {
+std::optional<PickerInput> PickerSession::inputOf(const platform::KeyInput& input) {
   if (const auto* stroke = std::get_if<platform::KeyStroke>(&input))
     return KeyPress{stroke->key, stroke->shift};
+  if (const auto* edge = std::get_if<platform::PasteEdge>(&input)) {
+    if (edge->begins) return takePaste();
+    return std::nullopt;
+  }
   const auto& pointer = std::get<platform::PointerReport>(input);
   if (pointer.action == Action::WheelUp || pointer.action == Action::WheelDown) {
     const std::optional<int> bar = barOnRow(layout_, pointer.row, pointer.column);
@@ -70,6 +80,27 @@ std::optional<PickerInput> PickerSession::inputOf(const platform::KeyInput& inpu
   if (const std::optional<BarCell> cell = barCellAt(layout_, pointer.row, pointer.column))
     return BarClick{cell->bar, cell->value};
   return std::nullopt;
+}
+
+Paste PickerSession::takePaste() {
+  Paste paste;
+  for (;;) {
+    const std::optional<platform::KeyInput> input = keys_.takeInput();
+    if (!input) {
+      keys_.waitForKey();
+      continue;
+    }
+    if (const auto* edge = std::get_if<platform::PasteEdge>(&*input)) {
+      if (!edge->begins) return paste;
+      continue;
+    }
+    const auto* stroke = std::get_if<platform::KeyStroke>(&*input);
+    if (!stroke) continue;  // the pointer has no part in a paste
+    // Only the start is kept: no colour is longer, and the rest cannot make it one.
+    if (paste.text.size() > longestPaste) continue;
+    const platform::Key key = stroke->key;
+    paste.text += key == platform::keys::PastedLineEnd ? '\n' : static_cast<char>(key.character);
+  }
 }
 
 bool PickerSession::carryOut(const Request& request) {
@@ -93,13 +124,16 @@ bool PickerSession::carryOut(const Request& request) {
 }
 
 bool PickerSession::write() {
-  if (const std::optional<std::string> failure = store_.write(state_.creature, state_.edited)) {
-    state_.notice = "not written: " + *failure;
+  const WriteOutcome outcome = store_.write(state_.creature, state_.edited);
+  state_ = written(std::move(state_), outcome.inFile);
+  const std::string count = std::to_string(outcome.bytesWritten) + " of " +
+                            std::to_string(PaletteTable::recordSize) + " bytes";
+  if (outcome.failure) {
+    state_.notice = "not written: " + *outcome.failure + " (" + count + " reached the file)";
     display_.bell();
     return false;
   }
-  state_ = written(std::move(state_));
-  state_.notice = "written: creature " + std::to_string(state_.creature);
+  state_.notice = "written: creature " + std::to_string(state_.creature) + " (" + count + ")";
   return true;
 }
 
@@ -117,16 +151,35 @@ void PickerSession::goTo(std::int16_t creature) {
   context_.recordOffset = store_.offsetOf(creature);
 }
 
+std::optional<platform::IndexedPicture> PickerSession::currentLooks() const {
+  const platform::PictureDisplay* display = pictures_.display;
+  if (!display || !display->showsPictures() || !layout_.picture || state_.helpShown)
+    return std::nullopt;
+  return pictures_.looks(state_.creature, state_.edited);
+}
+
 void PickerSession::draw() {
   PickerPicture picture = drawPicker(state_, layout_, context_);
+  const std::optional<platform::IndexedPicture> looks = currentLooks();
+  if (layout_.picture && !state_.helpShown && !pictures_.display->showsPictures())
+    drawPictureNote(picture, *layout_.picture, platform::PictureDisplay::noPictureLine);
+  // Every cell, every time: the display keeps what the terminal shows and sends only what
+  // differs from it (the one place the cells are compared), so the cells a picture drawn as cells
+  // leaves behind go once it is gone.
   for (int row = 1; row <= picture.rows(); ++row) {
     for (int column = 1; column <= picture.columns(); ++column) {
       const PickerCell& cell = picture.at(row, column);
-      if (shown_ && shown_->at(row, column) == cell) continue;
       display_.drawCell(row, column, cell.code, cell.foreground, cell.background);
     }
   }
-  shown_ = std::move(picture);
+  // Over the cells, which would otherwise cover a picture drawn as cells.
+  if (looks) {
+    const Box& box = *layout_.picture;
+    pictures_.display->showPicture({box.row, box.column, box.height, box.width, {}}, *looks);
+  } else if (pictureShown_) {
+    pictures_.display->hidePicture();
+  }
+  pictureShown_ = looks.has_value();
   display_.flush();
 }
 

@@ -61,6 +61,8 @@ struct PickerState {
   // Asked: write, discard or stay, before the way out or to another creature.
   std::optional<Leaving> question;
   bool helpShown = false;
+  // The terminal is smaller than the picture needs: only its notice shows, and only leaving acts.
+  bool screenTooSmall = false;
   // One line on what just happened (a refusal, a write); cleared by the next key.
   std::string notice;
 

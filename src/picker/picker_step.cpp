@@ -39,6 +39,32 @@ void press(PickerState& state, const KeyPress& press, Clock::time_point now, Req
   command(state, press, request);
 }
 
+// Behind the notice that the terminal is too small, only the way out acts (and the question it
+// may ask, which the notice shows): nothing changes unseen.
+void pressUnseen(PickerState& state, const KeyPress& press, Request& request) {
+  const platform::Key& key = press.key;
+  if (state.question) return answer(state, key, request);
+  if (isCharacter(key, 'q') || isEsc(key)) {
+    state.typedDigits.clear();
+    state.hexEntry.reset();
+    state.helpShown = false;
+    return command(state, press, request);
+  }
+  request.bell = true;
+}
+
+void paste(PickerState& state, const Paste& pasted, Request& request) {
+  if (state.helpShown) {
+    state.helpShown = false;  // as a key: closing the help is all it does
+    return;
+  }
+  if (state.question) {
+    request.bell = true;  // a paste answers nothing
+    return;
+  }
+  takePaste(state, pasted, request);
+}
+
 void click(PickerState& state, const BarClick& at) {
   if (state.question) return;
   state.typedDigits.clear();
@@ -62,8 +88,17 @@ Step step(PickerState state, const PickerInput& input, Clock::time_point now) {
   Request request;
   // A notice stays until the next thing the user does.
   if (!std::holds_alternative<Pause>(input)) state.notice.clear();
+  if (state.screenTooSmall) {
+    if (const auto* key = std::get_if<KeyPress>(&input))
+      pressUnseen(state, *key, request);
+    else if (std::holds_alternative<Paste>(input))
+      request.bell = true;
+    return {std::move(state), request};  // the pointer and the clock change nothing unseen
+  }
   if (const auto* key = std::get_if<KeyPress>(&input)) {
     press(state, *key, now, request);
+  } else if (const auto* pasted = std::get_if<Paste>(&input)) {
+    paste(state, *pasted, request);
   } else if (const auto* at = std::get_if<BarClick>(&input)) {
     click(state, *at);
   } else if (const auto* turn = std::get_if<BarWheel>(&input)) {

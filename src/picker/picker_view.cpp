@@ -200,6 +200,24 @@ std::string PickerPicture::rowText(int row) const {
   return text;
 }
 
+void drawPictureNote(PickerPicture& picture, const Box& box, std::string_view note) {
+  int row = box.row;
+  std::string line;
+  const auto putLine = [&] {
+    if (!line.empty() && row < box.row + box.height) picture.put(row++, box.column, line, dimColour);
+    line.clear();
+  };
+  while (!note.empty()) {
+    const std::size_t blank = note.find(' ');
+    const std::string_view word = note.substr(0, blank);
+    note.remove_prefix(blank == std::string_view::npos ? note.size() : blank + 1);
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > box.width) putLine();
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  putLine();
+}
+
 std::span<const KeyHelp> keyHelp() {
   return keyList;
 }
@@ -209,6 +227,8 @@ PickerPicture drawPicker(const PickerState& state, const PickerLayout& layout,
   PickerPicture picture(layout.rows, layout.columns);
   if (layout.tooSmall) {
     picture.put(1, 1, tooSmallText(layout.rows, layout.columns), brightColour);
+    // The question still stands, and the keys that answer it act.
+    if (state.question) picture.put(2, 1, footerNotice(state), brightColour);
     return picture;
   }
   drawHeader(picture, state, layout, context);

@@ -51,7 +51,7 @@ struct ViewContext {
   ColourShowing colours = ColourShowing::Exact;
 };
 
-// One line of the key list that `?` shows (README and the manual list the same keys).
+// One line of the key list that `?` shows (the manual lists the same keys).
 struct KeyHelp {
   std::string_view keys;
   std::string_view action;
@@ -62,6 +62,10 @@ std::span<const KeyHelp> keyHelp();
 // display sends only what changed.
 PickerPicture drawPicker(const PickerState& state, const PickerLayout& layout,
                          const ViewContext& context);
+
+// A note where the creature's picture would be (a terminal that cannot show one), broken at
+// blanks to the box's width.
+void drawPictureNote(PickerPicture& picture, const Box& box, std::string_view note);
 
 // The notice shown alone on a terminal smaller than the picker needs.
 std::string tooSmallText(int rows, int columns);

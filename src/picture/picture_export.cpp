@@ -1,8 +1,6 @@
 #include "picture/picture_export.h"
 
-#include <vector>
-
-#include "picture/png_codec.h"
+#include "platform/vt/picture_encoding.h"
 
 namespace tindre::picture {
 
@@ -17,23 +15,7 @@ std::optional<std::string> PictureExport::problemWith(const platform::IndexedPic
 }
 
 std::string PictureExport::png(const platform::IndexedPicture& picture, int scale) {
-  const int width = picture.width * scale;
-  const int height = picture.height * scale;
-  std::vector<Rgba> pixels;
-  pixels.reserve(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t index =
-          picture.pixels[static_cast<std::size_t>(y / scale) * picture.width + x / scale];
-      if (index >= picture.colours.size()) {
-        pixels.push_back({0, 0, 0, 0});
-        continue;
-      }
-      const platform::Rgb colour = picture.colours[index];
-      pixels.push_back({colour.red, colour.green, colour.blue, 255});
-    }
-  }
-  return PngCodec::encode(width, height, pixels);
+  return platform::vt::pngOf(platform::vt::scaledPicture(picture, {scale, 1}));
 }
 
 }  // namespace tindre::picture

@@ -1,4 +1,4 @@
-// PNG files through stb_image and stb_image_write, with the container's chunks walked here first:
+// PNG files read through stb_image, with the container's chunks walked here first:
 // the header's size is checked before anything is decoded, the image data's unpacked size is
 // bounded, and an indexed picture's entries are recovered, which stb_image expands to colours.
 #include "picture/png_codec.h"
@@ -18,11 +18,6 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
-
-#define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace tindre::picture {
 namespace {
@@ -213,19 +208,6 @@ std::variant<DecodedPng, std::string> PngCodec::decode(std::span<const std::uint
   for (std::size_t k = 0; k < channels.size(); k += 4)
     png.pixels.push_back({channels[k], channels[k + 1], channels[k + 2], channels[k + 3]});
   return png;
-}
-
-std::string PngCodec::encode(int width, int height, std::span<const Rgba> pixels) {
-  std::vector<std::uint8_t> channels;
-  channels.reserve(pixels.size() * 4);
-  for (const Rgba& pixel : pixels) channels.insert(channels.end(), {pixel.red, pixel.green, pixel.blue, pixel.alpha});
-  std::string out;
-  const auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                               static_cast<std::size_t>(size));
-  };
-  if (!stbi_write_png_to_func(append, &out, width, height, 4, channels.data(), width * 4)) return {};
-  return out;
 }
 
 }  // namespace tindre::picture

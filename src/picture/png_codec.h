@@ -40,8 +40,6 @@ class PngCodec {
  public:
   // The picture, or why not ("not a PNG", "too large: 300x20 pixels; ...").
   static std::variant<DecodedPng, std::string> decode(std::span<const std::uint8_t> bytes);
-  // 8-bit RGBA pixels, row-major, as a PNG file's bytes.
-  static std::string encode(int width, int height, std::span<const Rgba> pixels);
 };
 
 }  // namespace tindre::picture

@@ -2,40 +2,17 @@
 #include "picture/sprite_source.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <vector>
+
+#include "platform/whole_file.h"
 
 namespace tindre::picture {
 namespace {
 
-struct FileBytes {
-  std::vector<std::uint8_t> bytes;
-  std::string problem;  // the host's words, or "too large"
-  bool missing = false;
-};
-
-FileBytes bytesOf(const std::string& path) {
-  FileBytes read;
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (!stream) {
-    read.missing = errno == ENOENT;
-    read.problem = std::strerror(errno);
-    return read;
-  }
-  std::uint8_t buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
-    read.bytes.insert(read.bytes.end(), buffer, buffer + got);
-    if (read.bytes.size() > SpriteFiles::maxFileBytes) {
-      read.problem = "too large: a sprite's file is at most " +
-                     std::to_string(SpriteFiles::maxFileBytes >> 20) + " MiB";
-      break;
-    }
-  }
-  if (read.problem.empty() && std::ferror(stream)) read.problem = std::strerror(errno);
-  std::fclose(stream);
-  return read;
+std::string tooLarge() {
+  return "too large: a sprite's file is at most " +
+         std::to_string(SpriteFiles::maxFileBytes >> 20) + " MiB";
 }
 
 bool isFolder(const std::string& path) {
@@ -46,10 +23,19 @@ bool isFolder(const std::string& path) {
 }  // namespace
 
 std::variant<std::monostate, Sprite, std::string> SpriteFiles::readFile(const std::string& path) {
-  const FileBytes read = bytesOf(path);
-  if (read.missing) return std::monostate{};
-  if (!read.problem.empty()) return read.problem;
-  auto sprite = SpriteReader::read(read.bytes);
+  std::error_code ignored;
+  const std::filesystem::path name(path);
+  if (path != "-" && !std::filesystem::exists(name, ignored)) return std::monostate{};
+  // A size the host tells is refused in the sprite's own words; the read refuses the rest.
+  if (std::filesystem::is_regular_file(name, ignored)) {
+    std::error_code unknown;
+    const auto size = std::filesystem::file_size(name, unknown);
+    if (!unknown && size > maxFileBytes) return tooLarge();
+  }
+  const platform::WholeFile read = platform::readWholeFile(path, maxFileBytes);
+  if (!read.text) return read.whyNot;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.text->data());
+  auto sprite = SpriteReader::read(std::span<const std::uint8_t>(bytes, read.text->size()));
   if (auto* refusal = std::get_if<std::string>(&sprite)) return std::move(*refusal);
   return std::move(std::get<Sprite>(sprite));
 }
@@ -60,6 +46,13 @@ std::variant<std::unique_ptr<SpriteSource>, std::string> SpriteFiles::open(const
   if (std::holds_alternative<std::monostate>(read)) return path + ": " + std::strerror(ENOENT);
   if (auto* refusal = std::get_if<std::string>(&read)) return path + ": " + *refusal;
   return std::unique_ptr<SpriteSource>(std::make_unique<OneSprite>(std::move(std::get<Sprite>(read))));
+}
+
+std::optional<platform::IndexedPicture> looksOf(SpriteSource& sprites, std::int16_t creature,
+                                                const RecordBytes& record) {
+  const SpriteLookup lookup = sprites.spriteFor(creature);
+  if (!lookup.sprite) return std::nullopt;
+  return SpriteLooks::sideBySide(*lookup.sprite, record);
 }
 
 std::string SpriteFolder::pathFor(std::int16_t creature) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -47,6 +48,10 @@ class SpriteFolder final : public SpriteSource {
   std::string folder_;
   std::map<std::int16_t, std::variant<std::monostate, Sprite, std::string>> found_;
 };
+
+// The creature's two looks in the record's colours, where the source has a picture of it.
+std::optional<platform::IndexedPicture> looksOf(SpriteSource& sprites, std::int16_t creature,
+                                                const RecordBytes& record);
 
 class SpriteFiles {
  public:

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/key_source.h"
+#include "platform/picture_display.h"
 #include "platform/side_panel.h"
 #include "platform/signal_line.h"
 
@@ -29,6 +30,11 @@ enum class ColourDepth;  // platform/vt/colour_depth.h
 // later lands there and nothing written or read there goes astray. The first thing the program
 // does.
 void openClosedStandardDescriptors();
+
+// From here on standard output carries a file's bytes as they are, while it carries a file format
+// (a palette, a picture): on Windows the C library's text mode would put a CR before each LF, and
+// the JASC palette's own CR LF would come out as CR CR LF.
+void carryFileOnStandardOutput();
 
 // Bytes straight to standard output, for a report before any service is built.
 void writeStandardOutputNow(std::string_view bytes);
@@ -61,7 +67,8 @@ std::unique_ptr<ConsoleServices> makeConsoleServices();
 class Host {
  public:
   // The colour depth asked for on the command line; nothing takes what the host promises.
-  explicit Host(std::optional<vt::ColourDepth> colours = std::nullopt);
+  // With pictures, the terminal is also asked how it draws them (in the start-up wait).
+  explicit Host(std::optional<vt::ColourDepth> colours = std::nullopt, bool pictures = false);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -73,6 +80,8 @@ class Host {
   // The terminal or console as a picture of cells for a view beside the editor; null when the
   // display is neither, or cannot address its cursor (line mode).
   CellDisplay* cellDisplay();
+  // The same display, for a picture over its cells; null where cellDisplay is.
+  PictureDisplay* pictureDisplay();
   // Called after a resize has been learnt, before the display is flushed: a view lays itself out
   // again and draws. An empty function stops it.
   void afterResize(std::function<void()> redraw);

@@ -102,8 +102,16 @@ struct PointerReport {
   friend bool operator==(const PointerReport&, const PointerReport&) = default;
 };
 
+// The start or the end of a bracketed paste, around the pasted characters' keys: a view that
+// takes a paste whole reads them; the editor's key reads pass over them, as a paste there is its
+// characters typed.
+struct PasteEdge {
+  bool begins = true;
+  friend bool operator==(const PasteEdge&, const PasteEdge&) = default;
+};
+
 // What a full-screen view beside the editor reads; the editor reads keys alone.
-using KeyInput = std::variant<KeyStroke, PointerReport>;
+using KeyInput = std::variant<KeyStroke, PointerReport, PasteEdge>;
 
 // The queue of keys the user types on the console.
 class KeySource {

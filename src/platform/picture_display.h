@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.h"
@@ -23,12 +24,14 @@ struct IndexedPicture {
 };
 
 // Where on the screen a picture goes: a box of cells, 1-based, that it is fitted into (scaled by a
-// whole number, never smoothed, kept at the top left of the box).
+// whole number, never smoothed, kept at the top left of the box). The caller fills the box's
+// cells with the background; drawn as cells, the picture's clear pixels show it.
 struct PictureBox {
   int row = 1;
   int column = 1;
   int rows = 0;
   int columns = 0;
+  Rgb background;
   friend bool operator==(const PictureBox&, const PictureBox&) = default;
 };
 
@@ -38,12 +41,16 @@ struct PictureBox {
 // way of drawing allows it. Every way out of the program leaves no picture behind.
 class PictureDisplay {
  public:
+  // The line shown in place of a picture on a display that shows none.
+  static constexpr std::string_view noPictureLine = "no picture without colour";
+
   virtual ~PictureDisplay() = default;
 
   // Whether any picture can be shown at all (none without colour, for instance).
   virtual bool showsPictures() const = 0;
   virtual void showPicture(const PictureBox& box, const IndexedPicture& picture) = 0;
-  // Takes the picture away again; the cells under it are the display's own once more.
+  // Takes the picture away again; the cells under it are the display's own once more (drawn as
+  // cells, the picture's cells stay until the caller draws its own there).
   virtual void hidePicture() = 0;
 };
 

@@ -60,7 +60,7 @@ const std::vector<Case> cases{
      std::nullopt,
      "option '--version' cannot be combined with another action"},
     {{"f", "2", "--", "-q"}, std::nullopt, "extra argument '-q'"},
-    {{"--s"}, std::nullopt, "option '--s' is ambiguous (--set, --show)"},
+    {{"--s"}, std::nullopt, "option '--s' is ambiguous (--set, --show, --sprite, --scale)"},
     {{"--"}, Expected{}, ""},
     {{"--", "--"}, Expected{Action::Edit, false, false, "--"}, ""},
     {{"--=x"}, std::nullopt, "unknown option '--=x'"},
@@ -116,6 +116,40 @@ const std::vector<Case> cases{
     {{"--set", "--help"}, std::nullopt, "option '--help' cannot be combined with another action"},
     {{"--grow", "f", "2"}, std::nullopt, "option '--grow' goes with --set, --rgb or --load"},
     {{"--grow", "--show", "f"}, std::nullopt, "option '--grow' goes with --set, --rgb or --load"},
+    // Options that do not go with the action or with each other.
+    {{"--rgb", "--patch=x.ips", "--dry-run", "f", "2", "=", "=", "=", "="},
+     std::nullopt,
+     "options '--patch' and '--dry-run' do not go together"},
+    {{"--pick", "--no-preview", "f"},
+     std::nullopt,
+     "option '--no-preview' does not go with --pick"},
+    {{"--json", "f", "2"}, std::nullopt, "option '--format' (or '--json') goes with --show"},
+    {{"--format=gpl", "--json", "--show", "f"},
+     std::nullopt,
+     "options '--format' and '--json' ask for different formats"},
+    // A GIMP or JASC-PAL palette holds a range of creatures, four entries each.
+    {{"--show", "--format=gpl", "f", "1-20"},
+     Expected{Action::Show, false, false, "f", "1-20"},
+     ""},
+    {{"--show", "--format=pal", "f", "20-1"},
+     std::nullopt,
+     "creatures '20-1': not a number 1-32767 or a range of them such as 1-20"},
+    // --entries: the first of the four colours a larger palette gives.
+    {{"--load", "--entries=16", "f", "p.gpl", "2"},
+     Expected{Action::Load, false, false, "f", "2"},
+     ""},
+    {{"--load", "--entries", "0", "f", "p.gpl", "2"},
+     Expected{Action::Load, false, false, "f", "2"},
+     ""},
+    {{"--load", "--entries=-1", "f", "p.gpl", "2"},
+     std::nullopt,
+     "option '--entries' takes the number of a palette's entry (0 for the first), not '-1'"},
+    {{"--load", "--entries=4x", "f", "p.gpl", "2"},
+     std::nullopt,
+     "option '--entries' takes the number of a palette's entry (0 for the first), not '4x'"},
+    {{"--set", "--entries=4", "f", "2", "1", "2", "3", "4", "5", "6", "7", "8"},
+     std::nullopt,
+     "option '--entries' goes with --load"},
 };
 
 TEST(CommandLineTest, ArgumentListsGiveTheirActionOrUsageError) {
@@ -335,3 +369,55 @@ TEST(CommandLineTest, HelpListsEachAliasUnderItsOption) {
 }
 
 }  // namespace
+
+// --sprite where a creature is shown, --scale and --format=png for one creature's picture.
+TEST(CommandLineTest, ThePictureOptionsGoWhereACreatureIsShown) {
+  struct PictureCase {
+    std::vector<std::string_view> arguments;
+    std::optional<std::string> sprite;
+    std::optional<int> scale;
+    std::string refusal;
+  };
+  const PictureCase cases[] = {
+      {{"--pick", "--sprite", "p.png", "f"}, "p.png", {}, ""},
+      {{"--sprite=sprites", "f", "25"}, "sprites", {}, ""},
+      {{"--sprite", "p.png"}, "p.png", {}, ""},
+      {{"--show", "--sprite=p.png", "f", "1-20"}, "p.png", {}, ""},
+      {{"--show", "--sprite=-", "--format=png", "f", "3"}, "-", {}, ""},
+      {{"--show", "--format=png", "--scale=16", "f", "3"}, {}, 16, ""},
+      {{"--show", "--format=png", "--sc", "1", "f"}, {}, 1, ""},
+      {{"--show", "--format=png", "--scale=17", "f"}, {}, {},
+       "option '--scale' takes a whole number 1 to 16, not '17'"},
+      {{"--show", "--format=png", "--scale=0", "f"}, {}, {},
+       "option '--scale' takes a whole number 1 to 16, not '0'"},
+      {{"--show", "--format=png", "--scale=2x", "f"}, {}, {},
+       "option '--scale' takes a whole number 1 to 16, not '2x'"},
+      {{"--show", "--scale=2", "f"}, {}, {}, "option '--scale' goes with --format=png"},
+      {{"--show", "--format=png", "f", "1-2"}, {}, {},
+       "--format=png prints one creature, not a range"},
+      {{"--show", "--json", "--sprite=p.png", "f"}, {}, {},
+       "option '--sprite' goes with --show's text or png format"},
+      {{"--set", "--sprite=p.png", "f", "2", "1", "2", "3", "4", "5", "6", "7", "8"}, {}, {},
+       "option '--sprite' goes with --show, --pick or the editor"},
+      {{"--pick", "--sprite=-", "f"}, {}, {},
+       "option '--sprite' reads standard input only with --show: the keys come from there"},
+      {{"--sprite=", "f"}, {}, {}, "option '--sprite' needs a PNG file or a folder"},
+      {{"--format=bmp", "--show", "f"}, {}, {},
+       "option '--format' takes text, json, gpl, pal or png, not 'bmp'"},
+  };
+  for (const PictureCase& c : cases) {
+    std::string shown;
+    for (const auto a : c.arguments) shown += "[" + std::string(a) + "] ";
+    const auto parsed = CommandLine::parse(c.arguments);
+    if (!c.refusal.empty()) {
+      const auto* error = std::get_if<UsageError>(&parsed);
+      ASSERT_NE(error, nullptr) << shown;
+      EXPECT_EQ(c.refusal, error->message) << shown;
+      continue;
+    }
+    const auto* invocation = std::get_if<Invocation>(&parsed);
+    ASSERT_NE(invocation, nullptr) << shown << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(c.sprite, invocation->sprite) << shown;
+    EXPECT_EQ(c.scale, invocation->scale) << shown;
+  }
+}

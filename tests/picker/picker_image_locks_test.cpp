@@ -37,7 +37,7 @@ TEST_F(PickerImageLocksTest, ThePickerGoingBackToACreatureReadsAndWritesItAgain)
         << "creature " << creature << ": " << std::get<std::string>(read);
   }
   const RecordBytes bytes{1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(image.write(1, bytes), std::nullopt);
+  EXPECT_EQ(image.write(1, bytes).failure, std::nullopt);
   EXPECT_EQ(recordOf(1), std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
   EXPECT_EQ(recordOf(2), std::string(8, '\x11')) << "the creature looked at stays as it was";
 }

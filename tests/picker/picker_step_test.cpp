@@ -171,6 +171,16 @@ TEST(PickerHistory, UndoAndRedoWalkTheWholeSequence) {
   EXPECT_EQ(s.state.notice, "nothing to redo");
 }
 
+TEST(PickerHistory, AFailedWriteShowsWhatTheFileHoldsAndKeepsTheChanges) {
+  Step s = run({ch('#'), ch('f'), ch('f'), ch('f'), ch('f'), ch('f'), ch('f'), ch('w')});
+  RecordBytes partly = sample;
+  partly[0] = 0xFF;  // one byte reached the file
+  const PickerState state = written(std::move(s.state), partly);
+  EXPECT_EQ(state.file, partly);
+  EXPECT_EQ(colourValue(state.edited, 0), 0x7FFF);
+  EXPECT_TRUE(state.unsaved());
+}
+
 TEST(PickerHistory, AChangeAfterUndoDropsWhatWasUndone) {
   const Step s = run({ext(scan::Right), ch('u'), ext(scan::Left), ch('U')});
   EXPECT_EQ(barValue(s.state.edited, 0), 26);
@@ -181,7 +191,8 @@ TEST(PickerHistory, AChangeAfterUndoDropsWhatWasUndone) {
 TEST(PickerHistory, UndoReachesBackPastAWrite) {
   Step s = run({ext(scan::Right), ch('w')});
   ASSERT_TRUE(s.request.write);
-  PickerState state = written(std::move(s.state));
+  const RecordBytes inFile = s.state.edited;
+  PickerState state = written(std::move(s.state), inFile);
   EXPECT_FALSE(state.unsaved());
   state = step(std::move(state), ch('u'), start).state;
   EXPECT_EQ(state.edited, sample);
@@ -231,6 +242,119 @@ INSTANTIATE_TEST_SUITE_P(Question, PickerLeaving, ::testing::Values(
     LeaveCase{"AClickWhileAskingDoesNothing", {right, ch('q'), BarClick{3, 0}}, {}, true, true}
 ), [](const auto& info) { return info.param.name; });
 // clang-format on
+
+TEST(PickerColour, HexKeepsBitFifteenAndAValueFormSetsIt) {
+  PickerState state = freshState(1, withColourValue(sample, 0, 0x8000));
+  for (char c : std::string("#FF3921")) state = step(std::move(state), ch(c), start).state;
+  EXPECT_EQ(colourValue(state.edited, 0), 0x90FF);
+  state = step(std::move(state), Paste{"#FF3921"}, start).state;
+  EXPECT_EQ(colourValue(state.edited, 0), 0x90FF) << "a pasted colour keeps it too";
+  state = step(std::move(state), Paste{"0x001F"}, start).state;
+  EXPECT_EQ(colourValue(state.edited, 0), 0x001F) << "the stored value is set whole";
+}
+
+struct PasteCase {
+  std::string name;
+  std::vector<PickerInput> inputs;
+  std::uint16_t normalOne;  // afterwards
+  Request request;          // of the last input
+  std::string notice;
+};
+
+class PickerPaste : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(PickerPaste, AColourSetsTheFocusedOneAndAnythingElseOnlyRings) {
+  const PasteCase& c = GetParam();
+  const Step done = run(c.inputs);
+  EXPECT_EQ(colourValue(done.state.edited, 0), c.normalOne);
+  EXPECT_EQ(done.request, c.request);
+  EXPECT_EQ(done.state.notice, c.notice);
+  EXPECT_FALSE(done.state.question);
+  EXPECT_EQ(done.state.file, sample);
+}
+
+const Request bell{false, std::nullopt, true};
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Forms, PickerPaste, ::testing::Values(
+    PasteCase{"SixDigits", {Paste{"#FF3921"}}, 0x10FF, {}, ""},
+    PasteCase{"EightBitRoundedWithItsNote", {Paste{"#FF3920"}}, 0x10FF, {}, "#FF3920 -> #FF3921"},
+    PasteCase{"ThreeDigits", {Paste{"#F00"}}, 0x001F, {}, ""},
+    PasteCase{"FiveBitChannels", {Paste{"0,31,0"}}, 0x03E0, {}, ""},
+    PasteCase{"StoredValue", {Paste{"0x7FFF"}}, 0x7FFF, {}, ""},
+    PasteCase{"DollarValue", {Paste{"$001F"}}, 0x001F, {}, ""},
+    PasteCase{"BlanksAndALineEndAround", {Paste{"  #FF3921\n"}}, 0x10FF, {}, ""},
+    PasteCase{"TypedDigitsGiveWay", {ch('2'), Paste{"#F00"}}, 0x001F, {}, ""},
+    PasteCase{"TheHexEntryGivesWay", {ch('#'), ch('0'), Paste{"#F00"}, ch('0')}, 0x001F, {}, ""},
+    PasteCase{"SwapAndWriteDoNothing", {Paste{"xw"}}, 0x10BB, bell, ""},
+    PasteCase{"QuitAndDiscardDoNothing", {right, Paste{"qd"}}, 0x10BC, bell, ""},
+    PasteCase{"EscDoesNothing", {Paste{"\x1b"}}, 0x10BB, bell, ""},
+    PasteCase{"EnterDoesNothing", {right, Paste{"\n"}}, 0x10BC, bell, ""},
+    PasteCase{"TwoColoursOnTwoLines", {Paste{"#FF3921\n#000000"}}, 0x10BB, bell, ""},
+    PasteCase{"KeepIsNoColour", {Paste{"="}}, 0x10BB, bell, ""},
+    PasteCase{"OutOfRange", {Paste{"32,0,0"}}, 0x10BB, bell, ""},
+    PasteCase{"AtTheQuestionNothingIsAnswered", {right, ch('q'), Paste{"w"}, ch('s')}, 0x10BC, {}, ""}
+), [](const auto& info) { return info.param.name; });
+// clang-format on
+
+TEST(PickerPaste, AtTheQuestionItRingsAndTheQuestionStands) {
+  const Step s = run({right, ch('q'), Paste{"d"}});
+  EXPECT_TRUE(s.request.bell);
+  EXPECT_FALSE(s.request.leave);
+  EXPECT_TRUE(s.state.question);
+}
+
+// Behind the notice that the terminal is too small, only the way out and its question act.
+struct UnseenCase {
+  std::string name;
+  std::vector<PickerInput> inputs;
+  Request request;  // of the last input
+  bool unsaved;
+};
+
+class PickerTooSmall : public ::testing::TestWithParam<UnseenCase> {};
+
+TEST_P(PickerTooSmall, OnlyLeavingActs) {
+  const UnseenCase& c = GetParam();
+  PickerState state = freshState(1, sample);
+  // A change made while the picture was seen.
+  state = step(std::move(state), c.unsaved ? right : ext(scan::Down), start).state;
+  state.screenTooSmall = true;
+  const Step done = run(std::move(state), c.inputs);
+  EXPECT_EQ(done.request, c.request);
+  EXPECT_EQ(done.state.unsaved(), c.unsaved);
+  EXPECT_EQ(done.state.edited == sample, !c.unsaved) << "nothing changed unseen";
+  EXPECT_FALSE(done.state.helpShown);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Keys, PickerTooSmall, ::testing::Values(
+    UnseenCase{"RightRings", {right}, bell, false},
+    UnseenCase{"WriteRings", {right, ch('w')}, bell, true},
+    UnseenCase{"EnterRings", {enter}, bell, false},
+    UnseenCase{"SwapRings", {ch('x')}, bell, false},
+    UnseenCase{"HelpRings", {ch('?')}, bell, false},
+    UnseenCase{"APasteRings", {Paste{"#FFFFFF"}}, bell, false},
+    UnseenCase{"AClickDoesNothing", {BarClick{0, 3}}, {}, false},
+    UnseenCase{"TheWheelDoesNothing", {BarWheel{0, 1}}, {}, false},
+    UnseenCase{"QuitLeaves", {ch('q')}, {false, Leaving::Quit, false}, false},
+    UnseenCase{"EscLeaves", {esc}, {false, Leaving::Quit, false}, false},
+    UnseenCase{"QuitAsksFirst", {ch('q')}, {}, true},
+    UnseenCase{"TheAnswerWrites", {ch('q'), ch('w')}, {true, Leaving::Quit, false}, true},
+    UnseenCase{"TheAnswerDiscards", {ch('q'), ch('d')}, {false, Leaving::Quit, false}, true}
+), [](const auto& info) { return info.param.name; });
+// clang-format on
+
+TEST(PickerTooSmall, TypedDigitsWaitToBeSeenTaken) {
+  PickerState state = step(freshState(1, sample), ch('2'), start).state;
+  state.screenTooSmall = true;
+  EXPECT_FALSE(deadline(state)) << "no pause is waited for unseen";
+  state = step(std::move(state), Pause{}, start + 2 * digitPause).state;
+  EXPECT_EQ(barValue(state.edited, 0), 27);
+  state.screenTooSmall = false;
+  ASSERT_TRUE(deadline(state));
+  state = step(std::move(state), Pause{}, start + 2 * digitPause).state;
+  EXPECT_EQ(barValue(state.edited, 0), 2);
+}
 
 TEST(PickerHelp, QuestionMarkAndF1ShowItAndTheNextKeyOnlyClosesIt) {
   for (const KeyPress& open : {ch('?'), ext(scan::F1)}) {

@@ -653,5 +653,22 @@ TEST(KeyDecoderReplies, TheAnswersToTheQueriesAreNoted) {
   EXPECT_FALSE(decoder.hasKey());
 }
 
+// A paste's edges stand around its keys for a view that takes it whole; the keys stay as they
+// are for the editor, which passes over the edges.
+TEST(KeyDecoderInputs, APasteComesBetweenItsEdgesAndACutOneIsEndedToo) {
+  const KeyInput begins = PasteEdge{true}, ends = PasteEdge{false};
+  KeyDecoder decoder;
+  feed(decoder, "x\033[200~q\033\r\n\033[201~w");
+  EXPECT_EQ(drainInputs(decoder),
+            (std::vector<KeyInput>{KeyStroke{ch('x')}, begins, KeyStroke{ch('q')},
+                                   KeyStroke{esc}, KeyStroke{keys::PastedLineEnd}, ends,
+                                   KeyStroke{ch('w')}}));
+  feed(decoder, "\033[200~ab");
+  EXPECT_EQ(drainInputs(decoder),
+            (std::vector<KeyInput>{begins, KeyStroke{ch('a')}, KeyStroke{ch('b')}}));
+  decoder.timeout(KeyDecoder::pasteTimeout);
+  EXPECT_EQ(drainInputs(decoder), std::vector<KeyInput>{ends}) << "the cut paste ends";
+}
+
 }  // namespace
 }  // namespace tindre::platform::vt

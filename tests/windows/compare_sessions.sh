@@ -35,6 +35,8 @@ sessions=(
   'the batch form refuses a value||--set image.rom 6 1 2 3 4 5 6 7 256|'
   'records shown||--show image.rom 1-3|'
   'records shown as JSON||--show --json image.rom 512|'
+  'a record shown as a JASC palette||--show --format=pal image.rom 512|'
+  'a record shown as a GIMP palette||--show --format=gpl image.rom 512|'
   'a usage error||--show|'
   'a FILE outside the ANSI code page||--set ő.rom 6 1 2 3 4 5 6 7 8|'
   'a patch named outside ASCII||--set --patch=blä.ips image.rom 6 1 2 3 4 5 6 7 8|'
@@ -83,10 +85,16 @@ for session in "${sessions[@]}"; do
   done
   unset NO87
   sed -i 's/$/\r/' "$work/posix.summary"
-  # The undo line quotes a name for the host's own shell: cmd's double quotes, a POSIX shell's
-  # single ones.
+  # The undo line names the program as each was invoked, and quotes a name for the host's own
+  # shell: cmd's double quotes, a POSIX shell's single ones.
+  sed -i -E "s/^undo: ('[^']*'|[^ ]*) /undo: tindre /" "$work/posix.summary"
+  sed -i -E 's/^undo: ("[^"]*"|[^ ]*) /undo: tindre /' "$work/windows.summary"
   sed -i "/^undo: /s/\"/'/g" "$work/windows.summary"
-  if [[ " ${args[*]} " == *" --show "* ]]; then sed -i 's/$/\r/' "$work/posix.transcript"; fi
+  # --show's table is a message; a palette on standard output is a file, the same bytes on both.
+  if [[ " ${args[*]} " == *" --show "* && " ${args[*]} " != *" --json "* &&
+        " ${args[*]} " != *" --format="* ]]; then
+    sed -i 's/$/\r/' "$work/posix.transcript"
+  fi
   if ! cmp -s "$work/posix.transcript" "$work/windows.transcript" ||
      ! cmp -s "$work/posix.summary" "$work/windows.summary" ||
      ! cmp -s "$work/posix.status" "$work/windows.status" ||
@@ -101,6 +109,28 @@ for session in "${sessions[@]}"; do
     echo "same: $what"
   fi
 done
+
+# The JASC palette the tool shows is a palette it reads back: a record set, shown, then loaded
+# onto another record, on each side.
+for side in posix windows; do
+  dir=$work/$side
+  rm -rf "$dir" && mkdir -p "$dir" && image "$dir"
+  if [ $side = posix ]; then run=("$posix"); else run=("$wine" "$exe"); fi
+  (cd "$dir" && "${run[@]}" --set -q image.rom 512 1 2 3 4 5 6 7 8 2> /dev/null &&
+    "${run[@]}" --show --format=pal image.rom 512 > shown.pal &&
+    "${run[@]}" --load -q image.rom shown.pal 10 2> "$work/$side.summary")
+  echo $? > "$work/$side.status"
+done
+if ! cmp -s "$work/posix.status" "$work/windows.status" || [ "$(cat "$work/posix.status")" != 0 ] ||
+   ! diff -r "$work/posix" "$work/windows" > /dev/null; then
+  failed=1
+  echo "FAILED: the JASC palette shown and loaded back"
+  cat "$work/windows.summary"
+  echo "status: $(cat "$work/posix.status") against $(cat "$work/windows.status")"
+  diff -r "$work/posix" "$work/windows"
+else
+  echo "same: the JASC palette shown and loaded back"
+fi
 
 # Standard output and error closed: the null device stands in for them, and the edit is the same.
 for side in posix windows; do

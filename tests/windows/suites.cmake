@@ -65,6 +65,12 @@ if(TINDRE_POSIX_BINARY)
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
 
+# The undo line run by cmd, at its prompt and from a batch file.
+add_test(NAME undo_line_in_cmd
+         COMMAND bash ${TESTS}/windows/undo_in_cmd.sh $<TARGET_FILE:tindre>)
+set_tests_properties(undo_line_in_cmd PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
+
 # One session in wine's console on a pseudo-terminal, typed at: a program of the POSIX build.
 set(TINDRE_WINE_TERMINAL_TESTS "" CACHE FILEPATH "The POSIX build's wine_terminal_tests")
 if(TINDRE_WINE_TERMINAL_TESTS)

@@ -26,6 +26,7 @@
 #include "platform/vt/colour_depth.h"
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/line_mode_display.h"
+#include "platform/vt/picture_kind.h"
 #include "platform/vt/terminal_traits.h"
 
 namespace tindre::platform {
@@ -42,6 +43,10 @@ void openClosedStandardDescriptors() {
       ::close(opened);
     }
   }
+}
+
+void carryFileOnStandardOutput() {
+  // A POSIX stream carries its bytes as they are.
 }
 
 void writeStandardOutputNow(std::string_view bytes) {
@@ -82,7 +87,7 @@ std::unique_ptr<ConsoleServices> makeConsoleServices() {
 // after a resize. The terminal's colours are the ones asked for, or else what the environment
 // promises.
 struct Host::Parts {
-  explicit Parts(std::optional<vt::ColourDepth> colours);
+  Parts(std::optional<vt::ColourDepth> colours, bool pictures);
   ~Parts();
   void useLineMode();
   void redrawAfterResize();
@@ -101,15 +106,19 @@ struct Host::Parts {
   std::unique_ptr<TerminalKeySource> keys;
   std::unique_ptr<BreakableWait> deviceWait;
   std::unique_ptr<RedirectedInputWait> inputWait;
-  // Whether the terminal is to be asked for the kitty keyboard protocol once its input is raw.
+  // Whether the terminal is to be asked for the kitty keyboard protocol once its input is raw,
+  // and in the same wait how it draws pictures.
   bool asksKeyboardProtocol = false;
+  bool asksGraphics = false;
+  std::function<std::optional<std::string>(std::string_view)> environment;
+  vt::ColourDepth depth = vt::ColourDepth::TrueColour;
 };
 
 // Longer than a round trip over a slow link; a terminal that answers nothing at all costs this
 // once, at start.
 constexpr std::chrono::milliseconds terminalAnswerWait{100};
 
-Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
+Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
     : console(std::make_unique<PosixConsoleServices>(
           [this](std::size_t cooked) { tookRawInput(cooked); })),
       files(std::make_unique<PosixFileSystem>()) {
@@ -125,6 +134,8 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
   const std::optional<std::string> term = environment("TERM");
   const vt::TerminalProfile profile = vt::decideTerminalProfile(
       colours, environment, term ? readTerminalDescription(*term) : std::nullopt);
+  this->environment = environment;
+  depth = profile.colours.depth;
   if (displayFd >= 0 && profile.lineMode) {
     useLineMode();
   } else if (displayFd >= 0) {
@@ -147,6 +158,7 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
     // a multiplexer answers for itself.
     asksKeyboardProtocol =
         terminal && profile.traits.alternateScreen && !vt::insideMultiplexer(environment);
+    asksGraphics = asksKeyboardProtocol && pictures;
   } else if (terminal) {
     // A script feeds the keys while someone watches the terminal.
     inputWait = std::make_unique<RedirectedInputWait>(
@@ -154,6 +166,8 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
         [this] { redrawAfterResize(); });
     console->setInputWait([wait = inputWait.get()] { wait->awaitReadable(); });
   }
+  // What is known before any answer; the terminal's answers may make it better.
+  if (terminal) terminal->usePictures(vt::decidePictureKind(depth, environment, {}));
 }
 
 Host::Parts::~Parts() {
@@ -177,7 +191,11 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
   if (cooked > 0) keys->typedWhileCooked(cooked);
   // Asked once, before the grid is entered: the answer decides what the grid's modes are.
   if (!std::exchange(asksKeyboardProtocol, false)) return;
-  if (keys->askKeyboardProtocol(displayFd, terminalAnswerWait)) terminal->useKeyboardProtocol();
+  if (keys->askKeyboardProtocol(displayFd, terminalAnswerWait, asksGraphics))
+    terminal->useKeyboardProtocol();
+  if (asksGraphics)
+    terminal->usePictures(vt::decidePictureKind(
+        depth, environment, {keys->replies().kittyGraphics, keys->replies().sixel}));
 }
 
 void Host::Parts::redrawAfterResize() {
@@ -194,7 +212,8 @@ void Host::Parts::redrawAfterResize() {
   terminal->flush();
 }
 
-Host::Host(std::optional<vt::ColourDepth> colours) : parts_(std::make_unique<Parts>(colours)) {}
+Host::Host(std::optional<vt::ColourDepth> colours, bool pictures)
+    : parts_(std::make_unique<Parts>(colours, pictures)) {}
 
 Host::~Host() = default;
 
@@ -218,6 +237,9 @@ SidePanel* Host::sidePanel() {
   return parts_->terminal;
 }
 CellDisplay* Host::cellDisplay() {
+  return parts_->terminal;
+}
+PictureDisplay* Host::pictureDisplay() {
   return parts_->terminal;
 }
 void Host::afterResize(std::function<void()> redraw) {

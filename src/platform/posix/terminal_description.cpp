@@ -60,6 +60,8 @@ std::optional<vt::TerminalDescription> readTerminalDescription(std::string_view 
   d.cursorShapes = hasExtendedString(e, "Ss");
   d.bracketedPaste = hasExtendedString(e, "BE");
   d.saveRestoreCursor = hasString(e, unibi_save_cursor) && hasString(e, unibi_restore_cursor);
+  d.eraseCharacters = hasString(e, unibi_erase_chars);
+  d.repeatCharacter = hasString(e, unibi_repeat_char);
   return d;
 }
 

@@ -86,9 +86,12 @@ void TerminalDisplay::flush() {
   writeOut();
 }
 
-std::optional<vt::ScreenEncoder::TerminalSize> TerminalDisplay::terminalSize() const {
+std::optional<vt::ScreenEncoder::TerminalSize> TerminalDisplay::terminalSize() {
   winsize size{};
   if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  // Most terminals tell their window's pixels too, which is what a picture is fitted by.
+  if (size.ws_col > 0 && size.ws_row > 0)
+    learnCellPixels({size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row});
   return vt::ScreenEncoder::TerminalSize{size.ws_row, size.ws_col};
 }
 

@@ -48,8 +48,9 @@ class TerminalDisplay : public vt::EncodedDisplay {
   std::size_t bytesSent() const { return bytesSent_; }
 
  private:
-  // The terminal's size; nothing when the descriptor is no terminal.
-  std::optional<vt::ScreenEncoder::TerminalSize> terminalSize() const;
+  // The terminal's size (its cell's pixels learnt with it); nothing when the descriptor is no
+  // terminal.
+  std::optional<vt::ScreenEncoder::TerminalSize> terminalSize();
   // After a job-control stop gave the terminal back: false while it is away, when nothing may be
   // drawn on it; once it has been taken again, the picture is entered again and drawn whole.
   bool mayDrawAfterStops();

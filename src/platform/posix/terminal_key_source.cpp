@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -113,8 +114,12 @@ void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_
   }
 }
 
-bool TerminalKeySource::askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait) {
-  constexpr std::string_view query = "\x1b[?u\x1b[c";
+bool TerminalKeySource::askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait,
+                                            bool graphics) {
+  // The graphics query: a one-pixel image that is only checked, never kept (a=q); a terminal
+  // without the protocol passes the command over, as every terminal of the line does.
+  constexpr std::string_view graphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  const std::string query = "\x1b[?u" + std::string(graphics ? graphicsQuery : "") + "\x1b[c";
   if (writeAll(outputFd, query) != query.size()) return false;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (!decoder_.replies().deviceAttributes) {

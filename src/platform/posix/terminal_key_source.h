@@ -36,7 +36,10 @@ class TerminalKeySource final : public platform::KeySource {
   // request for the primary device attributes, which every terminal of the VT100 line answers,
   // and the answers are awaited at most `wait` (a terminal that answers neither is taken as
   // without the protocol). Keys typed meanwhile stay queued; the answers are no keys.
-  bool askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait);
+  // With graphics, the kitty graphics protocol's query goes out in the same wait (its answer and
+  // the device attributes' sixel are in replies()).
+  bool askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait, bool graphics = false);
+  const vt::KeyDecoder::Replies& replies() const { return decoder_.replies(); }
 
   // The next `count` bytes were typed while the terminal still turned Enter into a line feed:
   // each line feed among them is read as the Enter it was.

@@ -52,4 +52,20 @@ void appendColourSgr(std::string& out, ColourDepth depth, ColourLayer layer, Rgb
   }
 }
 
+Rgb colourAsSent(ColourDepth depth, Rgb colour) {
+  switch (depth) {
+    case ColourDepth::TrueColour:
+      return colour;
+    case ColourDepth::Palette256:
+      return fixedPaletteEntry(entryIn256(colour));
+    case ColourDepth::Basic16:
+      for (std::size_t i = 0; i < gridPalette.size(); ++i)
+        if (gridPalette[i] == colour) return colour;
+      return gridPalette[nearestGridColour(colour)];
+    case ColourDepth::None:
+      break;
+  }
+  return {};
+}
+
 }  // namespace tindre::platform::vt

@@ -142,4 +142,9 @@ enum class ColourLayer { Foreground, Background };
 // with 22: the Linux console makes 90..97 bright by setting bold, which a later 30..37 would keep.
 void appendColourSgr(std::string& out, ColourDepth depth, ColourLayer layer, Rgb colour);
 
+// The colour as the terminal gets it at the depth: itself at 24 bits, the palette entry it is
+// drawn as at 256 and 16 colours, black without colour. Two colours with the same one look the
+// same on the terminal, and appendColourSgr writes the same for either.
+Rgb colourAsSent(ColourDepth depth, Rgb colour);
+
 }  // namespace tindre::platform::vt

@@ -1,8 +1,27 @@
-// What an encoded display decides beyond forwarding: how near its colours come, and a picture
-// that follows the terminal's size.
+// What an encoded display decides beyond forwarding: how near its colours come, a picture that
+// follows the terminal's size, and how a picture is drawn over the cells.
 #include "platform/vt/encoded_display.h"
 
+#include <algorithm>
+
 namespace tindre::platform::vt {
+namespace {
+
+// The program's one kitty image: shown anew under the same id, it replaces itself in place.
+constexpr unsigned kittyImageId = 7531;
+
+bool samePixelsShown(const IndexedPicture& a, const IndexedPicture& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+    return false;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const bool clearA = a.pixels[i] == IndexedPicture::clearPixel || a.pixels[i] >= a.colours.size();
+    const bool clearB = b.pixels[i] == IndexedPicture::clearPixel || b.pixels[i] >= b.colours.size();
+    if (clearA != clearB) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 CellDisplay::ColourReach EncodedDisplay::colourReach() const {
   switch (encoder_.colours().depth) {
@@ -20,8 +39,115 @@ CellDisplay::ColourReach EncodedDisplay::colourReach() const {
 void EncodedDisplay::fitGridTo(ScreenEncoder::TerminalSize size) {
   // A terminal that does not tell its size gets the smallest picture that has room for a view.
   constexpr GridSize unknown{24, 80};
+  encoder_.drawAsPicture();
   encoder_.resizeGrid({size.rows > 0 ? size.rows : unknown.rows,
                        size.columns > 0 ? size.columns : unknown.columns});
+}
+
+
+void EncodedDisplay::learnCellPixels(CellPixels pixels) {
+  const CellPixels known = pixels.width > 0 && pixels.height > 0 ? pixels : smallestCell;
+  if (known == cellPixels_) return;
+  cellPixels_ = known;
+  if (picture_ && pictureKind_ != PictureKind::Cells) drawPictureAsPixels();
+}
+
+void EncodedDisplay::usePictures(PictureKind kind) {
+  if (kind == pictureKind_) return;
+  if (pictureKind_ == PictureKind::Cells && picture_) {
+    // Its cells are blanked; the caller's cells around them stay as they are.
+    const PictureBox& box = picture_->box;
+    for (int row = box.row; row < box.row + box.rows; ++row)
+      for (int column = box.column; column < box.column + box.columns; ++column)
+        encoder_.drawCell(row, column, ' ', box.background, box.background);
+  }
+  if (pictureKind_ != PictureKind::Cells) {
+    encoder_.setOverlay(1, 1, {}, {}, false);
+    drawnAsPixels_.reset();
+  }
+  pictureKind_ = kind;
+  if (!picture_) return;
+  const ShownPicture shown = *picture_;
+  picture_.reset();
+  showPicture(shown.box, shown.picture);
+}
+
+void EncodedDisplay::showPicture(const PictureBox& box, const IndexedPicture& picture) {
+  // As cells it is drawn each time: the caller may have drawn its own cells over it meanwhile,
+  // and the encoder sends only what changed.
+  if (pictureKind_ != PictureKind::Cells && picture_ && picture_->box == box &&
+      picture_->picture == picture)
+    return;
+  picture_ = ShownPicture{box, picture};
+  switch (pictureKind_) {
+    case PictureKind::None:
+      return;
+    case PictureKind::Cells:
+      drawPictureAsCells();
+      return;
+    case PictureKind::KittyGraphics:
+    case PictureKind::Sixel:
+    case PictureKind::InlineImages:
+      drawPictureAsPixels();
+      return;
+  }
+}
+
+void EncodedDisplay::hidePicture() {
+  picture_.reset();
+  if (pictureKind_ == PictureKind::Cells || pictureKind_ == PictureKind::None) return;
+  encoder_.setOverlay(1, 1, {}, {}, false);
+  drawnAsPixels_.reset();
+}
+
+void EncodedDisplay::drawPictureAsCells() {
+  const PictureBox& box = picture_->box;
+  const IndexedPicture& picture = picture_->picture;
+  const PictureScale scale = fitPicture(picture.width, picture.height, box.columns, box.rows * 2);
+  const HalfBlocks blocks = halfBlocksOf(scaledPicture(picture, scale), box.background);
+  const int rows = std::min(blocks.rows, box.rows);
+  const int columns = std::min(blocks.columns, box.columns);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const HalfBlockCell& cell =
+          blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
+                       static_cast<std::size_t>(column)];
+      encoder_.drawCell(box.row + row, box.column + column, cell.code, cell.foreground,
+                        cell.background);
+    }
+  }
+}
+
+void EncodedDisplay::drawPictureAsPixels() {
+  const PictureBox& box = picture_->box;
+  const IndexedPicture& picture = picture_->picture;
+  const PictureScale scale =
+      fitPicture(picture.width, picture.height, box.columns * cellPixels_.width,
+                 box.rows * cellPixels_.height);
+  const IndexedPicture scaled = scaledPicture(picture, scale);
+  std::string drawing;
+  std::string removal;
+  switch (pictureKind_) {
+    case PictureKind::KittyGraphics:
+      drawing = kittyImage(scaled, kittyImageId);
+      removal = kittyRemoval(kittyImageId);
+      break;
+    case PictureKind::Sixel:
+      drawing = sixelImage(scaled);
+      break;
+    case PictureKind::InlineImages:
+      drawing = inlineImage(scaled);
+      break;
+    case PictureKind::Cells:
+    case PictureKind::None:
+      return;
+  }
+  // The same opaque pixels in the same place cover the last drawing whole.
+  const bool covers = drawnAsPixels_ && drawnAsPixels_->box.row == box.row &&
+                      drawnAsPixels_->box.column == box.column &&
+                      samePixelsShown(drawnAsPixels_->picture, scaled);
+  encoder_.setOverlay(box.row, box.column, std::move(drawing), std::move(removal), covers);
+  drawnAsPixels_ = ShownPicture{box, scaled};
 }
 
 }  // namespace tindre::platform::vt

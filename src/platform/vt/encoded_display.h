@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/cell_display.h"
 #include "platform/display.h"
+#include "platform/picture_display.h"
 #include "platform/side_panel.h"
+#include "platform/vt/picture_encoding.h"
 #include "platform/vt/screen_encoder.h"
 
 namespace tindre::platform::vt {
@@ -15,9 +18,15 @@ namespace tindre::platform::vt {
 // encoder's copy of the picture. A platform's display adds what calls the system: entering the
 // grid (its size, its modes), each flush's write, and the way back.
 //
+// A picture goes over the cells in the way of drawing the terminal was found to have (kitty
+// graphics, sixel, iTerm2's inline images) or as half-block cells of its own.
+//
 // A view beside the editor draws on it as a CellDisplay instead: a picture as large as the
 // terminal, which follows the terminal's size (enterPicture in place of enterGrid).
-class EncodedDisplay : public Display, public SidePanel, public CellDisplay {
+class EncodedDisplay : public Display,
+                       public SidePanel,
+                       public CellDisplay,
+                       public PictureDisplay {
  public:
   void setPalette(const Palette& colours) override { encoder_.setPalette(colours); }
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour) override {
@@ -40,6 +49,14 @@ class EncodedDisplay : public Display, public SidePanel, public CellDisplay {
     encoder_.drawCell(row, column, code, foreground, background);
   }
 
+  bool showsPictures() const override { return pictureKind_ != PictureKind::None; }
+  void showPicture(const PictureBox& box, const IndexedPicture& picture) override;
+  void hidePicture() override;
+  // The way of drawing pictures, decided at start; it may be learnt after the first screen, and a
+  // picture already shown is drawn again the new way.
+  void usePictures(PictureKind kind);
+  PictureKind pictureKind() const { return pictureKind_; }
+
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.
   std::string_view resetSequence() const { return encoder_.resetSequence(); }
@@ -48,13 +65,32 @@ class EncodedDisplay : public Display, public SidePanel, public CellDisplay {
 
  protected:
   explicit EncodedDisplay(DisplayColours colours, TerminalTraits traits = {})
-      : encoder_(colours, {}, traits) {}
+      : encoder_(colours, {}, traits) {
+    if (colours.depth == ColourDepth::None) pictureKind_ = PictureKind::None;
+  }
 
   // The grid as large as the terminal (its size as learnt, 0 when unknown): a view's picture.
   void fitGridTo(ScreenEncoder::TerminalSize size);
 
+  // The terminal's cell in pixels, where it tells it (0 where it does not).
+  void learnCellPixels(CellPixels pixels);
+
   ScreenEncoder encoder_;
   bool followsTerminal_ = false;  // entered as a picture, not as the editor's grid
+
+ private:
+  void drawPictureAsCells();
+  void drawPictureAsPixels();
+
+  // The picture shown, as given, for a drawing again in another way or at another size.
+  struct ShownPicture {
+    PictureBox box;
+    IndexedPicture picture;
+  };
+  PictureKind pictureKind_ = PictureKind::Cells;
+  CellPixels cellPixels_ = smallestCell;
+  std::optional<ShownPicture> picture_;
+  std::optional<ShownPicture> drawnAsPixels_;  // what the terminal's overlay now shows
 };
 
 }  // namespace tindre::platform::vt

@@ -37,7 +37,11 @@ constexpr unsigned shiftBit = 1, altBit = 2, ctrlBit = 4, metaBit = 8;
 
 enum class Status { Incomplete, Done, Broken };
 enum class PasteChange { None, Begin, End };
-enum class Reply { None, KeyboardProtocol, DeviceAttributes };
+enum class Reply { None, KeyboardProtocol, DeviceAttributes, SixelDeviceAttributes };
+
+constexpr std::uint8_t bell = 0x07;
+constexpr std::uint8_t commandStart = '_';  // ESC _: an application program command
+constexpr std::size_t commandKept = 32;     // enough of a command to read an answer's status
 
 // What the bytes at the front of the pending buffer make.
 struct Unit {
@@ -131,6 +135,7 @@ void KeyDecoder::add(std::uint8_t byte) {
   quiet_ = std::chrono::milliseconds{0};
   if (std::exchange(afterEnter_, false) && isEnterTrail(byte)) return;
   if (skippingOverlong_) {
+    if (longAnswer_.active) noteLongAnswer(byte);
     if (isFinal(byte)) {
       skippingOverlong_ = false;
       return;
@@ -138,22 +143,91 @@ void KeyDecoder::add(std::uint8_t byte) {
     if (isParameter(byte) || isIntermediate(byte)) return;
     skippingOverlong_ = false;
   }
+  if (inCommand_) {
+    commandByte(byte);
+    return;
+  }
+  if (pendingLength_ == 1 && pending_[0] == escape && byte == commandStart && !inPaste_) {
+    pendingLength_ = 0;
+    inCommand_ = true;
+    commandEscape_ = false;
+    command_.clear();
+    return;
+  }
   pending_[pendingLength_++] = byte;
   settle(false);
   // Only a sequence's parameters can grow this long: drop them and skip on to the final byte.
   if (pendingLength_ == maxPending) {
+    longAnswer_ = {};
+    if (pending_[0] == escape && pending_[1] == '[' && pending_[2] == '?') {
+      longAnswer_.active = true;
+      for (std::size_t i = 3; i < pendingLength_; ++i) noteLongAnswer(pending_[i]);
+    }
     pendingLength_ = 0;
     skippingOverlong_ = true;
   }
 }
 
+void KeyDecoder::noteLongAnswer(std::uint8_t byte) {
+  LongAnswer& answer = longAnswer_;
+  const bool fieldEnds = byte == ';' || isFinal(byte);
+  if (fieldEnds && answer.field > 0 && answer.digits == "4") answer.sixel = true;
+  if (byte == ';') {
+    ++answer.field;
+    answer.digits.clear();
+  } else if (!fieldEnds && answer.digits.size() < 4) {
+    answer.digits += static_cast<char>(byte);
+  }
+  if (!isFinal(byte)) return;
+  if (byte == 'c') {
+    replies_.deviceAttributes = true;
+    replies_.sixel = replies_.sixel || answer.sixel;
+  }
+  answer.active = false;
+}
+
+void KeyDecoder::commandByte(std::uint8_t byte) {
+  if (commandEscape_) {
+    endCommand();
+    // ESC \ ends it; an ESC before anything else ends it too and starts afresh.
+    if (byte != '\\') {
+      add(escape);
+      add(byte);
+    }
+    return;
+  }
+  if (byte == escape) {
+    commandEscape_ = true;
+  } else if (byte == bell) {
+    endCommand();
+  } else if (command_.size() < commandKept) {
+    command_ += static_cast<char>(byte);
+  }
+}
+
+void KeyDecoder::endCommand() {
+  inCommand_ = false;
+  const std::string_view text = command_;
+  // G, the keys, and after the semicolon the status: OK, or an error's name.
+  const std::size_t status = text.find(';');
+  if (text.starts_with('G') && status != std::string_view::npos &&
+      text.substr(status + 1).starts_with("OK"))
+    replies_.kittyGraphics = true;
+  command_.clear();
+}
+
 void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
   quiet_ = std::max(quiet_, sinceLastByte);
+  if (inCommand_ && quiet_ >= escapeTime_) {
+    endCommand();  // one that never ended: what comes now is keys again
+    return;
+  }
   if (quiet_ >= escapeTime_) afterEnter_ = false;  // what comes now is a key of its own
   if (inPaste_) {
     if (quiet_ < pasteTimeout) return;
     inPaste_ = false;
     pendingLength_ = 0;  // the start of an end that never came
+    keys_.push_back(platform::PasteEdge{false});
     return;
   }
   if (quiet_ < escapeTime_) return;
@@ -188,6 +262,8 @@ void KeyDecoder::clear() {
   inPaste_ = false;
   skippingOverlong_ = false;
   afterEnter_ = false;
+  inCommand_ = false;
+  command_.clear();
   quiet_ = std::chrono::milliseconds{0};
 }
 
@@ -197,7 +273,8 @@ std::optional<platform::Key> KeyDecoder::pastedLineEnd() {
 }
 
 bool KeyDecoder::waitsOnClock() const {
-  return skippingOverlong_ || (!inPaste_ && pendingLength_ > 0 && pending_[0] == escape);
+  return skippingOverlong_ || inCommand_ ||
+         (!inPaste_ && pendingLength_ > 0 && pending_[0] == escape);
 }
 
 void KeyDecoder::settle(bool quiet) {
@@ -214,14 +291,20 @@ void KeyDecoder::settle(bool quiet) {
     if (unit.key) keys_.push_back(platform::KeyStroke{*unit.key, unit.shift});
     if (unit.pointer) keys_.push_back(*unit.pointer);
     if (unit.reply == Reply::KeyboardProtocol) replies_.keyboardProtocol = true;
-    if (unit.reply == Reply::DeviceAttributes) replies_.deviceAttributes = true;
+    if (unit.reply == Reply::DeviceAttributes || unit.reply == Reply::SixelDeviceAttributes)
+      replies_.deviceAttributes = true;
+    if (unit.reply == Reply::SixelDeviceAttributes) replies_.sixel = true;
     // Enter or Alt+Enter typed, not pasted.
     afterEnter_ = unit.key && !inPaste_ && bytes[unit.length - 1] == carriageReturn;
     if (unit.paste == PasteChange::Begin) {
       inPaste_ = true;
       pastedLineEndTold_ = false;
+      keys_.push_back(platform::PasteEdge{true});
     }
-    if (unit.paste == PasteChange::End) inPaste_ = false;
+    if (unit.paste == PasteChange::End) {
+      inPaste_ = false;
+      keys_.push_back(platform::PasteEdge{false});
+    }
     std::copy(pending_.begin() + unit.length, pending_.begin() + pendingLength_, pending_.begin());
     pendingLength_ -= unit.length;
   }
@@ -451,7 +534,18 @@ Unit replyUnit(Bytes b, std::size_t start, std::size_t length) {
   for (std::size_t i = start + 1; i + 1 < length; ++i)
     if (!isParameter(b[i])) return unit;
   if (b[length - 1] == 'u') unit.reply = Reply::KeyboardProtocol;
-  if (b[length - 1] == 'c') unit.reply = Reply::DeviceAttributes;
+  if (b[length - 1] != 'c') return unit;
+  unit.reply = Reply::DeviceAttributes;
+  // The terminal's class, then its attributes, separated by semicolons; 4 is sixel graphics.
+  const std::string_view fields(reinterpret_cast<const char*>(b.data()) + start + 1,
+                                length - start - 2);
+  std::size_t at = fields.find(';');
+  while (at != std::string_view::npos) {
+    const std::size_t end = fields.find(';', at + 1);
+    if (fields.substr(at + 1, end == std::string_view::npos ? end : end - at - 1) == "4")
+      unit.reply = Reply::SixelDeviceAttributes;
+    at = end;
+  }
   return unit;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/key_source.h"
@@ -37,13 +38,17 @@ namespace tindre::platform::vt {
 //   gives keys::PastedLineEnd (one beep for them all), the shells' rule. No escape sequence is
 //   read inside the paste. A paste whose end never comes (a cut
 //   connection) ends after pasteTimeout of quiet, so that later keys are keys again; what was
-//   held of its end is dropped.
+//   held of its end is dropped. nextInput also gives the paste's edges (platform::PasteEdge)
+//   around its keys, the cut paste's end included; next() passes over them.
 //
 // - Mouse reports in the SGR form (ESC [ < b ; x ; y M, or m for a release) come out of
 //   nextInput only; next() passes over them. A terminal sends them only once a view has asked.
 // - nextInput also tells whether Shift was held, where the sequence's modifier says so.
 // - The terminal's answers to queries are no keys: ESC [ ? flags u (the kitty keyboard protocol
-//   is there) and ESC [ ? ... c (the primary device attributes) are noted in replies().
+//   is there) and ESC [ ? ... c (the primary device attributes, 4 among them for sixel) are
+//   noted in replies(). An application program command (ESC _ ... ESC \ or BEL) is an answer
+//   too, never keys: the kitty graphics protocol's OK to its query is noted; the rest is dropped,
+//   as is a command that never ends once the input goes quiet.
 // - ESC [ code ; m u is a key of the kitty keyboard protocol (see key_table.h).
 //
 // The caller reports quiet with timeout() whenever it has waited: both when a deadline runs out
@@ -82,6 +87,8 @@ class KeyDecoder {
   struct Replies {
     bool keyboardProtocol = false;  // ESC [ ? flags u
     bool deviceAttributes = false;  // ESC [ ? ... c
+    bool sixel = false;             // 4 among the device attributes
+    bool kittyGraphics = false;     // ESC _ G ... ; OK ESC \ answered the query
   };
   const Replies& replies() const { return replies_; }
 
@@ -108,6 +115,22 @@ class KeyDecoder {
   bool skippingOverlong_ = false;
   bool afterEnter_ = false;  // the last unit was a CR; an LF or NUL right after it is its part
   bool pastedLineEndTold_ = false;  // this paste's line ends have had their one key
+  // An answer longer than the pending bytes (a terminal's many device attributes): read on as it
+  // is skipped, for its 4.
+  struct LongAnswer {
+    bool active = false;
+    int field = 0;  // 0: the terminal's class
+    std::string digits;
+    bool sixel = false;
+  };
+  void noteLongAnswer(std::uint8_t byte);
+  LongAnswer longAnswer_;
+  // Inside an application program command: its first bytes, and whether ESC came last.
+  void commandByte(std::uint8_t byte);
+  void endCommand();
+  bool inCommand_ = false;
+  bool commandEscape_ = false;
+  std::string command_;
   std::chrono::milliseconds quiet_{0};
   std::chrono::milliseconds escapeTime_;
   Replies replies_;

@@ -17,6 +17,10 @@
 //   ESC [ 0 m              all attributes back to the terminal's defaults
 //   ESC [ 39 m             the terminal's default foreground
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
+//   ESC [ n D, A, B; CR, BS   a view's cursor n columns left, rows up, rows down; to column 1,
+//                          one column left
+//   ESC [ n X, ESC [ n b   a view's runs: n cells erased in the background in force, the
+//                          character just written n times more (only where terminfo has ech, rep)
 //   ESC [ 1;B r, ESC [ r   scroll region rows 1..B (the band) / the whole screen (both home the
 //                          cursor)
 //   ESC [ S                scroll the region up one row, where the terminal has it (indn); else
@@ -28,6 +32,7 @@
 //   ESC [ > 1 u, ESC [ < u the kitty keyboard protocol's "disambiguate" flag pushed, popped
 // Each mode only where the terminal has it (see TerminalTraits): without an alternate screen the
 // way back clears the screen instead.
+// A picture over the cells comes in the sequences of its kind (picture_encoding.cpp).
 //   ESC [ 2 J, ESC [ K     erase the screen / the rest of the row, in the current background
 //   CAN (0x18)             cancels a sequence cut short, so the reset after it is read whole
 //   BEL (0x07)             the bell
@@ -207,6 +212,8 @@ std::string ScreenEncoder::resetBytes() const {
   std::string bytes{cancelByte};
   // Off before the rest: the shell must not get mouse reports once its screen is back.
   if (pointer_) bytes += pointerOffSequence;
+  // A picture the alternate screen would not take along with it.
+  bytes += overlay_.removal;
   if (colours_.setsConsolePalette) bytes += linuxConsolePaletteReset();
   if (marginsEverSet_) bytes += marginsOff;
   // The scroll region back to the whole screen (which homes the cursor).
@@ -305,14 +312,25 @@ void ScreenEncoder::drawGlyph(int row, int column, std::uint8_t code, std::uint8
 void ScreenEncoder::drawCell(int row, int column, std::uint8_t code, Rgb foreground,
                              Rgb background) {
   if (!inGridCell(row, column)) return;
+  // Kept as the terminal gets them: a cell whose colours change but not what is sent is no change.
+  foreground = asSent(foreground);
+  background = asSent(background);
   const bool blank = isBlankGlyph(glyphOf(code));
-  if (blank && background == palette_[0]) {
+  if (blank && background == asSent(palette_[0])) {
     back_[row - 1][column - 1] = Cell{};
     return;
   }
   // A blank's foreground cannot be seen: kept as one value, so that blanks compare equal.
   back_[row - 1][column - 1] =
       Cell{blank ? std::uint8_t{0} : code, 0, true, blank ? Rgb{} : foreground, background};
+}
+
+Rgb ScreenEncoder::asSent(Rgb colour) {
+  if (colours_.depth == ColourDepth::TrueColour) return colour;
+  SentColour& slot =
+      sentColours_[static_cast<std::size_t>((colour.red * 7 + colour.green * 3 + colour.blue) & 0xFF)];
+  if (!slot.known || slot.colour != colour) slot = {true, colour, colourAsSent(colours_.depth, colour)};
+  return slot.sent;
 }
 
 void ScreenEncoder::showCursor(int row, int column, CursorShape shape) {
@@ -391,7 +409,33 @@ void ScreenEncoder::encodeFrame() {
   for (int row = 1; row <= grid_.rows; ++row) sendRow(row);
   // After the grid's rows, whose erasing may have reached into the panel's columns.
   if (panelShown()) sendPanel();
+  sendOverlay();
   sendCursor();
+}
+
+void ScreenEncoder::setOverlay(int row, int column, std::string drawing, std::string removal,
+                               bool coversLast) {
+  if (row == overlay_.row && column == overlay_.column && drawing == overlay_.drawing &&
+      removal == overlay_.removal)
+    return;
+  const bool moved = row != overlay_.row || column != overlay_.column;
+  if (!overlay_.drawing.empty() && (moved || !coversLast || drawing.empty())) {
+    if (overlay_.removal.empty())
+      repaintAll_ = true;  // what the cells hold is the one way to take it off
+    else
+      out_ += overlay_.removal;
+  }
+  const bool newRemoval = removal != overlay_.removal;
+  overlay_ = {row, column, std::move(drawing), std::move(removal), true};
+  if (newRemoval) reset_ = resetBytes();
+}
+
+void ScreenEncoder::sendOverlay() {
+  if (!overlay_.pending || overlay_.drawing.empty()) return;
+  overlay_.pending = false;
+  moveTo(overlay_.row, overlay_.column);
+  out_ += overlay_.drawing;
+  terminal_.row = 0;  // where a picture leaves the cursor is the terminal's own choice
 }
 
 void ScreenEncoder::repaint() {
@@ -402,6 +446,7 @@ void ScreenEncoder::repaint() {
   terminal_.row = 0;
   std::fill(front_.begin(), front_.end(), erasedRow());
   for (int row = 1; row <= panelRows(); ++row) erasedPanelRow(row);
+  overlay_.pending = true;
   repaintAll_ = false;
 }
 
@@ -434,6 +479,7 @@ void ScreenEncoder::sendNotice() {
   }
   if (traits_.scrollRegion) out_ += wholeScreenRegion;
   out_ += eraseScreen;
+  out_ += overlay_.removal;
   out_ += cursorHome;
   // Wrapped at blanks onto as many rows as the width needs: with autowrap off, a longer row would
   // pile its tail up in the last column.
@@ -453,6 +499,7 @@ void ScreenEncoder::sendNotice() {
 }
 
 void ScreenEncoder::sendRow(int row) {
+  if (picture_) return sendRowInRuns(row);
   const Row& want = back_[row - 1];
   const Row& have = front_[row - 1];
   if (want == have) return;
@@ -466,6 +513,93 @@ void ScreenEncoder::sendRow(int row) {
     if (column > lastInk) return eraseRestOfRow(row, column);
     sendGlyph(row, column, cell);
   }
+}
+
+void ScreenEncoder::sendRowInRuns(int row) {
+  const Row& want = back_[row - 1];
+  const Row& have = front_[row - 1];
+  if (want == have) return;
+  if (rowIsBlank(want)) return eraseRestOfRow(row, 1);
+  int lastInk = grid_.columns;
+  while (want[lastInk - 1].code == 0 && !want[lastInk - 1].ownColours) --lastInk;
+  const auto changed = [&](int column) { return want[column - 1] != have[column - 1]; };
+  int column = 1;
+  while (column <= grid_.columns && !changed(column)) ++column;
+  while (column <= grid_.columns) {
+    if (column > lastInk) return eraseRestOfRow(row, column);
+    const Cell cell = want[column - 1];
+    // The run takes in the cells already shown that are the same as it, and stops at its last
+    // change.
+    int end = column;
+    while (end < grid_.columns && want[end] == cell) ++end;
+    while (end > column && !changed(end)) --end;
+    int next = end + 1;
+    while (next <= grid_.columns && !changed(next)) ++next;
+    sendRun(row, column, end - column + 1, cell, next <= grid_.columns ? next : 0);
+    column = next;
+  }
+}
+
+void ScreenEncoder::usePenFor(const Cell& cell) {
+  if (cell.ownColours)
+    usePen(cell.code == 0 ? terminal_.foreground : std::optional<Rgb>(cell.foreground),
+           cell.background);
+  else
+    usePen(cell.code == 0 ? terminal_.foreground : std::optional<Rgb>(palette_[cell.colour]),
+           palette_[0]);
+}
+
+namespace {
+
+// The length of ESC [ n F, n left out where it is 1.
+std::size_t countedLength(int count) {
+  return 3 + (count == 1 ? 0 : std::to_string(count).size());
+}
+
+void appendCounted(std::string& out, int count, char final) {
+  out += "\x1b[";
+  if (count != 1) appendNumber(out, count);
+  out.push_back(final);
+}
+
+}  // namespace
+
+void ScreenEncoder::sendRun(int row, int column, int count, const Cell& cell, int next) {
+  moveTo(row, column);
+  usePenFor(cell);
+  std::string glyph;
+  if (cell.code == 0)
+    glyph = " ";
+  else
+    appendUtf8(glyph, glyphOf(cell.code));
+  const int last = column + count - 1;
+  const std::size_t literal = glyph.size() * static_cast<std::size_t>(count);
+  const std::size_t repeated = count > 1 && traits_.repeatCharacter
+                                   ? glyph.size() + countedLength(count - 1)
+                                   : literal;
+  // An erase leaves the cursor where it was: the way on to the row's next change starts there.
+  std::size_t erased = literal + 1;
+  if (cell.code == 0 && traits_.eraseCharacters && colours_.erasesInBackground &&
+      colours_.depth != ColourDepth::None) {
+    erased = countedLength(count);
+    if (next != 0 && last < grid_.columns)
+      erased += cheapestMove(row, column, row, next).size() -
+                cheapestMove(row, last + 1, row, next).size();
+  }
+  if (erased < std::min(literal, repeated)) {
+    appendCounted(out_, count, 'X');
+  } else if (repeated < literal) {
+    out_ += glyph;
+    appendCounted(out_, count - 1, 'b');
+  } else {
+    for (int i = 0; i < count; ++i) out_ += glyph;
+  }
+  Row& have = front_[row - 1];
+  for (int c = column; c <= last; ++c) have[c - 1] = cell;
+  if (erased < std::min(literal, repeated)) return;  // the cursor stays at the run's start
+  // At the last column the terminal's idea of a pending wrap decides; the next move says where.
+  terminal_.column = last < grid_.columns ? last + 1 : 0;
+  if (terminal_.column == 0) terminal_.row = 0;
 }
 
 void ScreenEncoder::eraseRestOfRow(int row, int column) {
@@ -584,6 +718,18 @@ void ScreenEncoder::sendCursor() {
 
 void ScreenEncoder::moveTo(int row, int column) {
   if (terminal_.row == row && terminal_.column == column) return;
+  if (picture_) {
+    const std::string move = cheapestMove(terminal_.row, terminal_.column, row, column);
+    // A short way forward along the row may be to write again the cells shown there.
+    const std::string over =
+        terminal_.row == row && terminal_.column > 0 && column > terminal_.column
+            ? rewrittenCells(row, terminal_.column, column, move.size())
+            : std::string{};
+    out_ += over.empty() ? move : over;
+    terminal_.row = row;
+    terminal_.column = column;
+    return;
+  }
   out_ += controlSequenceIntroducer;
   // Cursor forward stops at a right margin: not across the grid's edge while margins are set.
   const bool crossesMargin = marginsSet_ && column > grid_.columns;
@@ -604,6 +750,71 @@ void ScreenEncoder::moveTo(int row, int column) {
   }
   terminal_.row = row;
   terminal_.column = column;
+}
+
+std::string ScreenEncoder::rewrittenCells(int row, int from, int to, std::size_t within) const {
+  std::string cells;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = front_[row - 1][column - 1];
+    if (cell != back_[row - 1][column - 1]) return {};
+    // Only what the pen in force writes as it is shown.
+    const Rgb background = cell.ownColours ? cell.background : palette_[0];
+    if (background != terminal_.background) return {};
+    if (cell.code == 0) {
+      cells.push_back(' ');
+    } else {
+      const Rgb foreground = cell.ownColours ? cell.foreground : palette_[cell.colour];
+      if (foreground != terminal_.foreground) return {};
+      text::appendUtf8(cells, text::glyphOf(cell.code));
+    }
+    if (cells.size() >= within) return {};
+  }
+  return cells;
+}
+
+std::string ScreenEncoder::cheapestMove(int fromRow, int fromColumn, int row, int column) const {
+  std::string best{controlSequenceIntroducer};
+  if (row != 1 || column != 1) appendNumber(best, row);
+  if (column != 1) {
+    best.push_back(';');
+    appendNumber(best, column);
+  }
+  best.push_back('H');
+  if (fromRow == row && fromColumn == column) return {};
+  if (fromRow == 0 || fromColumn == 0) return best;
+  // Up and down by rows, then along the row. Down stops at the band's bottom margin, so it
+  // never crosses it from inside the band.
+  std::string vertical;
+  if (row < fromRow) {
+    appendCounted(vertical, fromRow - row, 'A');
+  } else if (row > fromRow) {
+    const bool inBand = traits_.scrollRegion && fromRow <= bandBottom();
+    if (inBand && row > bandBottom()) return best;
+    appendCounted(vertical, row - fromRow, 'B');
+  }
+  const auto consider = [&best](std::string way) {
+    if (way.size() < best.size()) best = std::move(way);
+  };
+  if (column == fromColumn) consider(vertical);
+  // Forward stops at a right margin: not across the grid's edge while margins are set.
+  if (column > fromColumn && !(marginsSet_ && column > grid_.columns)) {
+    std::string way = vertical;
+    appendCounted(way, column - fromColumn, 'C');
+    consider(std::move(way));
+  }
+  if (column < fromColumn) {
+    std::string way = vertical;
+    appendCounted(way, fromColumn - column, 'D');
+    consider(std::move(way));
+    if (fromColumn - column <= 2) consider(vertical + std::string(static_cast<std::size_t>(fromColumn - column), '\b'));
+  }
+  if (column == 1) consider(vertical + "\r");
+  if (column > 1 && column < fromColumn) {
+    std::string way = vertical + "\r";
+    appendCounted(way, column - 1, 'C');
+    consider(std::move(way));
+  }
+  return best;
 }
 
 void ScreenEncoder::usePen(std::optional<Rgb> foreground, Rgb background) {

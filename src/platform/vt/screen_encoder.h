@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,10 @@ class ScreenEncoder {
   // entered (asked before enterGrid; the reset then switches the reports off again).
   void resizeGrid(GridSize grid);
   void reportPointer();
+  // The grid is a view's picture: its rows go out in runs of one cell (repeated or erased where
+  // the terminal can) with the cheapest cursor moves. The editor's grid keeps the bytes it has
+  // always sent.
+  void drawAsPicture() { picture_ = true; }
 
   void setPalette(const Palette& colours);
   void drawGlyph(int row, int column, std::uint8_t code, std::uint8_t colour);
@@ -75,6 +80,12 @@ class ScreenEncoder {
   void bell();
   // What the columns right of the grid show; forgotten with the grid.
   void setPanel(const PanelPicture& picture);
+  // A picture the terminal draws in sequences of its own over the cells from (row, column) on:
+  // sent after the cells of the next frame, and again after every full redraw. `removal` takes it
+  // off the screen (it is part of the way back); without one, the cells are drawn again over it
+  // wherever a drawing does not cover the last one in place. An empty drawing shows none.
+  void setOverlay(int row, int column, std::string drawing, std::string removal,
+                  bool coversLast);
 
   // What has changed since the last frame, the cursor last; nothing outside the grid.
   void encodeFrame();
@@ -141,6 +152,14 @@ class ScreenEncoder {
   void repaint();
   void sendNotice();
   void sendRow(int row);
+  void sendRowInRuns(int row);
+  // `count` cells from (row, column) on, all the same; `next` is the row's next column to send
+  // after them, 0 for none.
+  void sendRun(int row, int column, int count, const Cell& cell, int next);
+  void usePenFor(const Cell& cell);
+  // colourAsSent at the encoder's depth, remembered: a view draws the same few colours into
+  // every cell of every frame, and the nearest palette entry is a search.
+  Rgb asSent(Rgb colour);
   void eraseRestOfRow(int row, int column);
   void sendGlyph(int row, int column, const Cell& cell);
   void sendPanel();
@@ -148,7 +167,14 @@ class ScreenEncoder {
   // The terminal erased (or scrolled in) a panel row: it now shows blanks in colour 0.
   void erasedPanelRow(int row);
   void sendCursor();
+  void sendOverlay();
   void moveTo(int row, int column);
+  // The shortest sequence that takes the cursor from (fromRow, fromColumn) to (row, column); a
+  // from-row of 0 is a position not known.
+  std::string cheapestMove(int fromRow, int fromColumn, int row, int column) const;
+  // The cells from..to-1 of the row written again as the terminal shows them, where the pen in
+  // force writes them so and that takes fewer than `within` bytes; nothing otherwise.
+  std::string rewrittenCells(int row, int from, int to, std::size_t within) const;
   void usePen(std::optional<Rgb> foreground, Rgb background);
   void sendEnterSequence();
   // Keeps the scroll to the grid's columns while the panel stands beside them, where the
@@ -169,6 +195,13 @@ class ScreenEncoder {
   Grid front_;
   PanelPicture panelBack_{};
   PanelPicture panelFront_{};
+  struct Overlay {
+    int row = 1;
+    int column = 1;
+    std::string drawing;
+    std::string removal;
+    bool pending = false;
+  } overlay_;
   Cursor cursor_;
   TerminalState terminal_;
   std::string out_;
@@ -178,6 +211,13 @@ class ScreenEncoder {
   bool repaintAll_ = false;
   bool noticePending_ = false;
   bool pointer_ = false;
+  bool picture_ = false;
+  struct SentColour {
+    bool known = false;
+    Rgb colour;
+    Rgb sent;
+  };
+  std::array<SentColour, 256> sentColours_{};
   bool marginsSet_ = false;      // the terminal's left and right margins are the grid's now
   bool marginsEverSet_ = false;  // so the way back must clear them
 };

@@ -53,6 +53,8 @@ TerminalTraits describedTraits(const TerminalDescription& d, bool namesItself) {
   traits.cursorShapes = d.cursorShapes || namesItself;
   traits.bracketedPaste = d.bracketedPaste || namesItself;
   traits.saveRestoreCursor = d.saveRestoreCursor || namesItself;
+  traits.eraseCharacters = d.eraseCharacters;
+  traits.repeatCharacter = d.repeatCharacter;
   return traits;
 }
 

@@ -21,6 +21,8 @@ struct TerminalDescription {
   bool cursorShapes = true;       // Ss: CSI n SP q
   bool bracketedPaste = true;     // BE: CSI ? 2004 h
   bool saveRestoreCursor = true;  // sc, rc: ESC 7, ESC 8
+  bool eraseCharacters = true;    // ech: CSI n X
+  bool repeatCharacter = true;    // rep: CSI n b after the character
 };
 
 // The sequences the display may send, decided once at start.
@@ -35,6 +37,11 @@ struct TerminalTraits {
   bool cursorShapes = true;
   bool bracketedPaste = true;
   bool saveRestoreCursor = true;
+  // A view's runs of one cell: CSI n X erases n cells in the background in force, CSI n b repeats
+  // the character just written. Only where the description says so: not every terminal that
+  // otherwise passes for an xterm has them.
+  bool eraseCharacters = false;
+  bool repeatCharacter = false;
   // DECLRMM and DECSLRM: scrolling can be kept to the grid's columns.
   bool leftRightMargins = false;
   // The kitty keyboard protocol's flags are pushed with the grid and popped with it (known only

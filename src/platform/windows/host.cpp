@@ -5,7 +5,11 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <array>
+#include <cstdio>
 
 #include "platform/null_display.h"
 #include "platform/windows/console_display.h"
@@ -47,6 +51,11 @@ void openClosedStandardDescriptors() {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!isMissing(null)) SetStdHandle(which, null);
   }
+}
+
+void carryFileOnStandardOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 void writeStandardOutputNow(std::string_view bytes) {
@@ -159,7 +168,9 @@ void Host::Parts::redrawAfterResize() {
   consoleDisplay->flush();
 }
 
-Host::Host(std::optional<vt::ColourDepth> colours) : parts_(std::make_unique<Parts>(colours)) {}
+// The console draws pictures as cells: it is not asked for more.
+Host::Host(std::optional<vt::ColourDepth> colours, bool /*pictures*/)
+    : parts_(std::make_unique<Parts>(colours)) {}
 
 Host::~Host() = default;
 
@@ -182,6 +193,9 @@ SidePanel* Host::sidePanel() {
   return parts_->consoleDisplay;
 }
 CellDisplay* Host::cellDisplay() {
+  return parts_->consoleDisplay;
+}
+PictureDisplay* Host::pictureDisplay() {
   return parts_->consoleDisplay;
 }
 void Host::afterResize(std::function<void()> redraw) {

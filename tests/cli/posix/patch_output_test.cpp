@@ -1,11 +1,12 @@
 // The patch put in place over real files: made fresh beside OUT, on the medium before the rename,
 // and gone again when it could not be finished.
+#include "cli/patch_output.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/patch_output.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/forwarding_file_system.h"
 #include "support/scratch_directory.h"

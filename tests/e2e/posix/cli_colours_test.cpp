@@ -182,6 +182,8 @@ TEST_F(CliColoursTest, ALoadOfSeveralRecordsTellsEachChangedOneAndTheBackupOnThe
 
 TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) {
   const std::string bytes = R"("bytes": [1, 2, 3, 4, 5, 6, 7, 8])";
+  std::string sixteen;
+  for (int k = 0; k < 16; ++k) sixteen += std::to_string(k) + " 0 0\r\n";
   struct Case {
     std::string palette;
     std::vector<std::string> extra;
@@ -212,6 +214,18 @@ TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) 
       {"GIMP Palette\n1 2 3\n4 5 6\n7 8 9\n10 11 12\n",
        {},
        "palette: a GIMP or JASC-PAL palette names no creature: give CREATURE"},
+      {"JASC-PAL\r\n0100\r\n16\r\n" + sixteen,
+       {"2"},
+       "palette: line 3, column 1: 16 colours; a record holds exactly 4 (normal 1, normal 2, "
+       "shiny 1, shiny 2); --entries=K takes the four from entry K"},
+      {"JASC-PAL\r\n0100\r\n16\r\n" + sixteen,
+       {"2", "--entries=13"},
+       "palette: line 20, column 1: 16 colours; --entries=13 takes entries 13 to 16 (counted "
+       "from 0)"},
+      {"[{\"creature\": 1, " + bytes + "}]",
+       {"--entries=0"},
+       "palette: line 1, column 1: a JSON palette names its creatures; --entries picks four "
+       "colours of a GIMP or JASC-PAL palette"},
       {"JASC-PAL\r\n0100\r\n4\r\n1 2 3\r\n4 5 6\r\n",
        {"2"},
        "palette: line 6, column 1: 2 colours; a record holds exactly 4 (normal 1, normal 2, shiny "
@@ -283,6 +297,30 @@ TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {
     const CliOutcome again = run({"--load", "image.rom", "creature." + format, "2"});
     EXPECT_TRUE(again.exitedWith(0));
     EXPECT_EQ(again.err, "") << format;
+  }
+}
+
+// Several creatures shown as one GIMP or JASC-PAL palette, and each loaded back from its four
+// entries onto another creature.
+TEST_F(CliColoursTest, ALargerPaletteGivesTheFourColoursFromAnEntry) {
+  writeImage(variedImage());
+  for (const std::string format : {"gpl", "pal"}) {
+    const CliOutcome shown = run({"--show", "--format=" + format, "image.rom", "5-7"});
+    ASSERT_TRUE(shown.exitedWith(0)) << shown.err;
+    writeFile("three." + format, shown.out);
+    for (int k = 0; k < 3; ++k) {
+      writeImage(variedImage());
+      const CliOutcome loaded = run({"--load", "-q", "--entries=" + std::to_string(4 * k),
+                                     "image.rom", "three." + format, "20"});
+      ASSERT_TRUE(loaded.exitedWith(0)) << loaded.err;
+      // Bit 15 aside (no 8-bit colour holds it), creature 20 now has creature 5+k's colours.
+      const std::string now = image().substr(offsetOf(20), 8);
+      const std::string source = variedImage().substr(offsetOf(5 + k), 8);
+      for (std::size_t b = 0; b < 8; ++b) {
+        const int mask = b % 2 == 1 ? 0x7F : 0xFF;
+        EXPECT_EQ(now[b] & mask, source[b] & mask) << format << " entry " << 4 * k << " byte " << b;
+      }
+    }
   }
 }
 
@@ -488,6 +526,46 @@ TEST_F(CliColoursTest, TheUndoLineRunByAShellRestoresTheImage) {
     const std::string shell = "cd '" + work.string() + "' && '" + toolPath().string() + "' " + line;
     EXPECT_EQ(std::system(shell.c_str()), 0) << line;
     EXPECT_EQ(image(name), sampleImage()) << line;
+  }
+}
+
+// The undo line runs as printed: with --grow where the record still ends past the file's end
+// after the write, without where the write took it inside; a device gets none in any mode.
+TEST_F(CliColoursTest, TheUndoLineRunsAfterAGrowAndIsLeftOutForADevice) {
+  struct Case {
+    std::vector<std::string> command;
+    std::string undo;  // how the line begins after "undo: tindre "; empty: no line
+  };
+  writeFile("palette.json", "[{\"creature\": 1, \"bytes\": [1, 2, 3, 4, 5, 6, 7, 8]}]");
+  const std::vector<Case> cases{
+      {{"--rgb", "--grow", "image.rom", "8000", "#FFF", "=", "=", "="},
+       "--set --grow image.rom 8000"},
+      {{"--set", "--grow", "image.rom", "8000", "1", "2", "3", "4", "5", "6", "7", "8"},
+       "--set image.rom 8000"},
+      {{"--set", "/dev/null", "1", "1", "2", "3", "4", "5", "6", "7", "8"}, ""},
+      {{"--rgb", "/dev/null", "1", "#FFF", "=", "=", "="}, ""},
+      {{"--load", "/dev/null", "palette.json"}, ""},
+  };
+  for (const Case& c : cases) {
+    writeImage(sampleImage());
+    const CliOutcome outcome = run(c.command);
+    ASSERT_TRUE(outcome.exitedWith(0)) << c.command[1] << ": " << outcome.err;
+    const std::size_t undo = outcome.err.find("undo: ");
+    if (c.undo.empty()) {
+      EXPECT_EQ(undo, std::string::npos) << c.command[1] << ": " << outcome.err;
+      continue;
+    }
+    ASSERT_EQ(outcome.err.find("undo: tindre " + c.undo + " "), undo) << outcome.err;
+    const std::string line =
+        outcome.err.substr(undo + 13, outcome.err.find('\n', undo) - undo - 13);
+    const std::string shell = "cd '" + work.string() + "' && '" + toolPath().string() + "' " + line;
+    EXPECT_EQ(std::system((shell + " 2>/dev/null").c_str()), 0) << line;
+    // The bytes read as 0 past the end go back as zeros; the file keeps its new length.
+    const std::string after = image();
+    std::string expected = sampleImage();
+    expected.resize(std::max(after.size(), expected.size()), '\0');
+    EXPECT_TRUE(after == expected) << line;
+    EXPECT_GE(after.size(), offsetOf(8000) + 8) << line;
   }
 }
 

@@ -37,7 +37,7 @@ const std::vector<Answer> answers{
     {{"--s", "image.rom"},
      2,
      "",
-     "tindre: option '--s' is ambiguous (--set, --show); see 'tindre --help'\n"},
+     "tindre: option '--s' is ambiguous (--set, --show, --sprite, --scale); see 'tindre --help'\n"},
     // A bad creature: the same usage error for every command, checked before the file.
     {{"--show", "missing.rom", "0"},
      2,

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -84,8 +86,18 @@ TEST_F(PickerRunTest, MoveChangeSeeTheSwatchWriteAndFindItInTheFileAndTheSummary
       "tindre: image.rom creature 2 at 0xAD4D: 8E 41 D3 25 00 0A FF 10 -> 8F 41"))
       << tool->screen().rowText(1) << "\n"
       << tool->screen().rowText(2);
-  EXPECT_TRUE(tool->screen().contains(
-      "undo: tindre --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10"));
+  // Run by its path, the tool names itself so in the undo line, which wraps at the screen's edge
+  // (the blanks are left out of the comparison, as the wrap may take one).
+  const auto withoutBlanks = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  std::string shown;
+  for (int row = 1; row <= 24; ++row) shown += withoutBlanks(tool->screen().rowText(row));
+  EXPECT_NE(shown.find(withoutBlanks("undo: " + toolPath().string() +
+                                     " --set image.rom 2 0x8E 0x41 0xD3 0x25 0x00 0x0A 0xFF 0x10")),
+            std::string::npos)
+      << shown;
   EXPECT_TRUE(tindre::testing::sameTermios(tool->termiosNow(), tool->initialTermios()));
 }
 
@@ -169,14 +181,88 @@ TEST_F(PickerRunTest, ATerminalTooSmallShowsANoticeAndTheStateComesBackWhenItGro
   ASSERT_TRUE(tool->waitForText("8F*41"));
   tool->resize(20, 70);
   ASSERT_TRUE(tool->waitForText("The picker needs 80x24; this terminal is 70x20."));
-  tool->send(right);  // still taken, while only the notice shows
   tool->resize(30, 100);
-  ASSERT_TRUE(tool->waitForText("to write:  90*41"));
-  EXPECT_TRUE(tool->screen().rowText(30).starts_with("? keys"));
+  ASSERT_TRUE(tool->waitForText("to write:  8F*41"));
+  EXPECT_TRUE(tool->waitFor([](const VtermScreen& s) {
+    return s.rowText(30).starts_with("? keys");
+  })) << tool->screen().rowText(30);
   tool->send("q");
   ASSERT_TRUE(tool->waitForText("Changes not written"));
   tool->send("d");
   EXPECT_TRUE(WIFEXITED(tool->waitExit()));
+}
+
+// At 79x24 nothing but leaving acts: Right and w change and write nothing unseen.
+TEST_F(PickerRunTest, BehindTheSmallTerminalsNoticeOnlyLeavingActs) {
+  auto tool = startPicker({"image.rom", "2"}, 24, 79);
+  ASSERT_TRUE(tool->waitForText("The picker needs 80x24; this terminal is 79x24."));
+  const std::size_t before = tool->transcript().size();
+  tool->send(std::string(right) + "w");
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen&) {
+    return std::count(tool->transcript().begin() + static_cast<std::ptrdiff_t>(before),
+                      tool->transcript().end(), '\a') == 2;
+  })) << "each refused key rings";
+  tool->send("q");
+  const int status = tool->waitExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(image(), sampleImage());
+}
+
+// A bracketed paste decides nothing: pasted keys ring once and do nothing, a pasted colour sets
+// the focused one as if typed.
+TEST_F(PickerRunTest, APasteOfKeysDoesNothingAndAPastedColourSetsTheFocusedOne) {
+  auto tool = startPicker({"image.rom", "2"});
+  ASSERT_TRUE(tool->waitForText(title));
+  EXPECT_NE(tool->transcript().find("\x1b[?2004h"), std::string::npos) << "pastes marked";
+  const std::size_t before = tool->transcript().size();
+  tool->send("\x1b[200~xw\x1b[201~\x1b[200~\x1b\x1b[201~\x1b[200~qd\x1b[201~");
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen&) {
+    return std::count(tool->transcript().begin() + static_cast<std::ptrdiff_t>(before),
+                      tool->transcript().end(), '\a') == 3;
+  })) << "one beep for each paste";
+  tool->send("\x1b[200~#FFFFFF\r\n\x1b[201~");
+  ASSERT_TRUE(tool->waitForText("to write:  FF*7F*D3 25 00 0A FF 10"));
+  EXPECT_EQ(image(), sampleImage()) << "nothing written";
+  tool->send("qd");
+  const int status = tool->waitExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(image(), sampleImage());
+}
+
+// The medium full partway through the record (a file-size limit that ends inside it): the notice
+// and the "in file" row say what reached the file, and the summary names the error.
+TEST_F(PickerRunTest, AWriteCutShortByAFullMediumShowsWhatTheFileHolds) {
+  const std::uint64_t limit = recordOffset + 3;
+  const std::string tool = toolPath().string();
+  PtyOptions options;
+  options.workingDirectory = work;
+  options.columns = 160;  // the summary on one row
+  PtyProcess picker(
+      [&] {
+        const rlimit size{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return 125;
+        ::execl(tool.c_str(), tool.c_str(), "--pick", "image.rom", "2", nullptr);
+        return 126;
+      },
+      options);
+  ASSERT_TRUE(picker.waitForText(title));
+  picker.send("xw");
+  ASSERT_TRUE(picker.waitForText("not written: Disk full (3 of 8 bytes reached the file)"))
+      << picker.screen().rowText(options.rows - 1);
+  EXPECT_TRUE(picker.screen().contains("in file:   00 0A FF 25 00 0A FF 10"))
+      << picker.screen().rowText(2);
+  EXPECT_TRUE(picker.screen().contains("to write:  00 0A FF 10*8E*41*D3*25*"))
+      << picker.screen().rowText(3);
+  picker.send("qd");
+  const int status = picker.waitExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(recordNow(), std::string("\x00\x0A\xFF\x25\x00\x0A\xFF\x10", 8));
+  EXPECT_TRUE(picker.screen().contains(
+      "8E 41 D3 25 00 0A FF 10 -> 00 0A FF 25 00 0A FF 10 (3 of 8 written; Disk full)"))
+      << picker.screen().rowText(1) << "\n" << picker.screen().rowText(2);
 }
 
 TEST_F(PickerRunTest, At256ColoursTheSwatchIsTheNearestEntryMarkedApprox) {
@@ -300,8 +386,8 @@ TEST_F(PickerRunTest, AFileCutShortAfterTheReadIsNotWrittenPastItsNewEnd) {
   const std::size_t cut = recordOffset + 4;
   fs::resize_file(work / "image.rom", cut);
   tool->send(std::string(right) + "w");
-  ASSERT_TRUE(tool->waitForText("creature 2 lies past the end of the file (" +
-                                std::to_string(cut) + " bytes)"));
+  ASSERT_TRUE(tool->waitForText("creature 2 lies past the end of the file (" + std::to_string(cut) +
+                                " bytes)"));
   tool->send("qd");
   EXPECT_TRUE(WIFEXITED(tool->waitExit()));
   EXPECT_EQ(fs::file_size(work / "image.rom"), cut);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -29,11 +30,12 @@ constexpr RecordBytes second{0x8E, 0x41, 0xD3, 0x25, 0x00, 0x0A, 0xFF, 0x10};
 
 // An image that ends with creature 3's record, creatures 1 and 2 as the sample's.
 std::string imageBytes(std::size_t length = PaletteTable::offsetOf(4)) {
-  std::string bytes(length, '\x55');
+  std::string bytes(std::max<std::size_t>(length, PaletteTable::offsetOf(3)), '\x55');
   for (std::size_t k = 0; k < 8; ++k) {
     bytes[PaletteTable::offsetOf(1) + k] = static_cast<char>(first[k]);
     bytes[PaletteTable::offsetOf(2) + k] = static_cast<char>(second[k]);
   }
+  bytes.resize(length);  // an image may end inside a record
   return bytes;
 }
 
@@ -106,13 +108,13 @@ TEST_F(PickerSessionTest, AKeyChangesTheScreenAndWTheFileAndTheInFileRow) {
   });
   atWait([&] {
     EXPECT_EQ(display.rowText(2), "in file:   BC 10 31 2A D3 7C 31 38");
-    EXPECT_EQ(notice(), "written: creature 1");
+    EXPECT_EQ(notice(), "written: creature 1 (8 of 8 bytes)");
     keys.type('q');
   });
   run();
   EXPECT_EQ(recordIn(readFile("image.rom"), 1), std::string("\xBC\x10\x31\x2A\xD3\x7C\x31\x38", 8));
   EXPECT_EQ(session.state().file, session.state().edited);
-  const auto lines = image.summaryLines(std::nullopt, platform::CommandShell::Posix);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
             "tindre: image.rom creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38 -> BC 10 31 2A D3 7C "
@@ -186,12 +188,105 @@ TEST_F(PickerSessionTest, AFailedWriteAtTheQuestionKeepsThePickerOpenWithTheChan
   EXPECT_EQ(recordIn(readFile("image.rom"), 1), text(first));
 }
 
-TEST_F(PickerSessionTest, TheNeededSizeAloneIsShownOnASmallTerminal) {
-  display.resize({23, 80});
-  keys.type('q');
+TEST_F(PickerSessionTest, AWriteCutShortShowsWhatReachedTheFileAndTheSummaryNamesTheError) {
+  files.allowed = 3;
+  keys.typeText("xw");
+  atWait([&] {
+    EXPECT_EQ(notice(), "not written: Disk full (3 of 8 bytes reached the file)");
+    EXPECT_EQ(display.rowText(2), "in file:   D3 7C 31 2A D3 7C 31 38");
+    EXPECT_EQ(display.rowText(3), "to write:  D3 7C 31 38*BB*10*31 2A*");
+    keys.typeText("qd");
+  });
   run();
-  EXPECT_EQ(display.rowText(1), "The picker needs 80x24; this terminal is 80x23.");
-  EXPECT_FALSE(display.shows("creature"));
+  const std::string partly("\xD3\x7C\x31\x2A\xD3\x7C\x31\x38", 8);
+  EXPECT_EQ(recordIn(readFile("image.rom"), 1), partly);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0],
+            "tindre: image.rom creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 38 -> D3 7C 31 2A D3 7C "
+            "31 38 (3 of 8 written; Disk full)\n");
+  // A later write that goes through takes the error out of the summary.
+  files.allowed = 1000;
+  EXPECT_EQ(image.write(1, first).failure, std::nullopt);
+  EXPECT_NE(image.summaryLines(std::nullopt, PastedCommand{})[0].find("(11 of 8"),
+            std::string::npos);
+}
+
+TEST_F(PickerSessionTest, AWriteToAReplacedImageIsRefusedAndTheSummarySaysSo) {
+  keys.typeExtended(scan::Right);
+  keys.type('w');
+  atWait([&] {
+    EXPECT_EQ(notice().rfind("not written: ", 0), 0u) << notice();
+    EXPECT_NE(notice().find("(0 of 8 bytes reached the file)"), std::string::npos) << notice();
+    keys.typeText("qd");
+  });
+  ASSERT_FALSE(image.open());
+  auto record = image.read(1);
+  writeFile("other.rom", imageBytes());
+  std::filesystem::rename(dir / "other.rom", dir / "image.rom");
+  display.enterPicture();
+  session.run(picker::freshState(1, std::get<RecordBytes>(record)));
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("(0 of 8 written; the file was replaced or removed meanwhile; "),
+            std::string::npos)
+      << lines[0];
+}
+
+// A paste through the key source: its edges around its characters, taken whole.
+void paste(tindre::testing::FakeKeySource& keys, std::string_view text) {
+  keys.inputs.push_back(platform::PasteEdge{true});
+  for (const char c : text)
+    keys.inputs.push_back(platform::KeyStroke{{static_cast<std::uint8_t>(c), 0}});
+  keys.inputs.push_back(platform::PasteEdge{false});
+}
+
+TEST_F(PickerSessionTest, APastedColourSetsTheFocusedOneAndPastedKeysDoNothing) {
+  paste(keys, "xw");
+  paste(keys, "q");
+  atWait([&] {
+    EXPECT_EQ(display.bells, 2);
+    EXPECT_EQ(display.rowText(3), "to write:  BB 10 31 2A D3 7C 31 38");
+    paste(keys, "#FF3921");
+  });
+  atWait([&] {
+    EXPECT_EQ(display.rowText(3), "to write:  FF*10 31 2A D3 7C 31 38");
+    keys.typeText("qd");
+  });
+  run();
+  EXPECT_EQ(recordIn(readFile("image.rom"), 1), text(first));
+}
+
+TEST_F(PickerSessionTest, BehindTheSmallTerminalsNoticeOnlyLeavingActs) {
+  display.resize({24, 79});
+  keys.typeExtended(scan::Right);
+  keys.type('w');
+  atWait([&] {
+    EXPECT_EQ(display.rowText(1), "The picker needs 80x24; this terminal is 79x24.");
+    EXPECT_FALSE(display.shows("creature"));
+    EXPECT_EQ(display.bells, 2);
+    keys.type('q');
+  });
+  run();
+  EXPECT_EQ(recordIn(readFile("image.rom"), 1), text(first));
+  EXPECT_FALSE(session.state().unsaved());
+}
+
+TEST_F(PickerSessionTest, TheQuestionShowsBehindTheNoticeAndItsAnswerActs) {
+  keys.typeExtended(scan::Right);
+  atWait([&] {
+    display.resize({20, 60});
+    session.redraw();
+    keys.type('q');
+  });
+  atWait([&] {
+    EXPECT_EQ(display.rowText(1), "The picker needs 80x24; this terminal is 60x20.");
+    EXPECT_EQ(display.rowText(2).rfind("Changes not written before leaving", 0), 0u)
+        << display.rowText(2);
+    keys.type('w');
+  });
+  run();
+  EXPECT_EQ(recordIn(readFile("image.rom"), 1), std::string("\xBC\x10\x31\x2A\xD3\x7C\x31\x38", 8));
 }
 
 // The store alone: where a record lies against the file's end.
@@ -232,13 +327,13 @@ TEST_F(PickerImageTest, TheSummaryNamesEachCreatureWrittenInTheOrderFirstWritten
   ASSERT_FALSE(image.open());
   ASSERT_TRUE(std::holds_alternative<RecordBytes>(image.read(1)));
   // Nothing written: the first creature's line alone, no undo line.
-  EXPECT_EQ(image.summaryLines(std::nullopt, platform::CommandShell::Posix),
+  EXPECT_EQ(image.summaryLines(std::nullopt, PastedCommand{}),
             std::vector<std::string>{"tindre: image.rom creature 1 at 0xAD45: BB 10 31 2A D3 7C 31 "
                                      "38 -> BB 10 31 2A D3 7C 31 38 (0 of 8 written)\n"});
   ASSERT_TRUE(std::holds_alternative<RecordBytes>(image.read(2)));
-  EXPECT_FALSE(image.write(2, first));
-  EXPECT_FALSE(image.write(1, second));
-  const auto lines = image.summaryLines(std::nullopt, platform::CommandShell::Posix);
+  EXPECT_FALSE(image.write(2, first).failure);
+  EXPECT_FALSE(image.write(1, second).failure);
+  const auto lines = image.summaryLines(std::nullopt, PastedCommand{});
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find("creature 2 at 0xAD4D: 8E 41"), std::string::npos) << lines[0];
   EXPECT_NE(lines[2].find("creature 1 at 0xAD45: BB 10"), std::string::npos) << lines[2];

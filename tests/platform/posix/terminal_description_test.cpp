@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "support/scoped_environment.h"
 #include "support/scratch_folder.h"
 
 namespace tindre::platform::posix {
@@ -34,8 +35,36 @@ std::string summary(const TerminalDescription& d) {
   flag(d.cursorShapes, "Ss");
   flag(d.bracketedPaste, "BE");
   flag(d.saveRestoreCursor, "sc/rc");
+  flag(d.eraseCharacters, "ech");
+  flag(d.repeatCharacter, "rep");
   return text;
 }
+
+// A terminfo of the test's own: TERMINFO and HOME lead to a scratch folder, so that neither the
+// user's ~/.terminfo nor a TERMINFO of their shell changes what the system entries say; entries
+// compiled with tic go there.
+class OwnTerminfo {
+ public:
+  OwnTerminfo() {
+    EXPECT_TRUE(folder_.made()) << folder_.whyNot();
+    database_ = (folder_.path() / "terminfo").string();
+    environment_.set("HOME", folder_.path().string());
+    environment_.set("TERMINFO", database_);
+  }
+  std::optional<TerminalDescription> compiled(const std::string& entry,
+                                              const std::string& name) const {
+    const std::string source = (folder_.path() / (name + ".ti")).string();
+    std::ofstream(source) << entry;
+    const std::string command = "tic -x -o " + database_ + " " + source + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return readTerminalDescription(name);
+  }
+
+ private:
+  testing::ScratchFolder folder_;
+  testing::ScopedEnvironment environment_;
+  std::string database_;
+};
 
 // The database's entries as infocmp shows them (ncurses 6.4).
 TEST(TerminalDescription, TheSystemEntriesSayWhatEachTerminalHas) {
@@ -43,14 +72,15 @@ TEST(TerminalDescription, TheSystemEntriesSayWhatEachTerminalHas) {
     const char* term;
     const char* expected;
   } cases[] = {
-      {"xterm", "colours 8 cup smcup csr indn dl/il bce civis Ss BE sc/rc"},
-      {"xterm-256color", "colours 256 cup smcup csr indn dl/il bce civis Ss BE sc/rc"},
-      {"linux", "colours 8 cup csr dl/il bce civis sc/rc"},
+      {"xterm", "colours 8 cup smcup csr indn dl/il bce civis Ss BE sc/rc ech rep"},
+      {"xterm-256color", "colours 256 cup smcup csr indn dl/il bce civis Ss BE sc/rc ech rep"},
+      {"linux", "colours 8 cup csr dl/il bce civis sc/rc ech"},
       {"vt100", "colours -1 cup csr sc/rc"},
-      {"vt220", "colours -1 cup csr dl/il civis sc/rc"},
+      {"vt220", "colours -1 cup csr dl/il civis sc/rc ech"},
       {"screen", "colours 8 cup smcup csr indn dl/il civis sc/rc"},
       {"dumb", "colours -1"},
   };
+  const OwnTerminfo own;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
     const std::optional<TerminalDescription> read = readTerminalDescription(c.term);
@@ -60,36 +90,42 @@ TEST(TerminalDescription, TheSystemEntriesSayWhatEachTerminalHas) {
 }
 
 TEST(TerminalDescription, ATerminalWithoutAnEntryHasNone) {
+  const OwnTerminfo own;
   for (const char* term : {"no-such-terminal-anywhere", "", "../../etc/passwd", "x/y"}) {
     SCOPED_TRACE(term);
     EXPECT_FALSE(readTerminalDescription(term).has_value());
   }
 }
 
-// An entry of the test's own, found through TERMINFO as the library finds it: the direct-colour
-// flag and the extended capabilities are read by name.
+// Entries of the test's own, compiled with tic and found through TERMINFO as the library finds
+// them: the direct-colour flag and the extended capabilities are read by name; 2^24 colours are
+// direct colour without the flag, one fewer are not; line editing needs both dl1 and il1.
 TEST(TerminalDescription, AnEntryInTerminfoIsReadWithItsExtendedCapabilities) {
-  testing::ScratchFolder folder;
-  ASSERT_TRUE(folder.made()) << folder.whyNot();
-  const std::string source = (folder.path() / "test.ti").string();
-  std::ofstream(source) << "tindre-test|a terminal of the tests,\n"
-                           "\tRGB, bce, colors#0x1000000,\n"
-                           "\tcup=\\E[%i%p1%d;%p2%dH, csr=\\E[%i%p1%d;%p2%dr,\n"
-                           "\tSs=\\E[%p1%d q, BE=\\E[?2004h,\n";
-  const std::string database = (folder.path() / "terminfo").string();
-  const std::string command = "tic -x -o " + database + " " + source + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const char* before = ::getenv("TERMINFO");
-  const std::optional<std::string> saved =
-      before ? std::optional<std::string>(before) : std::nullopt;
-  ::setenv("TERMINFO", database.c_str(), 1);
-  const std::optional<TerminalDescription> read = readTerminalDescription("tindre-test");
-  if (saved)
-    ::setenv("TERMINFO", saved->c_str(), 1);
-  else
-    ::unsetenv("TERMINFO");
-  ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(summary(*read), "colours 16777216 direct cup csr bce Ss BE");
+  const struct {
+    const char* capabilities;
+    const char* expected;
+  } cases[] = {
+      {"RGB, bce, colors#0x1000000,\n\tcup=\\E[%i%p1%d;%p2%dH, csr=\\E[%i%p1%d;%p2%dr,\n"
+       "\tSs=\\E[%p1%d q, BE=\\E[?2004h,",
+       "colours 16777216 direct cup csr bce Ss BE"},
+      {"colors#0x1000000, cup=\\E[%i%p1%d;%p2%dH,", "colours 16777216 direct cup"},
+      {"colors#0xFFFFFF, cup=\\E[%i%p1%d;%p2%dH,", "colours 16777215 cup"},
+      {"colors#256, cup=\\E[%i%p1%d;%p2%dH, dl1=\\E[M,", "colours 256 cup"},
+      {"colors#256, cup=\\E[%i%p1%d;%p2%dH, il1=\\E[L,", "colours 256 cup"},
+      {"colors#256, cup=\\E[%i%p1%d;%p2%dH, dl1=\\E[M, il1=\\E[L,", "colours 256 cup dl/il"},
+      {"colors#8, cup=\\E[%i%p1%d;%p2%dH, ech=\\E[%p1%dX, rep=%p1%c\\E[%p2%{1}%-%db,",
+       "colours 8 cup ech rep"},
+  };
+  const OwnTerminfo own;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capabilities);
+    const std::string name = "tindre-test-" + std::to_string(++n);
+    const std::optional<TerminalDescription> read =
+        own.compiled(name + "|a terminal of the tests,\n\t" + c.capabilities + "\n", name);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(summary(*read), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+// A picture in the forms terminals take: PNG (for the kitty graphics protocol and iTerm2's inline
+// images), sixel, and half-block cells.
+//
+// The sequences:
+//   ESC _ G a=T,f=100,i=N,q=2,C=1,m=1 ; base64 ESC \   kitty: transmit a PNG and show it at the
+//                          cursor without moving it (m=1: more chunks follow, each at most 4096
+//                          bytes of base64, the last m=0); q=2 keeps the terminal from answering
+//   ESC _ G a=d,d=I,i=N,q=2 ESC \   kitty: the image of id N and its placements deleted
+//   ESC P 0;1;0 q " 1;1;W;H # c;2;r;g;b ... ESC \   sixel at 1:1 pixels, the pixels not drawn left
+//                          as the screen has them (P2=1); colours in percent
+//   ESC ] 1337 ; File=inline=1;size=N;width=Wpx;height=Hpx;preserveAspectRatio=0;
+//                          doNotMoveCursor=1 : base64 BEL   iTerm2: an inline PNG
+#include "platform/vt/picture_encoding.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+
+// stb_image_write's deflate, kept to this file; the picture files are read and written with the
+// same library.
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace tindre::platform::vt {
+namespace {
+
+constexpr std::uint8_t upperHalfBlock = 0xDF;
+constexpr std::uint8_t lowerHalfBlock = 0xDC;
+constexpr std::size_t kittyChunk = 4096;
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// The CRC-32 a PNG chunk ends with (reflected polynomial 0xEDB88320), bit by bit: a picture's
+// chunks are small.
+std::uint32_t chunkCrc(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char byte : bytes) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+
+void appendChunk(std::string& png, std::string_view type, std::string_view data) {
+  appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+  std::string body(type);
+  body += data;
+  png += body;
+  appendBigEndian(png, chunkCrc(body));
+}
+
+// The zlib stream of the bytes, at the deflate's most thorough search.
+std::string compressed(std::string raw) {
+  constexpr int quality = 16;
+  int length = 0;
+  unsigned char* data = stbi_zlib_compress(reinterpret_cast<unsigned char*>(raw.data()),
+                                           static_cast<int>(raw.size()), &length, quality);
+  std::string out(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+  STBIW_FREE(data);
+  return out;
+}
+
+std::uint8_t pixelAt(const IndexedPicture& picture, int x, int y) {
+  return picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                        static_cast<std::size_t>(x)];
+}
+
+bool isClear(const IndexedPicture& picture, std::uint8_t pixel) {
+  return pixel == IndexedPicture::clearPixel || pixel >= picture.colours.size();
+}
+
+int percentOf(std::uint8_t channel) {
+  return (channel * 100 + 127) / 255;
+}
+
+// One colour's pixels in one band of six rows, run-length coded.
+void appendSixelRow(std::string& out, const IndexedPicture& picture, int top, std::uint8_t colour) {
+  std::string row;
+  char last = 0;
+  int run = 0;
+  const auto flush = [&] {
+    if (run == 0) return;
+    if (run > 3)
+      row += '!' + std::to_string(run) + last;
+    else
+      row.append(static_cast<std::size_t>(run), last);
+  };
+  for (int x = 0; x < picture.width; ++x) {
+    int bits = 0;
+    for (int dy = 0; dy < 6 && top + dy < picture.height; ++dy)
+      if (pixelAt(picture, x, top + dy) == colour) bits |= 1 << dy;
+    const char sixel = static_cast<char>('?' + bits);
+    if (sixel != last) {
+      flush();
+      last = sixel;
+      run = 0;
+    }
+    ++run;
+  }
+  if (last != '?') flush();  // a row's trailing blank pixels need not be sent
+  out += row;
+}
+
+}  // namespace
+
+PictureScale fitPicture(int width, int height, int roomWidth, int roomHeight) {
+  if (width <= 0 || height <= 0 || roomWidth <= 0 || roomHeight <= 0) return {};
+  const int times = std::min(roomWidth / width, roomHeight / height);
+  if (times >= 1) return {times, 1};
+  int shrink = 2;
+  while ((width + shrink - 1) / shrink > roomWidth || (height + shrink - 1) / shrink > roomHeight)
+    ++shrink;
+  return {1, shrink};
+}
+
+IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale) {
+  if (scale.times == 1 && scale.shrink == 1) return picture;
+  IndexedPicture out;
+  out.colours = picture.colours;
+  out.width = (picture.width * scale.times + scale.shrink - 1) / scale.shrink;
+  out.height = (picture.height * scale.times + scale.shrink - 1) / scale.shrink;
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      out.pixels.push_back(
+          pixelAt(picture, x * scale.shrink / scale.times, y * scale.shrink / scale.times));
+  return out;
+}
+
+std::string pngOf(const IndexedPicture& picture) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  appendBigEndian(header, static_cast<std::uint32_t>(picture.width));
+  appendBigEndian(header, static_cast<std::uint32_t>(picture.height));
+  header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, deflate, no interlace
+  appendChunk(png, "IHDR", header);
+  // The clear pixels take the entry after the picture's colours, the one made transparent.
+  const std::size_t clear = picture.colours.size();
+  std::string palette;
+  for (const Rgb& colour : picture.colours) {
+    palette += static_cast<char>(colour.red);
+    palette += static_cast<char>(colour.green);
+    palette += static_cast<char>(colour.blue);
+  }
+  palette.append(3, '\0');
+  appendChunk(png, "PLTE", palette);
+  std::string alpha(clear, '\xFF');
+  alpha += '\0';
+  appendChunk(png, "tRNS", alpha);
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(picture.height) *
+              (static_cast<std::size_t>(picture.width) + 1));
+  for (int y = 0; y < picture.height; ++y) {
+    raw += '\0';  // no filter: a scaled picture's repeated rows compress as well without one
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t pixel = pixelAt(picture, x, y);
+      raw += static_cast<char>(isClear(picture, pixel) ? clear : pixel);
+    }
+  }
+  appendChunk(png, "IDAT", compressed(raw));
+  appendChunk(png, "IEND", {});
+  return png;
+}
+
+std::string base64Of(std::string_view bytes) {
+  static constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t left = bytes.size() - i;
+    std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
+    if (left > 1) group |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8;
+    if (left > 2) group |= static_cast<std::uint8_t>(bytes[i + 2]);
+    out += alphabet[(group >> 18) & 63];
+    out += alphabet[(group >> 12) & 63];
+    out += left > 1 ? alphabet[(group >> 6) & 63] : '=';
+    out += left > 2 ? alphabet[group & 63] : '=';
+  }
+  return out;
+}
+
+std::string kittyImage(const IndexedPicture& picture, unsigned id) {
+  const std::string data = base64Of(pngOf(picture));
+  std::string out;
+  for (std::size_t at = 0; at < data.size() || at == 0; at += kittyChunk) {
+    const bool more = at + kittyChunk < data.size();
+    out += "\x1b_G";
+    if (at == 0) out += "a=T,f=100,i=" + std::to_string(id) + ",q=2,C=1,";
+    out += more ? "m=1;" : "m=0;";
+    out += std::string_view(data).substr(at, kittyChunk);
+    out += "\x1b\\";
+  }
+  return out;
+}
+
+std::string kittyRemoval(unsigned id) {
+  return "\x1b_Ga=d,d=I,i=" + std::to_string(id) + ",q=2\x1b\\";
+}
+
+std::string sixelImage(const IndexedPicture& picture) {
+  std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(picture.width) + ";" +
+                    std::to_string(picture.height);
+  // Registers from 1: some terminals keep register 0 as their background.
+  for (std::size_t c = 0; c < picture.colours.size(); ++c) {
+    const Rgb& colour = picture.colours[c];
+    out += "#" + std::to_string(c + 1) + ";2;" + std::to_string(percentOf(colour.red)) + ";" +
+           std::to_string(percentOf(colour.green)) + ";" + std::to_string(percentOf(colour.blue));
+  }
+  for (int top = 0; top < picture.height; top += 6) {
+    std::array<bool, IndexedPicture::maxColours> used{};
+    for (int dy = 0; dy < 6 && top + dy < picture.height; ++dy)
+      for (int x = 0; x < picture.width; ++x)
+        if (const std::uint8_t pixel = pixelAt(picture, x, top + dy);
+            !isClear(picture, pixel) && pixel < used.size())
+          used[pixel] = true;
+    bool first = true;
+    for (std::size_t c = 0; c < picture.colours.size() && c < used.size(); ++c) {
+      if (!used[c]) continue;
+      if (!first) out += '$';  // back to the band's start for the next colour
+      first = false;
+      out += "#" + std::to_string(c + 1);
+      appendSixelRow(out, picture, top, static_cast<std::uint8_t>(c));
+    }
+    if (top + 6 < picture.height) out += '-';
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+std::string inlineImage(const IndexedPicture& picture) {
+  const std::string png = pngOf(picture);
+  return "\x1b]1337;File=inline=1;size=" + std::to_string(png.size()) +
+         ";width=" + std::to_string(picture.width) + "px;height=" + std::to_string(picture.height) +
+         "px;preserveAspectRatio=0;doNotMoveCursor=1:" + base64Of(png) + "\a";
+}
+
+HalfBlocks halfBlocksOf(const IndexedPicture& picture, Rgb background) {
+  HalfBlocks blocks;
+  blocks.columns = picture.width;
+  blocks.rows = (picture.height + 1) / 2;
+  const auto colourAt = [&](int x, int y) -> std::optional<Rgb> {
+    if (y >= picture.height) return std::nullopt;
+    const std::uint8_t pixel = pixelAt(picture, x, y);
+    if (isClear(picture, pixel)) return std::nullopt;
+    return picture.colours[pixel];
+  };
+  for (int row = 0; row < blocks.rows; ++row) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::optional<Rgb> upper = colourAt(x, row * 2);
+      const std::optional<Rgb> lower = colourAt(x, row * 2 + 1);
+      HalfBlockCell cell{' ', background, background};
+      if (upper)
+        cell = {upperHalfBlock, *upper, lower.value_or(background)};
+      else if (lower)
+        cell = {lowerHalfBlock, *lower, background};
+      blocks.cells.push_back(cell);
+    }
+  }
+  return blocks;
+}
+
+}  // namespace tindre::platform::vt

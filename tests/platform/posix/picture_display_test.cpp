@@ -1,0 +1,180 @@
+// A picture over the terminal display's cells: as half blocks read back by libvterm through a real
+// pseudo-terminal, and in the pixel forms as the bytes the terminal gets, the way back included.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <string>
+
+#include "platform/posix/terminal_display.h"
+#include "support/pty_pair.h"
+#include "support/vterm_screen.h"
+
+namespace tindre::platform::posix {
+namespace {
+
+using testing::PtyPair;
+using testing::VtermScreen;
+
+constexpr std::uint8_t clear = IndexedPicture::clearPixel;
+constexpr Rgb boxBackground{0, 0, 40};
+
+// Two looks of 2x4 pixels with a clear column between them.
+IndexedPicture looks(Rgb second, Rgb third) {
+  IndexedPicture picture;
+  picture.width = 5;
+  picture.height = 4;
+  picture.pixels = {0, 1, clear, 0, 2,  //
+                    1, 1, clear, 2, 2,  //
+                    3, 1, clear, 3, 2,  //
+                    clear, 3, clear, clear, 3};
+  picture.colours = {{250, 250, 250}, second, third, {10, 10, 10}};
+  return picture;
+}
+
+class PictureDisplayTest : public ::testing::Test {
+ protected:
+  explicit PictureDisplayTest(int rows = 24, int columns = 80) : pty(rows, columns), screen(rows, columns) {
+    pixels(10, 20);
+  }
+
+  // The cell size the pseudo-terminal reports in pixels.
+  void pixels(int width, int height) {
+    winsize size{};
+    ioctl(pty.slaveFd(), TIOCGWINSZ, &size);
+    size.ws_xpixel = static_cast<unsigned short>(size.ws_col * width);
+    size.ws_ypixel = static_cast<unsigned short>(size.ws_row * height);
+    ioctl(pty.slaveFd(), TIOCSWINSZ, &size);
+  }
+
+  std::string show() {
+    display.flush();
+    EXPECT_TRUE(pty.waitForTotal(display.bytesSent()));
+    std::string bytes = pty.take();
+    screen.feed(bytes);
+    return bytes;
+  }
+
+  // Fills the box's cells as a caller does, then shows the picture over them.
+  void enterWithPicture(const PictureBox& box, const IndexedPicture& picture) {
+    ASSERT_TRUE(display.enterPicture());
+    for (int row = 1; row <= 24; ++row)
+      for (int column = 1; column <= 80; ++column)
+        display.drawCell(row, column, ' ', {}, box.background);
+    display.showPicture(box, picture);
+  }
+
+  PtyPair pty;
+  VtermScreen screen;
+  TerminalDisplay display{pty.slaveFd()};
+};
+
+TEST_F(PictureDisplayTest, CellsShowTwoPixelsEachScaledToTheBoxAndTheBackgroundWhereClear) {
+  const Rgb second{200, 40, 10}, third{10, 120, 250};
+  const IndexedPicture picture = looks(second, third);
+  // Room for twice the pixels (10 columns, 4 rows of two), not three times.
+  const PictureBox box{3, 7, 5, 14, boxBackground};
+  enterWithPicture(box, picture);
+  show();
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const int row = box.row + y / 2, column = box.column + x;
+      const std::uint8_t pixel = picture.pixels[static_cast<std::size_t>(y / 2 * 5 + x / 2)];
+      const Rgb expected = pixel == clear ? boxBackground : picture.colours[pixel];
+      const char32_t glyph = screen.glyphAt(row, column);
+      // The upper pixel is the foreground of an upper half block, or the background of a lower
+      // one; a blank shows the background alone.
+      const bool upper = y % 2 == 0;
+      Rgb shown;
+      if (glyph == U'\u2580')
+        shown = upper ? screen.foregroundAt(row, column) : screen.backgroundAt(row, column);
+      else if (glyph == U'\u2584')
+        shown = upper ? screen.backgroundAt(row, column) : screen.foregroundAt(row, column);
+      else
+        shown = screen.backgroundAt(row, column);
+      EXPECT_EQ(shown, expected) << "pixel " << x << "," << y;
+    }
+  }
+  // Nothing outside the box: the row below and the column right of the picture keep the fill.
+  EXPECT_EQ(screen.glyphAt(box.row + 4, box.column), U' ');
+  EXPECT_EQ(screen.backgroundAt(box.row, box.column + 10), boxBackground);
+}
+
+TEST_F(PictureDisplayTest, CellsOfANewColourAreTheOnlyOnesSentAgain) {
+  const PictureBox box{2, 2, 10, 30, boxBackground};
+  enterWithPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  show();
+  const std::string same = (display.showPicture(box, looks({200, 40, 10}, {10, 120, 250})), show());
+  display.showPicture(box, looks({0, 255, 0}, {10, 120, 250}));
+  const std::string step = show();
+  EXPECT_EQ(same.find("\xe2\x96"), std::string::npos) << "nothing changed, nothing drawn";
+  // The second shade's pixels (5 of them, scaled 6 times: 30 cells of the 12 rows) and no more.
+  EXPECT_NE(step.find("38;2;0;255;0"), std::string::npos);
+  EXPECT_EQ(screen.foregroundAt(box.row, box.column + 6), (Rgb{0, 255, 0}));
+  EXPECT_LT(step.size(), 2000u);
+}
+
+struct PixelKindCase {
+  vt::PictureKind kind;
+  std::string_view start;  // how the drawing begins
+  std::string_view reset;  // what the way back holds for it, when anything
+};
+
+class PixelPictureTest : public PictureDisplayTest,
+                         public ::testing::WithParamInterface<PixelKindCase> {};
+
+TEST_P(PixelPictureTest, DrawnOnceAtTheBoxAgainOnAChangeAndTakenAwayOnTheWayBack) {
+  const PixelKindCase& c = GetParam();
+  display.usePictures(c.kind);
+  const PictureBox box{5, 40, 6, 20, boxBackground};
+  enterWithPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  const std::string first = show();
+  const std::size_t at = first.find(c.start);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(first.substr(0, at).ends_with("\x1b[5;40H")) << "placed at the box";
+  EXPECT_EQ(show().find(c.start), std::string::npos) << "the same picture is not sent again";
+  display.showPicture(box, looks({0, 255, 0}, {10, 120, 250}));
+  const std::string step = show();
+  EXPECT_NE(step.find(c.start), std::string::npos);
+  EXPECT_EQ(step.find("\x1b[2J"), std::string::npos) << "replaced in place, no redraw";
+  EXPECT_EQ(std::string(display.resetSequence()).find(c.reset) != std::string::npos,
+            true);
+  // Gone: the kitty image deleted, the others drawn over by the cells.
+  display.hidePicture();
+  const std::string hidden = show();
+  if (c.kind == vt::PictureKind::KittyGraphics)
+    EXPECT_NE(hidden.find(c.reset), std::string::npos);
+  else
+    EXPECT_NE(hidden.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(hidden.find(c.start), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PixelPictureTest,
+    ::testing::Values(PixelKindCase{vt::PictureKind::KittyGraphics, "\x1b_Ga=T,f=100,i=",
+                                    "\x1b_Ga=d,d=I,i="},
+                      PixelKindCase{vt::PictureKind::Sixel, "\x1bP0;1;0q\"1;1;150;120", ""},
+                      PixelKindCase{vt::PictureKind::InlineImages,
+                                    "\x1b]1337;File=inline=1;", ""}));
+
+TEST_F(PictureDisplayTest, AfterAResizeThePictureIsDrawnAgainToTheNewCells) {
+  display.usePictures(vt::PictureKind::Sixel);
+  const PictureBox box{5, 40, 6, 20, boxBackground};
+  enterWithPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  show();
+  pixels(5, 10);  // half the pixels a cell: half the scale
+  display.handleResize();
+  for (int row = 1; row <= 24; ++row)
+    for (int column = 1; column <= 80; ++column)
+      display.drawCell(row, column, ' ', {}, box.background);
+  display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  EXPECT_NE(show().find("\x1bP0;1;0q\"1;1;75;60"), std::string::npos);
+}
+
+TEST_F(PictureDisplayTest, WithoutColourNoPictureIsDrawn) {
+  TerminalDisplay plain{pty.slaveFd(), {vt::ColourDepth::None, false, true}};
+  EXPECT_FALSE(plain.showsPictures());
+  EXPECT_TRUE(display.showsPictures());
+}
+
+}  // namespace
+}  // namespace tindre::platform::posix
