@@ -26,6 +26,7 @@
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
 #include "picker/picker_session.h"
+#include "picture/sprite.h"
 #include "picture/sprite_source.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
@@ -111,7 +112,7 @@ int runEditor(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   const LoadedSprites sprites =
       loadSprites(invocation, invocation.creature ? firstCreature(invocation) : std::nullopt);
   if (sprites.refused) return exitStatus::failure;
-  platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours, sprites.source != nullptr);
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
@@ -150,7 +151,13 @@ int runEditor(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   // of them.
   std::optional<ColourPreview> preview;
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
-    preview.emplace(*panel);
+    PreviewPictures pictures;
+    if (picture::SpriteSource* source = sprites.source.get()) {
+      pictures = {host.pictureDisplay(), [source](std::int16_t creature, const RecordBytes& shown) {
+                    return picture::looksOf(*source, creature, shown);
+                  }};
+    }
+    preview.emplace(*panel, std::move(pictures));
     table.addObserver(*preview);
     entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
   }
@@ -180,7 +187,7 @@ int runPicker(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   using namespace tindre;
   const LoadedSprites sprites = loadSprites(invocation, firstCreature(invocation));
   if (sprites.refused) return exitStatus::failure;
-  platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours, sprites.source != nullptr);
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {
     text::complain("--pick needs a terminal that can move its cursor, for its output and its keys");

@@ -89,13 +89,13 @@ enum class Undo { None, Set, SetGrow };
 
 // The summary line for each record and, after a write in place, the line that undoes it. A
 // command of one record always has its line (but --load); of several, only the records that
-// changed, and the one a failure stopped at. The lines go out in blocks: a whole table's are
-// many.
+// changed, and the one a failure stopped at. When no record had a line, one says so. The lines
+// go out in blocks: a whole table's are many.
 class Report {
  public:
   Report(const EditSettings& settings, std::size_t records)
       : settings_(settings), every_(records == 1 && !settings.onlyChanges) {}
-  ~Report() { finish(); }
+  ~Report() { writePending(); }
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
@@ -104,23 +104,33 @@ class Report {
     if (settings_.quiet || (!every_ && account.before == account.now && !failed)) return;
     account.fileName = settings_.file;
     account.recordShown = true;
+    told_ = true;
     if (const auto line = Summary::line(account, tail)) pending_ += *line;
     if (undo != Undo::None && account.bytesWritten > 0) {
       pending_ += UndoLine::text(settings_.file, account.creature, account.before, settings_.undo,
                                  undo == Undo::SetGrow);
     }
-    if (pending_.size() >= block) finish();
+    if (pending_.size() >= block) writePending();
   }
   // Everything told so far is written.
-  void finish() {
+  void writePending() {
     if (!pending_.empty()) writeStandardError(pending_);
     pending_.clear();
+  }
+
+  // After the last record: silence would leave the user guessing whether anything ran.
+  void finish() {
+    writePending();
+    if (settings_.quiet || told_) return;
+    complain(settings_.file + ": nothing to change" +
+             (settings_.patch ? " (the patch " + *settings_.patch + " changes nothing)" : ""));
   }
 
  private:
   static constexpr std::size_t block = 64 * 1024;
   const EditSettings& settings_;
   bool every_;
+  bool told_ = false;
   std::string pending_;
 };
 
@@ -197,6 +207,7 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
                       : std::to_string(changes) + " changed in the patch " + *settings.patch,
                   Undo::None);
   }
+  report.finish();
   return 0;
 }
 
@@ -361,13 +372,14 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
       account.backup = backup->outcome();
     }
     if (failedHere) {
-      report.finish();
+      report.writePending();
       complain(std::string(MessageCatalogue::messageOfError(*failure)));
     }
     const Undo undo = onDevice ? Undo::None : outcome.endsInside ? Undo::Set : Undo::SetGrow;
     report.record(account, failedHere ? Summary::endMessage(*failure) : std::nullopt, undo,
                   failedHere);
   }
+  report.finish();
   return failure ? exitStatus::failure : 0;
 }
 

@@ -134,10 +134,22 @@ TEST_F(CliColoursTest, TheShownJsonLoadsBack) {
   writeImage(variedImage());
   const CliOutcome shown = run({"--show", "--json", "image.rom", "1-50"});
   ASSERT_TRUE(shown.exitedWith(0)) << shown.err;
-  const CliOutcome same = run({"--load", "image.rom", "-"}, shown.out);
-  EXPECT_TRUE(same.exitedWith(0)) << same.err;
-  EXPECT_EQ(same.err, "") << "no record changed";
-  EXPECT_EQ(image(), variedImage());
+  // Nothing changes, and one line says so, in place, in a dry run and in a patch; -q keeps quiet.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> unchanged{
+      {{}, "tindre: image.rom: nothing to change\n"},
+      {{"--dry-run"}, "tindre: image.rom: nothing to change\n"},
+      {{"--patch=p.ips"},
+       "tindre: image.rom: nothing to change (the patch p.ips changes nothing)\n"},
+      {{"-q"}, ""},
+  };
+  for (const auto& [options, said] : unchanged) {
+    std::vector<std::string> arguments{"--load", "image.rom", "-"};
+    arguments.insert(arguments.begin() + 1, options.begin(), options.end());
+    const CliOutcome same = run(arguments, shown.out);
+    EXPECT_TRUE(same.exitedWith(0)) << same.err;
+    EXPECT_EQ(same.err, said);
+    EXPECT_EQ(image(), variedImage());
+  }
 
   // Creature 7's normal 2: its rgb is the second in its line.
   std::string edited = shown.out;
@@ -293,10 +305,10 @@ TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {
     const CliOutcome loaded = run({"--load", "-q", "image.rom", "creature." + format, "2"});
     EXPECT_TRUE(loaded.exitedWith(0)) << loaded.err;
     EXPECT_EQ(image(), shown) << format;
-    // Loaded again, it changes nothing: no byte is written and no line says so.
+    // Loaded again, it changes nothing: no byte is written, and the one line says so.
     const CliOutcome again = run({"--load", "image.rom", "creature." + format, "2"});
     EXPECT_TRUE(again.exitedWith(0));
-    EXPECT_EQ(again.err, "") << format;
+    EXPECT_EQ(again.err, "tindre: image.rom: nothing to change\n") << format;
   }
 }
 
