@@ -18,6 +18,8 @@ BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev lib
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
 WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev libstb-dev
 TEST_WINDOWS_PACKAGES := $(WINDOWS_PACKAGES) googletest wine64 wine bsdutils
+SCREENSHOT_PACKAGES   := $(BUILD_PACKAGES) xvfb xterm xdotool imagemagick fonts-dejavu-core
+DOCS_PACKAGES         := groff-base
 
 # Windows: cross-compiled with mingw-w64 into one static .exe; its tests run under wine, in a wine
 # prefix of the build's own so that nothing outside the build folder is touched.
@@ -31,7 +33,8 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test install uninstall run bench fuzz memcheck clean windows test-windows wine-ready
+.PHONY: all build test install uninstall run bench fuzz memcheck clean windows test-windows wine-ready \
+        screenshots docs
 
 all: build
 
@@ -144,6 +147,17 @@ memcheck: build
 	  [ $$? -lt 2 ] || status=1; \
 	done; cd / && rm -rf $$dir; [ $$status = 0 ]
 	@bash bench/memcheck_terminal.sh $(BUILD)/tindre
+
+# README's pictures: the editor and the picker in a real xterm under Xvfb, saved in docs/.
+screenshots: build
+	$(call ensure_packages,$(SCREENSHOT_PACKAGES))
+	tools/screenshots.sh $(BUILD)/tindre $(BUILD)/sample.rom docs
+
+# The manual as plain text, docs/tindre.txt, made from tindre.1 (the one source; a test keeps the
+# two in step).
+docs:
+	$(call ensure_packages,$(DOCS_PACKAGES))
+	tools/manual_text.sh tindre.1 > docs/tindre.txt
 
 clean:
 	rm -rf $(BUILD) build-ci build-bench build-fuzz $(WINDOWS_BUILD)

@@ -1,11 +1,13 @@
 # bash completion for tindre: its options, the values they take, and files for FILE.
 
 # Every option, a value-taking one as NAME=KIND. A KIND listed in _tindre_values completes to
-# those words, FILE to file names. A new option is one entry here (and its KIND's words, if new).
+# those words, FILE to file names, any other to nothing. A new option is one entry here (and its
+# KIND's words, if new).
 _tindre_options=(
   -h --help -V --version -q --quiet
   --backup --grow --set --rgb --load --show --pick --json --no-preview --dry-run
   --colours=DEPTH --colors=DEPTH --format=FORMAT --patch=FILE --sprite=FILE --scale=SCALE
+  --entries=NUMBER
   --
 )
 declare -gA _tindre_values=(
@@ -38,9 +40,43 @@ _tindre_complete_value() {  # KIND WORD
   if [[ $1 == FILE ]]; then
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$2")
-  else
+  elif [[ $1 == PALETTE ]]; then
+    # Folders on the way, and the files whose names end as a palette's, in any case.
+    compopt -o filenames 2>/dev/null
+    local name
+    while IFS= read -r name; do
+      [[ -d $name || ${name,,} == *.gpl || ${name,,} == *.pal || ${name,,} == *.json ]] &&
+        COMPREPLY+=("$name")
+    done < <(compgen -f -- "$2")
+  elif [[ -n ${_tindre_values[$1]} ]]; then
     mapfile -t COMPREPLY < <(compgen -W "${_tindre_values[$1]}" -- "$2")
   fi
+}
+
+# What the operand at the cursor is: FILE, PALETTE, CREATURE or VALUE. Options and their values
+# are passed over (bash splits "--colours=256" into three words); "-" alone is an operand.
+_tindre_operand_kind() {
+  local k word operands=0 load=0 ended=0
+  for ((k = 1; k < COMP_CWORD; k++)); do
+    word=${COMP_WORDS[k]}
+    if ((!ended)) && [[ $word == -- ]]; then
+      ended=1
+    elif ((!ended)) && [[ $word == -?* ]]; then
+      [[ $word == --l* && --load == "$word"* ]] && load=1
+      if [[ $word == --* && -n $(_tindre_value_kind "$word") ]]; then
+        # Its value: after "=" or as the next word.
+        if [[ ${COMP_WORDS[k + 1]} == = ]]; then ((k += 2)); else ((k += 1)); fi
+      fi
+    else
+      ((operands++))
+    fi
+  done
+  case $operands in
+    0) printf FILE ;;
+    1) if ((load)); then printf PALETTE; else printf CREATURE; fi ;;
+    2) if ((load)); then printf CREATURE; else printf VALUE; fi ;;
+    *) printf VALUE ;;
+  esac
 }
 
 _tindre() {
@@ -83,7 +119,12 @@ _tindre() {
     mapfile -t COMPREPLY < <(compgen -W "${names[*]}" -- "$cur")
     return
   fi
-  _tindre_complete_value FILE "$cur"
+  case $(_tindre_operand_kind) in
+    PALETTE) _tindre_complete_value PALETTE "$cur" ;;
+    CREATURE) ;;  # a number: nothing to offer
+    *) _tindre_complete_value FILE "$cur" ;;
+  esac
+  return 0
 }
 
 complete -F _tindre tindre

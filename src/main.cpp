@@ -26,6 +26,7 @@
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
 #include "picker/picker_session.h"
+#include "picture/sprite.h"
 #include "picture/sprite_source.h"
 #include "platform/host.h"
 #include "runtime/exit_status.h"
@@ -119,7 +120,7 @@ int runEditor(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   const LoadedSprites sprites =
       loadSprites(invocation, invocation.creature ? firstCreature(invocation) : std::nullopt);
   if (sprites.refused) return exitStatus::failure;
-  platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours, sprites.source != nullptr);
   if (const auto echo = no87Echo(host.console().environmentValue("NO87")))
     host.console().writeStandardOutput(*echo);
   setFloatingPointEnvironment();
@@ -158,7 +159,13 @@ int runEditor(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   // of them.
   std::optional<ColourPreview> preview;
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
-    preview.emplace(*panel);
+    PreviewPictures pictures;
+    if (picture::SpriteSource* source = sprites.source.get()) {
+      pictures = {host.pictureDisplay(), [source](std::int16_t creature, const RecordBytes& shown) {
+                    return picture::looksOf(*source, creature, shown);
+                  }};
+    }
+    preview.emplace(*panel, std::move(pictures));
     table.addObserver(*preview);
     entry.setLineObserver([&preview](std::string_view line) { preview->lineTyped(line); });
   }
@@ -188,7 +195,7 @@ int runPicker(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   using namespace tindre;
   const LoadedSprites sprites = loadSprites(invocation, firstCreature(invocation));
   if (sprites.refused) return exitStatus::failure;
-  platform::Host host(invocation.colours);
+  platform::Host host(invocation.colours, sprites.source != nullptr);
   platform::CellDisplay* display = host.cellDisplay();
   if (!display || !host.keys()) {
     text::complain("--pick needs a terminal that can move its cursor, for its output and its keys");
@@ -217,8 +224,17 @@ int runPicker(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   host.keys()->setHangUpHandler([] { ProgramStop::raiseHangUp(); });
   host.console().switchBreakOff();
   display->enterPicture();
+  // The creature's two looks in the colours as they would be written, where it has a picture.
+  picker::PickerPictures pictures;
+  if (picture::SpriteSource* source = sprites.source.get()) {
+    pictures = {host.pictureDisplay(),
+                [source](std::int16_t shown, const RecordBytes& edited) {
+                  return picture::looksOf(*source, shown, edited);
+                }};
+  }
   picker::PickerSession session(*display, *host.keys(), image,
-                                {file, 0, showingFor(display->colourReach())});
+                                {file, 0, showingFor(display->colourReach())},
+                                std::move(pictures));
   host.afterResize([&session] { session.redraw(); });
   std::optional<std::string_view> endError;
   try {

@@ -79,7 +79,7 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
     complain(shown + ": " + file.whyNot);
     return exitStatus::failure;
   }
-  const PaletteReading reading = PaletteFile::read(*file.text);
+  const PaletteReading reading = PaletteFile::read(*file.text, invocation.entries);
   if (const auto* refusal = std::get_if<std::string>(&reading)) {
     complain(shown + ": " + *refusal);
     return exitStatus::failure;

@@ -31,6 +31,9 @@ namespace {
 
 using Problem = std::optional<std::string>;
 
+// Past any palette's entries: a GIMP palette of the whole table holds 131,068.
+constexpr std::uint32_t maximumEntry = 1u << 20;
+
 Problem selectAction(Invocation& invocation, Action action, std::string_view name) {
   if (invocation.action != Action::Edit && invocation.action != action) {
     return "option '--" + std::string(name) + "' cannot be combined with another action";
@@ -84,6 +87,18 @@ Problem setPatch(Invocation& invocation, std::string_view value) {
   return std::nullopt;
 }
 
+Problem setEntries(Invocation& invocation, std::string_view value) {
+  std::uint32_t first = 0;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), first);
+  if (value.empty() || status != std::errc{} || end != value.data() + value.size() ||
+      first > maximumEntry) {
+    return "option '--entries' takes the number of a palette's entry (0 for the first), not '" +
+           std::string(value) + "'";
+  }
+  invocation.entries = first;
+  return std::nullopt;
+}
+
 Problem setColours(Invocation& invocation, std::string_view value) {
   invocation.colours = platform::vt::parseColourDepth(value);
   if (invocation.colours) return std::nullopt;
@@ -125,10 +140,12 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Rgb, "rgb"); }},
     {'\0', "load", "", "", "write the records a palette file gives",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Load, "load"); }},
+    {'\0', "entries", "K", "",
+     "with --load: four colours from entry K (0 the first)", setEntries},
     {'\0', "json", "", "", "with --show: the same as --format=json",
      [](Invocation& i, std::string_view) { return setFormat(i, "json"); }},
     {'\0', "format", "FORMAT", "text json gpl pal png",
-     "with --show: text, json; one creature as gpl, pal, png", setFormat},
+     "with --show: text, json, gpl, pal or one creature as png", setFormat},
     {'\0', "sprite", "PNG", "",
      "its picture: a PNG of 4 shades, or a folder of N.png", setSprite},
     {'\0', "scale", "N", "", "with --format=png: each pixel N by N (1 to 16)", setScale},
@@ -338,13 +355,8 @@ Problem checkCombinations(const Invocation& invocation) {
   if (invocation.grow && !writes(invocation.action)) {
     return std::string("option '--grow' goes with --set, --rgb or --load");
   }
-  const bool onePalette =
-      invocation.format == ShowFormat::Gpl || invocation.format == ShowFormat::Pal;
-  if (onePalette && invocation.creature) {
-    const auto range = ShowCommand::parseCreatures(*invocation.creature);
-    if (range && range->first != range->last) {
-      return "--format=gpl and --format=pal print one creature, not a range";
-    }
+  if (invocation.entries && invocation.action != Action::Load) {
+    return std::string("option '--entries' goes with --load");
   }
   return checkPictureOptions(invocation);
 }
@@ -454,10 +466,11 @@ std::string CommandLine::helpText() {
       "#RGB, R,G,B (the stored 5 bits, 0 to 31), 0xNNNN or $NNNN (the value as stored)\n"
       "or \"=\"; an 8-bit colour is rounded to the nearest 15-bit one, with a note.\n"
       "With --load PALETTE (\"-\" for standard input) is the JSON of --show --json, or\n"
-      "a GIMP or JASC-PAL palette of four colours, which needs CREATURE; all of it is\n"
-      "checked before anything is written.\n"
+      "a GIMP or JASC-PAL palette of four colours (of more with --entries=K), which\n"
+      "needs CREATURE; all of it is checked before anything is written.\n"
       "With --show each record of CREATURES (one number or a range such as 1-20;\n"
-      "default 1) is printed with its four colours; nothing is written.\n"
+      "default 1) is printed with its four colours (as gpl or pal, four entries a\n"
+      "creature); nothing is written.\n"
       "With --pick the four colours of CREATURE (default 1) are set on bars and\n"
       "swatches; w writes the eight bytes, ? lists the keys.\n"
       "With --sprite the creature's picture (a PNG of at most 4 colours, or a folder\n"

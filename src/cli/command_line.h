@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,8 @@ struct Invocation {
   std::array<std::string, 8> values;
   // --load's palette file ("-" for standard input).
   std::optional<std::string> palette;
+  // --entries: the four colours of a GIMP or JASC-PAL palette from this entry on (0 the first).
+  std::optional<std::uint32_t> entries;
   // The creature's picture: a PNG, or a folder of N.png for creature N.
   std::optional<std::string> sprite;
   // --format=png's whole-number scale.

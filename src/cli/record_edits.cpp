@@ -73,7 +73,7 @@ enum class Undo { None, Set, SetGrow };
 
 // The summary line for each record and, after a write in place, the line that undoes it. A
 // command of one record always has its line (but --load); of several, only the records that
-// changed, and the one a failure stopped at.
+// changed, and the one a failure stopped at. When no record had a line, one says so.
 class Report {
  public:
   Report(const EditSettings& settings, std::size_t records)
@@ -84,15 +84,24 @@ class Report {
     if (settings_.quiet || (!every_ && account.before == account.now && !failed)) return;
     account.fileName = settings_.file;
     account.recordShown = true;
+    told_ = true;
     if (const auto line = Summary::line(account, tail)) writeStandardError(*line);
     if (undo == Undo::None || account.bytesWritten == 0) return;
     writeStandardError(UndoLine::text(settings_.file, account.creature, account.before,
                                       settings_.undo, undo == Undo::SetGrow));
   }
 
+  // After the last record: silence would leave the user guessing whether anything ran.
+  void finish() const {
+    if (settings_.quiet || told_) return;
+    complain(settings_.file + ": nothing to change" +
+             (settings_.patch ? " (the patch " + *settings_.patch + " changes nothing)" : ""));
+  }
+
  private:
   const EditSettings& settings_;
   bool every_;
+  bool told_ = false;
 };
 
 // FILE's bytes as the patch reads them, through the open channel, a piece at a time.
@@ -168,6 +177,7 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
                       : std::to_string(changes) + " changed in the patch " + *settings.patch,
                   Undo::None);
   }
+  report.finish();
   return 0;
 }
 
@@ -257,6 +267,7 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
                   failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, undo,
                   failure.has_value());
   }
+  report.finish();
   return failure ? exitStatus::failure : 0;
 }
 

@@ -97,18 +97,35 @@ std::string linesOf(const std::vector<ShownRecord>& records, const ShowOutput& o
   return text;
 }
 
+// A GIMP palette's name: the image's own name (without its folders) and the creatures, so that
+// palettes of several images do not share one; a control code would end the line, and shows as ?.
+std::string paletteName(std::string_view file, const std::vector<ShownRecord>& records) {
+  const std::size_t slash = file.find_last_of("/\\");
+  std::string name(slash == std::string_view::npos ? file : file.substr(slash + 1));
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  const std::string first = std::to_string(records.front().creature);
+  if (records.size() == 1) return name + " creature " + first;
+  return name + " creatures " + first + "-" + std::to_string(records.back().creature);
+}
+
 std::string paletteText(const std::vector<ShownRecord>& records, const ShowArguments& arguments,
                         const ShowOutput& output) {
+  std::vector<RecordBytes> bytes;
+  if (arguments.format == ShowFormat::Gpl || arguments.format == ShowFormat::Pal) {
+    for (const ShownRecord& record : records) bytes.push_back(record.bytes);
+  }
   switch (arguments.format) {
     case ShowFormat::Text:
       break;
     case ShowFormat::Json:
       return PaletteJson::write(records, arguments.file);
     case ShowFormat::Gpl:
-      return GimpPalette::write(records.front().bytes,
-                                "creature " + std::to_string(records.front().creature));
+      return GimpPalette::write(bytes, records.front().creature,
+                                paletteName(arguments.file, records));
     case ShowFormat::Pal:
-      return JascPalette::write(records.front().bytes);
+      return JascPalette::write(bytes);
     case ShowFormat::Png:
       break;  // a picture, written apart
   }

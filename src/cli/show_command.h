@@ -25,7 +25,7 @@ struct CreatureRange {
 struct ShowArguments {
   std::string file;                      // a host path, used as it stands
   std::string creatures = "1";           // as given: "25" or "1-251"
-  ShowFormat format = ShowFormat::Text;  // gpl, pal and png print the first creature only
+  ShowFormat format = ShowFormat::Text;  // gpl, pal: four entries a creature; png: the first
   picture::SpriteSource* sprites = nullptr;  // --sprite's pictures, when given
   int scale = 1;                             // --format=png's
 };

@@ -1,6 +1,7 @@
 // The record's colours beside the grid: the file's colours, and what the typed value would make.
 #include "editor/colour_preview.h"
 
+#include <utility>
 #include <variant>
 
 #include "console/typed_value.h"
@@ -47,10 +48,12 @@ int put(platform::PanelRow& row, int column, std::string_view text, Rgb colour) 
 
 }  // namespace
 
-ColourPreview::ColourPreview(platform::SidePanel& panel) : panel_(panel) {}
+ColourPreview::ColourPreview(platform::SidePanel& panel, PreviewPictures pictures)
+    : panel_(panel), pictures_(std::move(pictures)) {}
 
 void ColourPreview::recordRead(const RecordRead& read) {
   bytes_ = read.bytes;
+  creature_ = read.creature;
   show();
 }
 
@@ -81,17 +84,21 @@ std::optional<std::uint8_t> ColourPreview::byteOfLine(std::string_view line) {
   return std::nullopt;
 }
 
+ColourPreview::Bytes ColourPreview::shownBytes(const Bytes& bytes, int prompt,
+                                               std::string_view line) {
+  Bytes shown = bytes;
+  if (prompt >= 0 && prompt < recordBytes && !line.empty())
+    if (const std::optional<std::uint8_t> typed = byteOfLine(line)) shown[prompt] = *typed;
+  return shown;
+}
+
 std::array<Swatch, ColourFormat::colourCount> ColourPreview::swatches(const Bytes& bytes,
                                                                       int prompt,
                                                                       std::string_view line) {
-  Bytes shownBytes = bytes;
   SwatchMark mark = SwatchMark::None;
-  if (prompt >= 0 && prompt < recordBytes && !line.empty()) {
-    const std::optional<std::uint8_t> typed = byteOfLine(line);
-    if (typed) shownBytes[prompt] = *typed;
-    mark = typed ? SwatchMark::Typed : SwatchMark::Unchanged;
-  }
-  const auto colours = ColourFormat::coloursOf(shownBytes);
+  if (prompt >= 0 && prompt < recordBytes && !line.empty())
+    mark = byteOfLine(line) ? SwatchMark::Typed : SwatchMark::Unchanged;
+  const auto colours = ColourFormat::coloursOf(shownBytes(bytes, prompt, line));
   std::array<Swatch, ColourFormat::colourCount> shown;
   for (int c = 0; c < ColourFormat::colourCount; ++c) {
     shown[c].colour = colours[c];
@@ -120,7 +127,18 @@ platform::PanelPicture ColourPreview::picture(
 }
 
 void ColourPreview::show() {
-  panel_.showPanel(picture(swatches(*bytes_, prompt_, line_)));
+  platform::PanelPicture shown = picture(swatches(*bytes_, prompt_, line_));
+  platform::PictureDisplay* display = pictures_.looks ? pictures_.display : nullptr;
+  if (display && !display->showsPictures())
+    put(shown[pictureBox.row - 1], pictureBox.column - platform::panelFirstColumn,
+        platform::PictureDisplay::noPictureLine, textColour);
+  panel_.showPanel(shown);
+  if (!display || !display->showsPictures()) return;
+  // Live as the swatches are: the colours the typed line would make.
+  if (const auto looks = pictures_.looks(creature_, shownBytes(*bytes_, prompt_, line_)))
+    display->showPicture(pictureBox, *looks);
+  else
+    display->hidePicture();
 }
 
 }  // namespace tindre

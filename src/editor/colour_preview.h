@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "palette/colour_format.h"
 #include "palette/palette_table.h"
+#include "platform/picture_display.h"
 #include "platform/side_panel.h"
 
 namespace tindre {
@@ -21,6 +23,15 @@ struct Swatch {
   SwatchMark mark = SwatchMark::None;
 };
 
+// The creature's picture in the colours the swatches show (the normal and the shiny look side by
+// side), and the display that draws it below them. No looks shows no picture.
+struct PreviewPictures {
+  using Looks = std::function<std::optional<platform::IndexedPicture>(std::int16_t creature,
+                                                                      const RecordBytes& shown)>;
+  platform::PictureDisplay* display = nullptr;
+  Looks looks;
+};
+
 // The record's four colours beside the grid, from the moment the record has been read: each
 // written byte's colour at once, and while a value is typed, the colour the current prompt's byte
 // would make if Enter were pressed now. It observes the palette table and the typed line and
@@ -30,7 +41,11 @@ class ColourPreview final : public PaletteObserver {
   static constexpr int recordBytes = 8;
   using Bytes = RecordBytes;
 
-  explicit ColourPreview(platform::SidePanel& panel);
+  // Below the swatches, in the panel's columns (the first left blank, as beside the swatches).
+  static constexpr platform::PictureBox pictureBox{15, platform::panelFirstColumn + 1, 15,
+                                                   platform::panelColumns - 1, {}};
+
+  explicit ColourPreview(platform::SidePanel& panel, PreviewPictures pictures = {});
 
   void recordRead(const RecordRead& read) override;
   void promptFor(int byteIndex) override;
@@ -46,13 +61,17 @@ class ColourPreview final : public PaletteObserver {
   // written). An empty line has nothing typed yet: the colours stay as written.
   static std::array<Swatch, ColourFormat::colourCount> swatches(const Bytes& bytes, int prompt,
                                                                 std::string_view line);
+  // The record's bytes as the swatches show them: with the typed line's byte where it has one.
+  static Bytes shownBytes(const Bytes& bytes, int prompt, std::string_view line);
   static platform::PanelPicture picture(const std::array<Swatch, ColourFormat::colourCount>& shown);
 
  private:
   void show();
 
   platform::SidePanel& panel_;
+  PreviewPictures pictures_;
   std::optional<Bytes> bytes_;  // nothing until the record has been read whole
+  std::int16_t creature_ = 0;
   int prompt_ = recordBytes;    // recordBytes while no value prompt asks
   std::string line_;
 };

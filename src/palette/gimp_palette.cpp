@@ -7,21 +7,27 @@
 
 namespace tindre {
 
-std::string GimpPalette::write(const std::array<std::uint8_t, 8>& bytes, std::string_view name) {
+std::string GimpPalette::write(std::span<const RecordBytes> records, std::int16_t firstCreature,
+                               std::string_view name) {
   std::string text = std::string(magic) + "\nName: " + std::string(name) +
                      "\nColumns: " + std::to_string(ColourFormat::colourCount) + "\n#\n";
-  const auto colours = PaletteLines::coloursOf(bytes);
-  for (std::size_t c = 0; c < colours.size(); ++c) {
-    // The channels right-aligned in three columns, as GIMP writes them.
-    char channels[16];
-    std::snprintf(channels, sizeof channels, "%3u %3u %3u", unsigned{colours[c].red},
-                  unsigned{colours[c].green}, unsigned{colours[c].blue});
-    text += std::string(channels) + "\t" + std::string(ColourFormat::names[c]) + "\n";
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const std::string creature =
+        records.size() > 1 ? "creature " + std::to_string(firstCreature + static_cast<int>(r)) + " "
+                           : std::string();
+    const auto colours = PaletteLines::coloursOf(records[r]);
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+      // The channels right-aligned in three columns, as GIMP writes them.
+      char channels[16];
+      std::snprintf(channels, sizeof channels, "%3u %3u %3u", unsigned{colours[c].red},
+                    unsigned{colours[c].green}, unsigned{colours[c].blue});
+      text += std::string(channels) + "\t" + creature + std::string(ColourFormat::names[c]) + "\n";
+    }
   }
   return text;
 }
 
-PaletteReading GimpPalette::read(std::string_view text) {
+PaletteReading GimpPalette::read(std::string_view text, std::optional<std::size_t> first) {
   const auto lines = PaletteLines::split(text);
   std::vector<LineColour> colours;
   for (const PaletteLine& line : lines) {
@@ -38,7 +44,7 @@ PaletteReading GimpPalette::read(std::string_view text) {
     if (auto* refusal = std::get_if<std::string>(&colour)) return std::move(*refusal);
     colours.push_back(std::get<LineColour>(colour));
   }
-  return PaletteLines::recordOf(PaletteFormat::Gimp, colours, lines.size() + 1);
+  return PaletteLines::recordOf(PaletteFormat::Gimp, colours, lines.size() + 1, first);
 }
 
 }  // namespace tindre

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "palette/palette_file.h"
+#include "palette/palette_record.h"
 
 namespace tindre {
 
@@ -15,10 +18,16 @@ class GimpPalette {
  public:
   static constexpr std::string_view magic = "GIMP Palette";
 
-  // The record's four colours named by slot.
-  static std::string write(const std::array<std::uint8_t, 8>& bytes, std::string_view name);
-  // Exactly four colours; refused with the place otherwise.
-  static PaletteReading read(std::string_view text);
+  // The records' colours, four each: named by slot, and by creature too when there are several
+  // (from `firstCreature` on). `name` is the palette's Name: line.
+  static std::string write(std::span<const RecordBytes> records, std::int16_t firstCreature,
+                           std::string_view name);
+  static std::string write(const RecordBytes& bytes, std::string_view name) {
+    return write({&bytes, 1}, 1, name);
+  }
+  // Four colours: the only four, or the four from entry `first` (counted from 0); refused with
+  // the place otherwise.
+  static PaletteReading read(std::string_view text, std::optional<std::size_t> first = {});
 };
 
 }  // namespace tindre

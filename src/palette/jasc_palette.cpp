@@ -1,6 +1,8 @@
 // JASC-PAL: three header lines, then "R G B" lines.
 #include "palette/jasc_palette.h"
 
+#include <charconv>
+
 #include "palette/palette_lines.h"
 
 namespace tindre {
@@ -12,18 +14,20 @@ constexpr std::size_t headerLines = 3;
 
 }  // namespace
 
-std::string JascPalette::write(const std::array<std::uint8_t, 8>& bytes) {
-  std::string text = std::string(magic) + std::string(lineEnd) + std::string(version) +
-                     std::string(lineEnd) + std::to_string(ColourFormat::colourCount) +
-                     std::string(lineEnd);
-  for (const Rgb& rgb : PaletteLines::coloursOf(bytes)) {
-    text += std::to_string(rgb.red) + " " + std::to_string(rgb.green) + " " +
-            std::to_string(rgb.blue) + std::string(lineEnd);
+std::string JascPalette::write(std::span<const RecordBytes> records) {
+  std::string text =
+      std::string(magic) + std::string(lineEnd) + std::string(version) + std::string(lineEnd) +
+      std::to_string(ColourFormat::colourCount * records.size()) + std::string(lineEnd);
+  for (const RecordBytes& bytes : records) {
+    for (const Rgb& rgb : PaletteLines::coloursOf(bytes)) {
+      text += std::to_string(rgb.red) + " " + std::to_string(rgb.green) + " " +
+              std::to_string(rgb.blue) + std::string(lineEnd);
+    }
   }
   return text;
 }
 
-PaletteReading JascPalette::read(std::string_view text) {
+PaletteReading JascPalette::read(std::string_view text, std::optional<std::size_t> first) {
   const auto lines = PaletteLines::split(text);
   const auto header = [&](std::size_t k) {
     return k < lines.size() ? lines[k].text : std::string_view{};
@@ -32,10 +36,15 @@ PaletteReading JascPalette::read(std::string_view text) {
   if (header(1) != version) {
     return PaletteLines::place(2) + ": version " + std::string(version) + " expected";
   }
-  const std::string count = std::to_string(ColourFormat::colourCount);
-  if (header(2) != count) {
-    return PaletteLines::place(3) + ": " + std::string(header(2)) +
-           " colours; a record holds exactly 4 (normal 1, normal 2, shiny 1, shiny 2)";
+  const std::string_view count = header(2);
+  std::size_t declared = 0;
+  const auto [end, status] = std::from_chars(count.data(), count.data() + count.size(), declared);
+  if (count.empty() || status != std::errc{} || end != count.data() + count.size()) {
+    return PaletteLines::place(3) + ": the count of colours expected, not '" + std::string(count) +
+           "'";
+  }
+  if (!first && declared != ColourFormat::colourCount) {
+    return PaletteLines::countRefusal(3, declared);
   }
   std::vector<LineColour> colours;
   for (std::size_t k = headerLines; k < lines.size(); ++k) {
@@ -47,7 +56,12 @@ PaletteReading JascPalette::read(std::string_view text) {
     }
     colours.push_back(std::get<LineColour>(colour));
   }
-  return PaletteLines::recordOf(PaletteFormat::Jasc, colours, lines.size() + 1);
+  if (first && colours.size() != declared) {
+    const std::size_t line = colours.size() > declared ? colours[declared].line : lines.size() + 1;
+    return PaletteLines::place(line) + ": " + std::to_string(colours.size()) +
+           " colours; the count on line 3 says " + std::to_string(declared);
+  }
+  return PaletteLines::recordOf(PaletteFormat::Jasc, colours, lines.size() + 1, first);
 }
 
 }  // namespace tindre

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "palette/palette_file.h"
+#include "palette/palette_record.h"
 
 namespace tindre {
 
@@ -15,9 +18,12 @@ class JascPalette {
  public:
   static constexpr std::string_view magic = "JASC-PAL";
 
-  static std::string write(const std::array<std::uint8_t, 8>& bytes);
-  // Exactly four colours, the count saying so; refused with the place otherwise.
-  static PaletteReading read(std::string_view text);
+  // The records' colours, four each, in order.
+  static std::string write(std::span<const RecordBytes> records);
+  static std::string write(const RecordBytes& bytes) { return write({&bytes, 1}); }
+  // Four colours: the only four, or the four from entry `first` (counted from 0), the count in
+  // the header saying how many there are; refused with the place otherwise.
+  static PaletteReading read(std::string_view text, std::optional<std::size_t> first = {});
 };
 
 }  // namespace tindre

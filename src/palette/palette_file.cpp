@@ -28,12 +28,12 @@ std::optional<PaletteFormat> PaletteFile::formatOf(std::string_view text) {
   return std::nullopt;
 }
 
-PaletteReading PaletteFile::read(std::string_view text) {
+PaletteReading PaletteFile::read(std::string_view text, std::optional<std::size_t> first) {
   switch (formatOf(text).value_or(PaletteFormat::Json)) {
     case PaletteFormat::Gimp:
-      return GimpPalette::read(withoutByteOrderMark(text));
+      return GimpPalette::read(withoutByteOrderMark(text), first);
     case PaletteFormat::Jasc:
-      return JascPalette::read(withoutByteOrderMark(text));
+      return JascPalette::read(withoutByteOrderMark(text), first);
     case PaletteFormat::Json:
       break;
   }
@@ -41,6 +41,11 @@ PaletteReading PaletteFile::read(std::string_view text) {
     return std::string(
         "line 1, column 1: not a palette (the JSON of --show --json, a GIMP "
         "palette or a JASC-PAL file)");
+  }
+  if (first) {
+    return std::string(
+        "line 1, column 1: a JSON palette names its creatures; --entries picks four colours of a "
+        "GIMP or JASC-PAL palette");
   }
   return PaletteJson::read(text);
 }

@@ -39,7 +39,9 @@ class PaletteFile {
   static constexpr std::size_t largest = std::size_t{32} << 20;
 
   static std::optional<PaletteFormat> formatOf(std::string_view text);
-  static PaletteReading read(std::string_view text);
+  // `first` picks the four colours from that entry (counted from 0) of a GIMP or JASC-PAL palette
+  // of more; a JSON palette names its creatures and takes none.
+  static PaletteReading read(std::string_view text, std::optional<std::size_t> first = {});
 };
 
 }  // namespace tindre

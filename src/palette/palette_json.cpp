@@ -21,8 +21,8 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 using json_colours::allBits;
-using json_colours::ColourForm;
 using json_colours::colourBits;
+using json_colours::ColourForm;
 using json_colours::lastCreature;
 using json_colours::settle;
 

@@ -57,14 +57,25 @@ std::variant<LineColour, std::string> PaletteLines::colourOn(const PaletteLine& 
       rest == std::string_view::npos ? std::string_view{} : line.text.substr(rest)};
 }
 
-PaletteReading PaletteLines::recordOf(PaletteFormat format, const std::vector<LineColour>& colours,
-                                      std::size_t end) {
-  if (colours.size() != ColourFormat::colourCount) {
-    const std::size_t line =
-        colours.size() > ColourFormat::colourCount ? colours[ColourFormat::colourCount].line : end;
-    return place(line) + ": " + std::to_string(colours.size()) +
-           " colours; a record holds exactly 4 (normal 1, normal 2, shiny 1, shiny 2)";
+std::string PaletteLines::countRefusal(std::size_t line, std::size_t count) {
+  return place(line) + ": " + std::to_string(count) +
+         " colours; a record holds exactly 4 (normal 1, normal 2, shiny 1, shiny 2)" +
+         (count > ColourFormat::colourCount ? "; --entries=K takes the four from entry K" : "");
+}
+
+PaletteReading PaletteLines::recordOf(PaletteFormat format, const std::vector<LineColour>& all,
+                                      std::size_t end, std::optional<std::size_t> first) {
+  constexpr std::size_t four = ColourFormat::colourCount;
+  if (!first && all.size() != four)
+    return countRefusal(all.size() > four ? all[four].line : end, all.size());
+  const std::size_t from = first.value_or(0);
+  if (first && (from > all.size() || all.size() - from < four)) {
+    return place(end) + ": " + std::to_string(all.size()) +
+           " colours; --entries=" + std::to_string(from) + " takes entries " +
+           std::to_string(from) + " to " + std::to_string(from + four - 1) + " (counted from 0)";
   }
+  const std::vector<LineColour> colours(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                        all.begin() + static_cast<std::ptrdiff_t>(from + four));
   PaletteContent content{format, {PaletteEntry{}}, {}};
   auto& bytes = content.entries.front().bytes;
   for (std::size_t c = 0; c < colours.size(); ++c) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,10 +33,14 @@ class PaletteLines {
   static std::string place(std::size_t line, std::size_t column = 1);
   // Three channels 0..255 at the start of the line, separated by blanks or tabs.
   static std::variant<LineColour, std::string> colourOn(const PaletteLine& line);
-  // The record of exactly four colours, normal 1 to shiny 2, each rounded to the 15 bits, with a
-  // note for each the 15 bits could not hold; refused at `end` when there are not four.
+  // The record of four colours, normal 1 to shiny 2, each rounded to the 15 bits, with a note for
+  // each the 15 bits could not hold: the palette's only four, or the four from entry `first`
+  // (counted from 0). Refused with the line when there are not four, or too few for `first`.
   static PaletteReading recordOf(PaletteFormat format, const std::vector<LineColour>& colours,
-                                 std::size_t end);
+                                 std::size_t end, std::optional<std::size_t> first);
+  // The refusal of a palette of `count` colours taken as one record, naming --entries where it
+  // would take four of them.
+  static std::string countRefusal(std::size_t line, std::size_t count);
   // The four colours of a record in 8 bits a channel, normal 1 to shiny 2.
   static std::array<Rgb, ColourFormat::colourCount> coloursOf(
       const std::array<std::uint8_t, 8>& bytes);

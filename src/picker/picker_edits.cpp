@@ -2,8 +2,11 @@
 #include "picker/picker_edits.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
+
+#include "picker/picker_hsl.h"
 
 namespace tindre::picker {
 namespace {
@@ -12,6 +15,13 @@ constexpr std::uint16_t bit15 = 0x8000;
 constexpr std::string_view nothingCopied = "nothing copied yet (c copies)";
 constexpr std::string_view nothingToUndo = "nothing to undo";
 constexpr std::string_view nothingToRedo = "nothing to redo";
+
+std::uint16_t focusedColour(const PickerState& state) {
+  return colourValue(state.edited, colourOfBar(state.focus));
+}
+HslPart focusedPart(const PickerState& state) {
+  return static_cast<HslPart>(channelOfBar(state.focus));
+}
 
 }  // namespace
 
@@ -40,12 +50,33 @@ void redoOnce(PickerState& state) {
   state.redo.pop_back();
 }
 
-void setFocusedBar(PickerState& state, int value) {
-  change(state, withBarValue(state.edited, state.focus, value));
+void setFocusedBar(PickerState& state, int number) {
+  if (!isHslBar(state, state.focus)) {
+    change(state, withBarValue(state.edited, state.focus, number));
+    return;
+  }
+  const int clamped = std::clamp(number, 0, barMaximum(state, state.focus));
+  setFocusedColour(state, withHslNumber(focusedColour(state), focusedPart(state), clamped));
+}
+
+void setFocusedBarCell(PickerState& state, int cell) {
+  const int maximum = barMaximum(state, state.focus);
+  setFocusedBar(state, (cell * maximum + channelMaximum / 2) / channelMaximum);
 }
 
 void nudgeFocusedBar(PickerState& state, int by) {
-  setFocusedBar(state, barValue(state.edited, state.focus) + by);
+  if (!isHslBar(state, state.focus)) {
+    change(state, withBarValue(state.edited, state.focus, barValue(state.edited, state.focus) + by));
+    return;
+  }
+  std::uint16_t colour = focusedColour(state);
+  for (int i = 0; i < std::abs(by); ++i) colour = hslStep(colour, focusedPart(state), by > 0 ? 1 : -1);
+  setFocusedColour(state, colour);
+}
+
+void switchFocusedBars(PickerState& state) {
+  bool& hsl = state.hslBars[static_cast<std::size_t>(colourOfBar(state.focus))];
+  hsl = !hsl;
 }
 
 void setFocusedColour(PickerState& state, std::uint16_t colour) {

@@ -14,9 +14,14 @@ void change(PickerState& state, const RecordBytes& bytes);
 void undoOnce(PickerState& state);
 void redoOnce(PickerState& state);
 
-// The focused bar set (clamped to 0..31), or moved by a step.
-void setFocusedBar(PickerState& state, int value);
+// The focused bar set to a number it shows (clamped to its range), set at one of its 32 cells,
+// or moved by steps. On the bars of hue, saturation and lightness each is the nearest 15-bit
+// colour, and a step never leaves the colour as it was while one lies that way.
+void setFocusedBar(PickerState& state, int number);
+void setFocusedBarCell(PickerState& state, int cell);
 void nudgeFocusedBar(PickerState& state, int by);
+// The focused colour's bars switched between R/G/B and H/S/L.
+void switchFocusedBars(PickerState& state);
 // The focused colour set to a 15-bit colour; its bit 15, which no colour form sets, is kept.
 void setFocusedColour(PickerState& state, std::uint16_t colour);
 void copyFocusedColour(PickerState& state);

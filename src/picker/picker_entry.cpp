@@ -12,7 +12,7 @@ namespace tindre::picker {
 namespace {
 
 constexpr std::string_view hexDigitChars = "0123456789abcdefABCDEF";
-constexpr std::string_view outOfRange = "a bar takes 0 to 31";
+
 constexpr std::string_view blanks = " \t\n";
 
 std::string_view trimmed(std::string_view text) {
@@ -37,16 +37,17 @@ void takeDigits(PickerState& state) {
 
 void typeDigit(PickerState& state, int digit, Clock::time_point now, Request& request) {
   const int value = (state.typedDigits.empty() ? 0 : std::stoi(state.typedDigits)) * 10 + digit;
-  if (value > channelMaximum) {
+  const int maximum = barMaximum(state, state.focus);
+  if (value > maximum) {
     state.typedDigits.clear();
-    state.notice = outOfRange;
+    state.notice = "a bar takes 0 to " + std::to_string(maximum);
     request.bell = true;
     return;
   }
   state.typedDigits += static_cast<char>('0' + digit);
   state.digitsTypedAt = now;
   // No further digit could keep it in range: nothing to wait for.
-  if (value * 10 > channelMaximum) takeDigits(state);
+  if (value * 10 > maximum) takeDigits(state);
 }
 
 std::optional<Clock::time_point> deadline(const PickerState& state) {

@@ -15,10 +15,10 @@ struct KeyPress {
   platform::Key key;
   bool shift = false;
 };
-// The pointer on a bar: a click at the value under it, or the wheel by a step up or down.
+// The pointer on a bar: a click at the cell under it (0..31), or the wheel by a step up or down.
 struct BarClick {
   int bar = 0;
-  int value = 0;
+  int cell = 0;
 };
 struct BarWheel {
   int bar = 0;

@@ -76,13 +76,15 @@ void command(PickerState& state, const KeyPress& press, Request& request) {
   } else if (isExtended(key, scan::Home)) {
     setFocusedBar(state, 0);
   } else if (isExtended(key, scan::End)) {
-    setFocusedBar(state, channelMaximum);
+    setFocusedBar(state, barMaximum(state, state.focus));
   } else if (isCharacter(key, '#')) {
     state.hexEntry.emplace();
   } else if (isCharacter(key, 'c')) {
     copyFocusedColour(state);
   } else if (isCharacter(key, 'v')) {
     pasteOntoFocusedColour(state);
+  } else if (isCharacter(key, 'h')) {
+    switchFocusedBars(state);
   } else if (isCharacter(key, 'x')) {
     swapNormalAndShiny(state);
   } else if (isCharacter(key, 'u') || isCharacter(key, ctrlZ)) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "picker/picker_hsl.h"
+
 namespace tindre::picker {
 namespace {
 
@@ -36,6 +38,27 @@ RecordBytes withBarValue(const RecordBytes& bytes, int bar, int value) {
   return withColourValue(bytes, colourOfBar(bar), changed);
 }
 
+bool isHslBar(const PickerState& state, int bar) {
+  return state.hslBars[static_cast<std::size_t>(colourOfBar(bar))];
+}
+
+int barMaximum(const PickerState& state, int bar) {
+  if (!isHslBar(state, bar)) return channelMaximum;
+  return hslMaximum[static_cast<std::size_t>(channelOfBar(bar))];
+}
+
+int shownBarNumber(const PickerState& state, int bar) {
+  if (!isHslBar(state, bar)) return barValue(state.edited, bar);
+  return hslNumber(colourValue(state.edited, colourOfBar(bar)),
+                   static_cast<HslPart>(channelOfBar(bar)));
+}
+
+int shownBarCell(const PickerState& state, int bar) {
+  if (!isHslBar(state, bar)) return barValue(state.edited, bar);
+  return hslCell(colourValue(state.edited, colourOfBar(bar)),
+                 static_cast<HslPart>(channelOfBar(bar)));
+}
+
 PickerState freshState(std::int16_t creature, const RecordBytes& bytes) {
   PickerState state;
   state.creature = creature;
@@ -48,6 +71,7 @@ PickerState stateForCreature(const PickerState& from, std::int16_t creature,
   PickerState state = freshState(creature, bytes);
   state.focus = from.focus;
   state.copied = from.copied;
+  state.hslBars = from.hslBars;
   return state;
 }
 

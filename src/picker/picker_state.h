@@ -39,6 +39,7 @@ RecordBytes withColourValue(RecordBytes bytes, int colour, std::uint16_t value);
 int barValue(const RecordBytes& bytes, int bar);
 RecordBytes withBarValue(const RecordBytes& bytes, int bar, int value);
 
+
 // What a key asked, held until it is answered: whether to write the changes first.
 enum class Leaving { Quit, NextCreature, PreviousCreature };
 
@@ -55,6 +56,8 @@ struct PickerState {
   // After '#': the hex digits so far.
   std::optional<std::string> hexEntry;
   std::optional<std::uint16_t> copied;
+  // Which colours show their bars as hue, saturation and lightness rather than R, G and B.
+  std::array<bool, colourCount> hslBars{};
   // Earlier and undone records of this creature; each change pushes the one it replaced.
   std::vector<RecordBytes> undo;
   std::vector<RecordBytes> redo;
@@ -69,9 +72,17 @@ struct PickerState {
   bool unsaved() const { return edited != file; }
 };
 
+// Whether the bar is one of hue, saturation or lightness, and the largest number it shows (31 for
+// R, G and B; degrees and percent for H, S and L).
+bool isHslBar(const PickerState& state, int bar);
+int barMaximum(const PickerState& state, int bar);
+// The number the bar shows for the edited record, and the cell (0..31) where it lies.
+int shownBarNumber(const PickerState& state, int bar);
+int shownBarCell(const PickerState& state, int bar);
+
 // The state for a creature's record as read from the file: nothing changed, focus on normal 1's R.
 PickerState freshState(std::int16_t creature, const RecordBytes& bytes);
-// The same creature's view kept (focus, copied colour) over a record read anew.
+// The same view kept (focus, copied colour, each colour's bars) over another creature's record.
 PickerState stateForCreature(const PickerState& from, std::int16_t creature,
                              const RecordBytes& bytes);
 

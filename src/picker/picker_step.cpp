@@ -71,7 +71,7 @@ void click(PickerState& state, const BarClick& at) {
   state.hexEntry.reset();
   state.helpShown = false;
   state.focus = at.bar;
-  setFocusedBar(state, at.value);
+  setFocusedBarCell(state, at.cell);
 }
 
 void wheel(PickerState& state, const BarWheel& turn) {

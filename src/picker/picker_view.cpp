@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "picker/picker_hsl.h"
 #include "platform/grid_palette.h"
 #include "text/code_page_437.h"
 #include "text/hex_text.h"
@@ -25,7 +26,7 @@ constexpr char focusMark = '>';
 constexpr char changedMark = '*';
 
 // clang-format off
-constexpr std::array<KeyHelp, 13> keyList{{
+constexpr std::array<KeyHelp, 14> keyList{{
     {"Up/Down, Tab/Shift+Tab", "the previous and the next bar"},
     {"Left/Right", "the focused bar by 1"},
     {"Shift+Left/Right, PgDn/PgUp", "the focused bar by 4"},
@@ -33,6 +34,7 @@ constexpr std::array<KeyHelp, 13> keyList{{
     {"0-9", "type a bar's value, taken by Enter or a pause"},
     {"# and six hex digits", "the focused colour, nearest 15-bit colour"},
     {"c, v", "copy the focused colour, paste it onto another"},
+    {"h", "the focused colour's bars: R/G/B or H/S/L"},
     {"x", "swap normal and shiny"},
     {"u or Ctrl+Z, U or Ctrl+Y", "undo, redo"},
     {"n, p", "the next, the previous creature"},
@@ -96,23 +98,48 @@ Rgb channelLevel(int bar, int value) {
   }
 }
 
+// A cell of a hue, saturation or lightness bar: the colour with that part at the cell's place and
+// the other two as the colour has them (hue at full saturation and half lightness, its own ramp).
+Rgb hslLevel(const PickerState& state, int bar, int v) {
+  const double place = static_cast<double>(v) / channelMaximum;
+  Hsl hsl = hslOf(ColourFormat::rgbOf(colourValue(state.edited, colourOfBar(bar))));
+  switch (static_cast<HslPart>(channelOfBar(bar))) {
+    case HslPart::Hue:
+      hsl = {place * 360, 1, 0.5};
+      break;
+    case HslPart::Saturation:
+      hsl.saturation = place;
+      break;
+    case HslPart::Lightness:
+      hsl.lightness = place;
+      break;
+  }
+  return rgbOf(hsl);
+}
+
 void drawBar(PickerPicture& picture, const PickerState& state, const PickerLayout& layout,
              int bar) {
   const ColourBlock& block = layout.blocks[static_cast<std::size_t>(colourOfBar(bar))];
   const int row = barRow(layout, bar);
   const bool focused = bar == state.focus;
+  const bool hsl = isHslBar(state, bar);
   const Rgb label = focused ? brightColour : textColour;
   if (focused) picture.put(row, block.focusColumn, {&focusMark, 1}, brightColour);
-  picture.put(row, block.labelColumn, {&channelLetters[channelOfBar(bar)], 1}, label);
-  const int value = barValue(state.edited, bar);
+  const auto& letters = hsl ? hslLetters : channelLetters;
+  picture.put(row, block.labelColumn, {&letters[channelOfBar(bar)], 1}, label);
+  const int value = shownBarCell(state, bar);
   for (int v = 0; v < barCells; ++v) {
     PickerCell& cell = picture.at(row, block.barColumn + v);
-    cell = v <= value ? PickerCell{fullBlock, channelLevel(bar, v), black}
+    const Rgb level = hsl ? hslLevel(state, bar, v) : channelLevel(bar, v);
+    cell = v <= value ? PickerCell{fullBlock, level, black}
                       : PickerCell{middleDot, dimColour, black};
   }
-  std::string number = std::to_string(value);
-  if (focused && !state.typedDigits.empty()) number = state.typedDigits + "_";
+  std::string number = std::to_string(shownBarNumber(state, bar));
+  // Degrees and percent take three digits, up to the terminal's edge: no cursor after three typed.
+  if (focused && !state.typedDigits.empty())
+    number = state.typedDigits + (state.typedDigits.size() < 3 ? "_" : "");
   if (number.size() < 2) number.insert(0, 1, ' ');
+  if (hsl && number.size() < 3) number.insert(0, 1, ' ');
   picture.put(row, block.numberColumn, number, focused ? markColour : textColour);
 }
 

@@ -51,7 +51,7 @@ struct ViewContext {
   ColourShowing colours = ColourShowing::Exact;
 };
 
-// One line of the key list that `?` shows (README and the manual list the same keys).
+// One line of the key list that `?` shows (the manual lists the same keys).
 struct KeyHelp {
   std::string_view keys;
   std::string_view action;

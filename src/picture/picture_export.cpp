@@ -1,8 +1,6 @@
 #include "picture/picture_export.h"
 
-#include <vector>
-
-#include "picture/png_codec.h"
+#include "platform/vt/picture_encoding.h"
 
 namespace tindre::picture {
 
@@ -17,24 +15,7 @@ std::optional<std::string> PictureExport::problemWith(const platform::IndexedPic
 }
 
 std::string PictureExport::png(const platform::IndexedPicture& picture, int scale) {
-  // The picture's colours, then one transparent entry for its clear pixels.
-  std::vector<Rgba> palette;
-  for (const platform::Rgb& colour : picture.colours)
-    palette.push_back({colour.red, colour.green, colour.blue, 255});
-  const auto clear = static_cast<std::uint8_t>(palette.size());
-  palette.push_back({0, 0, 0, 0});
-  const int width = picture.width * scale;
-  const int height = picture.height * scale;
-  std::vector<std::uint8_t> entries;
-  entries.reserve(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t index =
-          picture.pixels[static_cast<std::size_t>(y / scale) * picture.width + x / scale];
-      entries.push_back(index < picture.colours.size() ? index : clear);
-    }
-  }
-  return PngCodec::encodeIndexed(width, height, palette, entries);
+  return platform::vt::pngOf(platform::vt::scaledPicture(picture, {scale, 1}));
 }
 
 }  // namespace tindre::picture

@@ -1,4 +1,4 @@
-// PNG files through stb_image and stb_image_write, with the container's chunks walked here first:
+// PNG files read through stb_image, with the container's chunks walked here first:
 // the header's size is checked before anything is decoded, the image data's unpacked size is
 // bounded, and an indexed picture's entries are recovered, which stb_image expands to colours.
 #include "picture/png_codec.h"
@@ -18,11 +18,6 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
-
-#define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace tindre::picture {
 namespace {
@@ -213,48 +208,6 @@ std::variant<DecodedPng, std::string> PngCodec::decode(std::span<const std::uint
   for (std::size_t k = 0; k < channels.size(); k += 4)
     png.pixels.push_back({channels[k], channels[k + 1], channels[k + 2], channels[k + 3]});
   return png;
-}
-
-std::string PngCodec::encodeIndexed(int width, int height, std::span<const Rgba> palette,
-                                    std::span<const std::uint8_t> entries) {
-  std::vector<std::uint8_t> out(signature.begin(), signature.end());
-  const auto appendChunk = [&out](std::string_view type, const std::vector<std::uint8_t>& data) {
-    appendBigEndian32(out, static_cast<std::uint32_t>(data.size()));
-    std::vector<std::uint8_t> body(type.begin(), type.end());
-    body.insert(body.end(), data.begin(), data.end());
-    out.insert(out.end(), body.begin(), body.end());
-    appendBigEndian32(out, Crc32::of(body));
-  };
-  std::vector<std::uint8_t> header;
-  appendBigEndian32(header, static_cast<std::uint32_t>(width));
-  appendBigEndian32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, indexedColourType, 0, 0, 0});
-  appendChunk("IHDR", header);
-  std::vector<std::uint8_t> colours;
-  std::vector<std::uint8_t> alphas;
-  for (const Rgba& entry : palette) {
-    colours.insert(colours.end(), {entry.red, entry.green, entry.blue});
-    alphas.push_back(entry.alpha);
-  }
-  appendChunk("PLTE", colours);
-  // Only as many alphas as reach the last entry that is not opaque.
-  while (!alphas.empty() && alphas.back() == 255) alphas.pop_back();
-  if (!alphas.empty()) appendChunk("tRNS", alphas);
-  // Rows unfiltered: a picture of few colours, repeated by its scale, compresses as well so.
-  std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) + 1));
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    const auto row = entries.subspan(static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width));
-    raw.insert(raw.end(), row.begin(), row.end());
-  }
-  int packedSize = 0;
-  unsigned char* packed = stbi_zlib_compress(raw.data(), static_cast<int>(raw.size()), &packedSize, 8);
-  if (!packed) return {};
-  appendChunk("IDAT", std::vector<std::uint8_t>(packed, packed + packedSize));
-  STBIW_FREE(packed);
-  appendChunk("IEND", {});
-  return std::string(out.begin(), out.end());
 }
 
 }  // namespace tindre::picture

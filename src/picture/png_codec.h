@@ -40,10 +40,6 @@ class PngCodec {
  public:
   // The picture, or why not ("not a PNG", "too large: 300x20 pixels; ...").
   static std::variant<DecodedPng, std::string> decode(std::span<const std::uint8_t> bytes);
-  // An indexed PNG of 8 bits a pixel: each pixel an entry of the palette (at most 256 entries,
-  // alpha through tRNS). A picture of few colours is smallest so, and its entries stay exact.
-  static std::string encodeIndexed(int width, int height, std::span<const Rgba> palette,
-                                   std::span<const std::uint8_t> entries);
 };
 
 }  // namespace tindre::picture

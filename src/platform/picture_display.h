@@ -42,7 +42,7 @@ struct PictureBox {
 class PictureDisplay {
  public:
   // The line shown in place of a picture on a display that shows none.
-  static constexpr std::string_view noPictureLine = "no picture without colour";
+  static constexpr std::string_view noPictureLine = "no colour, no picture";
 
   virtual ~PictureDisplay() = default;
 

@@ -6,14 +6,18 @@
 
 namespace tindre::platform {
 
-// A cell beside the grid: a printable ASCII character in a colour over a background. The default
-// is a blank over black, as the grid's own blank cells are.
+// A cell beside the grid: a printable ASCII character, or a picture's half block, in a colour over
+// a background. The default is a blank over black, as the grid's own blank cells are.
 struct PanelCell {
   char glyph = ' ';
   Rgb foreground;
   Rgb background;
   friend bool operator==(const PanelCell&, const PanelCell&) = default;
 };
+
+// The half blocks a picture beside the grid is drawn with (their code page 437 codes).
+inline constexpr char panelUpperHalf = static_cast<char>(0xDF);
+inline constexpr char panelLowerHalf = static_cast<char>(0xDC);
 
 // The columns right of the grid, on its 30 rows.
 inline constexpr int panelColumns = 24;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "palette/gimp_palette.h"
@@ -197,6 +198,9 @@ TEST(PaletteFilesTest, AMalformedJsonPaletteIsRefusedWithItsPlace) {
        "creature 2: colour 4 (shiny 2): rgb or value needed"},
       {R"([{"creature": 2, "colours": [{"value": 1}, {"value": 1}, {"value": 1}]}])",
        "creature 2: colours: 4 expected (normal 1, normal 2, shiny 1, shiny 2)"},
+      {R"([{"creature": 2, "colours": [{"value": 1}, {"value": 1}, {"value": 1}, {"value": 1},
+          {"value": 1}]}])",
+       "creature 2: colours: 4 expected (normal 1, normal 2, shiny 1, shiny 2)"},
       {"[{\"creature\": 2, " + bytes + R"(, "colours": [{"value": 9}, {}, {}, {}]}])",
        "creature 2: colour 1 (normal 1): its forms disagree (bytes 513, value 9); change one of "
        "them, or give one alone"},
@@ -295,7 +299,13 @@ TEST(PaletteFilesTest, AMalformedGimpOrJascPaletteIsRefusedWithItsPlace) {
        "normal 2, shiny 1, shiny 2)"},
       {"GIMP Palette\n" + four + "4 5 6\n",
        "line 6, column 1: 5 colours; a record holds exactly 4 (normal 1, normal 2, shiny 1, "
-       "shiny 2)"},
+       "shiny 2); --entries=K takes the four from entry K"},
+      {"GIMP Palette\nName: x\n#\n" + four + "4 5 6\n7 8 9\n",
+       "line 8, column 1: 6 colours; a record holds exactly 4 (normal 1, normal 2, shiny 1, "
+       "shiny 2); --entries=K takes the four from entry K"},
+      {"GIMP Palette\n" + four + "4 5 6\n7 8 9\n",
+       "line 6, column 1: 6 colours; a record holds exactly 4 (normal 1, normal 2, shiny 1, "
+       "shiny 2); --entries=K takes the four from entry K"},
       {"GIMP Palette\n1 2 3\n1 256 3\n", "line 3, column 3: 256 is above 255"},
       {"GIMP Palette\n1 2 3\n1 2\n", "line 3, column 4: a colour needs three channels"},
       {"GIMP Palette\n1 2 3\n1 x 3\n", "line 3, column 3: not a channel from 0 to 255"},
@@ -304,7 +314,9 @@ TEST(PaletteFilesTest, AMalformedGimpOrJascPaletteIsRefusedWithItsPlace) {
       {"GIMP Palettes\n" + four, "line 1, column 1: not a GIMP palette"},
       {"JASC-PAL\n0100\n16\n" + four,
        "line 3, column 1: 16 colours; a record holds exactly 4 "
-       "(normal 1, normal 2, shiny 1, shiny 2)"},
+       "(normal 1, normal 2, shiny 1, shiny 2); --entries=K takes the four from entry K"},
+      {"JASC-PAL\n0100\nfour\n" + four,
+       "line 3, column 1: the count of colours expected, not 'four'"},
       {"JASC-PAL\n0200\n4\n" + four, "line 2, column 1: version 0100 expected"},
       {"JASC-PAL\n0100\n4\n1 2 3\n",
        "line 5, column 1: 1 colours; a record holds exactly 4 "
@@ -314,6 +326,79 @@ TEST(PaletteFilesTest, AMalformedGimpOrJascPaletteIsRefusedWithItsPlace) {
   };
   for (const auto& [text, refusal] : cases) {
     const PaletteReading reading = PaletteFile::read(text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(reading)) << text;
+    EXPECT_EQ(std::get<std::string>(reading), refusal) << text;
+  }
+}
+
+// Header lines a GIMP palette may hold, whatever their values; a byte-order mark before any format.
+TEST(PaletteFilesTest, HeaderLinesAndAByteOrderMarkAreTaken) {
+  const std::string colours = "1 2 3\n4 5 6\n7 8 9\n10 11 12\n";
+  const Record bytes{0x00, 0x00, 0x20, 0x04, 0x21, 0x04, 0x21, 0x04};
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<std::pair<std::string, PaletteFormat>> texts{
+      {"GIMP Palette\nName: x\nColumns: 16\n#\n" + colours, PaletteFormat::Gimp},
+      {"GIMP Palette\nColumns: 0\n" + colours, PaletteFormat::Gimp},
+      {bom + "GIMP Palette\n" + colours, PaletteFormat::Gimp},
+      {bom + "JASC-PAL\r\n0100\r\n4\r\n" + colours, PaletteFormat::Jasc},
+      {bom + R"([{"creature": 1, "bytes": [0, 0, 32, 4, 33, 4, 33, 4]}])", PaletteFormat::Json},
+  };
+  for (const auto& [text, format] : texts) {
+    const PaletteContent content = contentOf(PaletteFile::read(text));
+    EXPECT_EQ(content.format, format) << text;
+    ASSERT_EQ(content.entries.size(), 1u) << text;
+    EXPECT_EQ(content.entries[0].bytes, bytes) << text;
+  }
+}
+
+// An 8-bit colour says nothing of bit 15: an edit of one whose bit 15 is set keeps it.
+TEST(PaletteFilesTest, An8BitEditOfABit15ColourKeepsBit15) {
+  std::string json = jsonOf({records[2]});  // normal 1 is 0xFFFF, #FFFFFF
+  const std::string from = R"("rgb":"#FFFFFF")";
+  json.replace(json.find(from), from.size(), R"("rgb":"#FF0000")");
+  const PaletteContent content = contentOf(PaletteFile::read(json));
+  ASSERT_EQ(content.entries.size(), 1u);
+  EXPECT_EQ(content.entries[0].bytes[0], 0x1F);
+  EXPECT_EQ(content.entries[0].bytes[1], 0x80) << "bit 15 kept";
+}
+
+// A larger GIMP or JASC-PAL palette gives the four from entry K; the palette --show writes for
+// several creatures gives each creature's record back at 4 times its place.
+TEST(PaletteFilesTest, EntriesTakeFourColoursOfALargerPalette) {
+  const std::string gimp = GimpPalette::write(records, 10, "image.rom creatures 10-12");
+  const std::string jasc = JascPalette::write(records);
+  for (const std::string& text : {gimp, jasc}) {
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      Record colours = records[r];
+      for (std::size_t k = 1; k < 8; k += 2) colours[k] &= 0x7F;
+      const PaletteContent content = contentOf(PaletteFile::read(text, 4 * r));
+      ASSERT_EQ(content.entries.size(), 1u) << text;
+      EXPECT_EQ(content.entries[0], (PaletteEntry{std::nullopt, colours})) << r << text;
+    }
+    // Between two creatures' records, four entries all the same.
+    EXPECT_TRUE(std::holds_alternative<PaletteContent>(PaletteFile::read(text, 2)));
+  }
+  // A rounding note names the line the colour is on.
+  const std::string sixteen = "GIMP Palette\n" + std::string("0 0 0\n") + "1 1 1\n2 2 2\n3 3 3\n" +
+                              "255 57 32\n5 5 5\n6 6 6\n7 7 7\n";
+  EXPECT_EQ(contentOf(PaletteFile::read(sixteen, 4)).notes,
+            (std::vector<std::string>{"line 6: #FF3920 -> #FF3921", "line 7: #050505 -> #080808",
+                                      "line 8: #060606 -> #080808", "line 9: #070707 -> #080808"}));
+  const std::vector<std::tuple<std::string, std::size_t, std::string>> refused{
+      {gimp, 9,
+       "line 17, column 1: 12 colours; --entries=9 takes entries 9 to 12 (counted from 0)"},
+      {jasc, 100,
+       "line 16, column 1: 12 colours; --entries=100 takes entries 100 to 103 (counted from 0)"},
+      {"JASC-PAL\n0100\n8\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n", 0,
+       "line 9, column 1: 5 colours; the count on line 3 says 8"},
+      {"JASC-PAL\n0100\n4\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n1 2 3\n", 0,
+       "line 8, column 1: 5 colours; the count on line 3 says 4"},
+      {jsonOf(records), 0,
+       "line 1, column 1: a JSON palette names its creatures; --entries picks four colours of a "
+       "GIMP or JASC-PAL palette"},
+  };
+  for (const auto& [text, first, refusal] : refused) {
+    const PaletteReading reading = PaletteFile::read(text, first);
     ASSERT_TRUE(std::holds_alternative<std::string>(reading)) << text;
     EXPECT_EQ(std::get<std::string>(reading), refusal) << text;
   }

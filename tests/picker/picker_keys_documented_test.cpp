@@ -1,5 +1,5 @@
-// The keys the picker lists on its screen are the ones README and the manual page list, so that the
-// three cannot drift apart.
+// The keys the picker lists on its screen are the ones the manual page lists, so that the two
+// cannot drift apart (README points to the manual for them).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,14 +15,11 @@ std::string sourceFile(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(PickerKeysDocumented, ReadmeAndTheManualListEveryKeyTheScreenLists) {
-  const std::string readme = sourceFile("README.md");
+TEST(PickerKeysDocumented, TheManualListsEveryKeyTheScreenLists) {
   const std::string manual = sourceFile("tindre.1");
-  ASSERT_FALSE(readme.empty());
   ASSERT_FALSE(manual.empty());
   for (const tindre::picker::KeyHelp& line : tindre::picker::keyHelp()) {
     const std::string keys(line.keys);
-    EXPECT_NE(readme.find("| " + keys + " |"), std::string::npos) << keys << " in README";
     EXPECT_NE(manual.find(".B " + keys + "\n"), std::string::npos) << keys << " in tindre.1";
   }
 }

@@ -67,7 +67,8 @@ TEST(PickerView, ApproximateColoursAreMarkedAndNumbersOnlyHaveNoSwatch) {
     return p.rowText(b.markRow).substr(b.swatch.column - 1, mark.size());
   };
   const PickerPicture exactPicture = drawPicker(state, layout, exact);
-  EXPECT_EQ(exactPicture.rowText(b.markRow), "");
+  for (int row = 1; row <= layout.rows; ++row)
+    EXPECT_EQ(exactPicture.rowText(row).find(mark), std::string::npos) << "row " << row;
   const PickerPicture approx =
       drawPicker(state, layout, {"sample.rom", 0xAD45, ColourShowing::Approximate});
   EXPECT_EQ(markAt(approx), mark);
@@ -75,6 +76,44 @@ TEST(PickerView, ApproximateColoursAreMarkedAndNumbersOnlyHaveNoSwatch) {
       drawPicker(state, layout, {"sample.rom", 0xAD45, ColourShowing::NumbersOnly});
   EXPECT_EQ(numbers.at(b.swatch.row, b.swatch.column).background, Rgb{});
   EXPECT_EQ(numbers.rowText(b.firstBarRow + 1).substr(1, 7), "#9C31FF");
+}
+
+TEST(PickerView, AValueShowsFourHexDigitsWhateverItsSize) {
+  const PickerLayout layout = layoutFor(24, 80);
+  const PickerState state = freshState(1, withColourValue(sample, 1, 0x001F));
+  const PickerPicture p = drawPicker(state, layout, exact);
+  EXPECT_EQ(p.rowText(layout.blocks[1].firstBarRow + 2).substr(1, 10), "0x001F    ");
+  const PickerPicture none = drawPicker(freshState(1, RecordBytes{}), layout, exact);
+  EXPECT_EQ(none.rowText(layout.blocks[0].firstBarRow + 2).substr(1, 7), "0x0000 ");
+  EXPECT_EQ(none.rowText(1), "tindre --pick  sample.rom  creature 1 at 0xAD45");
+}
+
+TEST(PickerView, HslBarsShowTheirLettersNumbersAndWhereTheColourLies) {
+  const PickerLayout layout = layoutFor(24, 80);
+  // Normal 1 as pure green: H 120, S 100%, L 50%.
+  PickerState state = freshState(1, withColourValue(sample, 0, 0x03E0));
+  state.hslBars[0] = true;
+  const PickerPicture p = drawPicker(state, layout, exact);
+  const ColourBlock& b = layout.blocks[0];
+  const auto tail = [&](int row) {
+    return p.rowText(row).substr(static_cast<std::size_t>(b.labelColumn - 1));
+  };
+  EXPECT_EQ(tail(b.firstBarRow).substr(0, 1), "H");
+  EXPECT_EQ(tail(b.firstBarRow + 1).substr(0, 1), "S");
+  EXPECT_EQ(tail(b.firstBarRow + 2).substr(0, 1), "L");
+  EXPECT_TRUE(tail(b.firstBarRow).ends_with(" 120"));
+  EXPECT_TRUE(tail(b.firstBarRow + 1).ends_with(" 100"));
+  EXPECT_TRUE(tail(b.firstBarRow + 2).ends_with("  50"));
+  // The hue's cells run through the hues; green (a third of the way) is the last one filled.
+  EXPECT_EQ(p.at(b.firstBarRow, b.barColumn).foreground, (Rgb{255, 0, 0}));
+  EXPECT_EQ(p.at(b.firstBarRow, b.barColumn + 10).code, 219);
+  EXPECT_EQ(p.at(b.firstBarRow, b.barColumn + 11).code, 250);
+  // The lightness's cells run from black to white through the colour.
+  EXPECT_EQ(p.at(b.firstBarRow + 2, b.barColumn).foreground, (Rgb{0, 0, 0}));
+  EXPECT_EQ(p.at(b.firstBarRow + 2, b.barColumn + 16).code, 219);
+  EXPECT_EQ(p.at(b.firstBarRow + 2, b.barColumn + 17).code, 250);
+  // The other colours keep R, G and B.
+  EXPECT_EQ(p.rowText(layout.blocks[1].firstBarRow).substr(b.labelColumn - 1, 1), "R");
 }
 
 TEST(PickerView, EntriesAndTheQuestionStandInTheNoticeRow) {
@@ -107,6 +146,9 @@ TEST(PickerView, HelpListsEveryKeyAndTooSmallSaysWhatIsNeeded) {
   const PickerPicture small = drawPicker(state, layoutFor(20, 70), exact);
   EXPECT_EQ(small.rowText(1), "The picker needs 80x24; this terminal is 70x20.");
   for (int r = 2; r <= 20; ++r) EXPECT_EQ(small.rowText(r), "");
+  state.question = Leaving::Quit;
+  const PickerPicture asking = drawPicker(state, layoutFor(20, 70), exact);
+  EXPECT_EQ(asking.rowText(2), "Changes not written before leaving: w write, d discard, s stay");
 }
 
 TEST(PickerView, ANameTheFontLacksShowsQuestionMarks) {

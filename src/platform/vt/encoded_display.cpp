@@ -10,6 +10,12 @@ namespace {
 // The program's one kitty image: shown anew under the same id, it replaces itself in place.
 constexpr unsigned kittyImageId = 7531;
 
+// The picture as cells in its box, scaled to fit; the cells past the box's edges left out.
+HalfBlocks fittedHalfBlocks(const PictureBox& box, const IndexedPicture& picture) {
+  const PictureScale scale = fitPicture(picture.width, picture.height, box.columns, box.rows * 2);
+  return halfBlocksOf(scaledPicture(picture, scale), box.background);
+}
+
 bool samePixelsShown(const IndexedPicture& a, const IndexedPicture& b) {
   if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
     return false;
@@ -54,7 +60,7 @@ void EncodedDisplay::learnCellPixels(CellPixels pixels) {
 
 void EncodedDisplay::usePictures(PictureKind kind) {
   if (kind == pictureKind_) return;
-  if (pictureKind_ == PictureKind::Cells && picture_) {
+  if (pictureKind_ == PictureKind::Cells && picture_ && !besideGrid(picture_->box)) {
     // Its cells are blanked; the caller's cells around them stay as they are.
     const PictureBox& box = picture_->box;
     for (int row = box.row; row < box.row + box.rows; ++row)
@@ -69,6 +75,7 @@ void EncodedDisplay::usePictures(PictureKind kind) {
   if (!picture_) return;
   const ShownPicture shown = *picture_;
   picture_.reset();
+  if (besideGrid(shown.box)) sendPanel();
   showPicture(shown.box, shown.picture);
 }
 
@@ -94,17 +101,45 @@ void EncodedDisplay::showPicture(const PictureBox& box, const IndexedPicture& pi
 }
 
 void EncodedDisplay::hidePicture() {
+  const bool inPanel = picture_ && besideGrid(picture_->box);
   picture_.reset();
+  if (pictureKind_ == PictureKind::Cells && inPanel) sendPanel();
   if (pictureKind_ == PictureKind::Cells || pictureKind_ == PictureKind::None) return;
   encoder_.setOverlay(1, 1, {}, {}, false);
   drawnAsPixels_.reset();
 }
 
+void EncodedDisplay::sendPanel() {
+  if (!picture_ || pictureKind_ != PictureKind::Cells || !besideGrid(picture_->box)) {
+    encoder_.setPanel(panel_);
+    return;
+  }
+  PanelPicture composed = panel_;
+  const PictureBox& box = picture_->box;
+  const HalfBlocks blocks = fittedHalfBlocks(box, picture_->picture);
+  const int firstColumn = box.column - encoder_.gridSize().columns - 1;  // 0-based in the panel
+  for (int row = 0; row < std::min(blocks.rows, box.rows); ++row) {
+    for (int column = 0; column < std::min(blocks.columns, box.columns); ++column) {
+      const int panelRow = box.row - 1 + row, panelColumn = firstColumn + column;
+      if (panelRow < 0 || panelRow >= gridRows || panelColumn < 0 || panelColumn >= panelColumns)
+        continue;
+      const HalfBlockCell& cell =
+          blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
+                       static_cast<std::size_t>(column)];
+      composed[static_cast<std::size_t>(panelRow)][static_cast<std::size_t>(panelColumn)] = {
+          cell.code == ' ' ? ' ' : static_cast<char>(cell.code), cell.foreground, cell.background};
+    }
+  }
+  encoder_.setPanel(composed);
+}
+
 void EncodedDisplay::drawPictureAsCells() {
   const PictureBox& box = picture_->box;
-  const IndexedPicture& picture = picture_->picture;
-  const PictureScale scale = fitPicture(picture.width, picture.height, box.columns, box.rows * 2);
-  const HalfBlocks blocks = halfBlocksOf(scaledPicture(picture, scale), box.background);
+  if (besideGrid(box)) {
+    sendPanel();
+    return;
+  }
+  const HalfBlocks blocks = fittedHalfBlocks(box, picture_->picture);
   const int rows = std::min(blocks.rows, box.rows);
   const int columns = std::min(blocks.columns, box.columns);
   for (int row = 0; row < rows; ++row) {

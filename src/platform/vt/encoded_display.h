@@ -39,7 +39,10 @@ class EncodedDisplay : public Display,
   void scrollBand() override { encoder_.scrollBand(); }
   void blankRows(int first, int last) override { encoder_.blankRows(first, last); }
   void bell() override { encoder_.bell(); }
-  void showPanel(const PanelPicture& picture) override { encoder_.setPanel(picture); }
+  void showPanel(const PanelPicture& picture) override {
+    panel_ = picture;
+    sendPanel();
+  }
 
   ColourReach colourReach() const override;
   Size pictureSize() const override {
@@ -81,6 +84,11 @@ class EncodedDisplay : public Display,
  private:
   void drawPictureAsCells();
   void drawPictureAsPixels();
+  // Beside the editor's grid a picture drawn as cells is part of the panel's picture.
+  bool besideGrid(const PictureBox& box) const {
+    return !followsTerminal_ && box.column > encoder_.gridSize().columns;
+  }
+  void sendPanel();
 
   // The picture shown, as given, for a drawing again in another way or at another size.
   struct ShownPicture {
@@ -91,6 +99,7 @@ class EncodedDisplay : public Display,
   CellPixels cellPixels_ = smallestCell;
   std::optional<ShownPicture> picture_;
   std::optional<ShownPicture> drawnAsPixels_;  // what the terminal's overlay now shows
+  PanelPicture panel_{};                       // as shown, without the picture
 };
 
 }  // namespace tindre::platform::vt

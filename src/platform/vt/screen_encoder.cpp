@@ -139,6 +139,11 @@ bool isPrintableAscii(char glyph) {
   return glyph >= ' ' && glyph <= '~';
 }
 
+// A picture's half blocks beside the grid, sent as their glyphs.
+bool isPanelHalfBlock(char glyph) {
+  return glyph == platform::panelUpperHalf || glyph == platform::panelLowerHalf;
+}
+
 bool rowIsBlank(const auto& row) {
   for (const auto& cell : row)
     if (cell.code != 0 || cell.ownColours) return false;
@@ -391,7 +396,7 @@ void ScreenEncoder::setPanel(const PanelPicture& picture) {
   for (int row = 1; row <= panelRows(); ++row) {
     for (int column = 1; column <= panelColumns; ++column) {
       PanelCell cell = picture[row - 1][column - 1];
-      if (!isPrintableAscii(cell.glyph)) cell.glyph = ' ';
+      if (!isPrintableAscii(cell.glyph) && !isPanelHalfBlock(cell.glyph)) cell.glyph = ' ';
       // A blank's colour cannot be seen: kept as one value, so that blanks compare equal.
       if (cell.glyph == ' ') cell.foreground = {};
       panelBack_[row - 1][column - 1] = cell;
@@ -432,6 +437,8 @@ void ScreenEncoder::setOverlay(int row, int column, std::string drawing, std::st
 
 void ScreenEncoder::sendOverlay() {
   if (!overlay_.pending || overlay_.drawing.empty()) return;
+  // Beside the grid it shows only with the panel, and comes again with it.
+  if (overlay_.column > grid_.columns && !panelShown()) return;
   overlay_.pending = false;
   moveTo(overlay_.row, overlay_.column);
   out_ += overlay_.drawing;
@@ -446,6 +453,8 @@ void ScreenEncoder::repaint() {
   terminal_.row = 0;
   std::fill(front_.begin(), front_.end(), erasedRow());
   for (int row = 1; row <= panelRows(); ++row) erasedPanelRow(row);
+  // The terminal may have moved it, or have no room for it now: taken off, and drawn again.
+  if (!overlay_.drawing.empty()) out_ += overlay_.removal;
   overlay_.pending = true;
   repaintAll_ = false;
 }
@@ -689,7 +698,10 @@ void ScreenEncoder::sendPanelCell(int row, int column, const PanelCell& cell) {
   const int terminalColumn = grid_.columns + column;
   moveTo(row, terminalColumn);
   usePen(cell.glyph == ' ' ? std::nullopt : std::optional<Rgb>(cell.foreground), cell.background);
-  out_.push_back(cell.glyph);
+  if (isPanelHalfBlock(cell.glyph))
+    appendUtf8(out_, glyphOf(static_cast<std::uint8_t>(cell.glyph)));
+  else
+    out_.push_back(cell.glyph);
   panelFront_[row - 1][column - 1] = cell;
   // As for the grid's last column: the terminal's own idea of a pending wrap decides.
   terminal_.column = terminalColumn < size_.columns ? terminalColumn + 1 : 0;

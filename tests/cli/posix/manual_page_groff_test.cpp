@@ -56,11 +56,11 @@ TEST(ManualPageGroffTest, EveryExampleCommandIsOneTheCommandLineTakes) {
     start = stop + 1;
     if (!line.starts_with("$ tindre")) continue;
     ++commands;
-    // The words after the program's name, up to a pipe.
+    // The words after the program's name, up to a pipe or a redirection.
     std::vector<std::string> words;
     for (std::size_t at = 8; at < line.size();) {
       const std::size_t from = line.find_first_not_of(' ', at);
-      if (from == std::string::npos || line[from] == '|') break;
+      if (from == std::string::npos || line[from] == '|' || line[from] == '>') break;
       at = std::min(line.find(' ', from), line.size());
       words.push_back(line.substr(from, at - from));
     }
@@ -70,6 +70,25 @@ TEST(ManualPageGroffTest, EveryExampleCommandIsOneTheCommandLineTakes) {
         << line << ": " << std::get<tindre::cli::UsageError>(parsed).message;
   }
   EXPECT_GE(commands, 4u);
+}
+
+// docs/tindre.txt is the page as tools/manual_text.sh renders it, made with `make docs`: one source.
+TEST(ManualPageGroffTest, TheTextInDocsIsThePageAsRendered) {
+  const std::string source = TINDRE_SOURCE_DIR;
+  const std::string command = "'" + source + "/tools/manual_text.sh' '" + pagePath + "' 2>&1";
+  FILE* groff = ::popen(command.c_str(), "r");
+  ASSERT_NE(groff, nullptr);
+  std::string rendered;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, groff)) > 0;)
+    rendered.append(buffer, n);
+  const int status = ::pclose(groff);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 127) GTEST_SKIP() << "no groff here (make test installs it)";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << rendered;
+  std::ifstream in(source + "/docs/tindre.txt", std::ios::binary);
+  const std::string kept{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_TRUE(kept == rendered) << "docs/tindre.txt is not tindre.1 as rendered: run `make docs`";
 }
 
 TEST(ManualPageGroffTest, NamesTheColourVariablesAndWhereToReadOn) {

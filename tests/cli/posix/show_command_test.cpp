@@ -223,14 +223,37 @@ TEST_F(ShowCommandRunTest, JsonForARange) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 }
 
+// The GIMP palette's name holds the image's own name and the creature, so that the palettes of
+// two images do not share one.
 TEST_F(ShowCommandRunTest, OneCreatureAsAGimpOrJascPalette) {
   writeFile("image.rom", imageEndingInsideCreature2());
   EXPECT_EQ(show("image.rom", "2", ShowFormat::Gpl), 0);
   EXPECT_EQ(out,
-            "GIMP Palette\nName: creature 2\nColumns: 4\n#\n255   0   0\tnormal 1\n"
+            "GIMP Palette\nName: image.rom creature 2\nColumns: 4\n#\n255   0   0\tnormal 1\n"
             "  0 255   0\tnormal 2\n  0   0   0\tshiny 1\n  0   0   0\tshiny 2\n");
   EXPECT_EQ(show("image.rom", "2", ShowFormat::Pal), 0);
   EXPECT_EQ(out, "JASC-PAL\r\n0100\r\n4\r\n255 0 0\r\n0 255 0\r\n0 0 0\r\n0 0 0\r\n");
+  // Named without its folders, a code that would end the line shown as "?".
+  fs::create_directory(dir / "hacks");
+  writeFile("hacks/red\nv2.rom", imageEndingInsideCreature2());
+  EXPECT_EQ(show("hacks/red\nv2.rom", "2", ShowFormat::Gpl), 0);
+  EXPECT_TRUE(out.starts_with("GIMP Palette\nName: red?v2.rom creature 2\nColumns: 4\n")) << out;
+}
+
+// Several creatures make one palette: four entries each, in order, named by creature.
+TEST_F(ShowCommandRunTest, SeveralCreaturesAsOneGimpOrJascPalette) {
+  writeFile("image.rom", imageEndingInsideCreature2());
+  EXPECT_EQ(show("image.rom", "1-2", ShowFormat::Gpl), 0);
+  EXPECT_EQ(out,
+            "GIMP Palette\nName: image.rom creatures 1-2\nColumns: 4\n#\n"
+            "222  41  33\tcreature 1 normal 1\n140 140  82\tcreature 1 normal 2\n"
+            "156  49 255\tcreature 1 shiny 1\n140   8 115\tcreature 1 shiny 2\n"
+            "255   0   0\tcreature 2 normal 1\n  0 255   0\tcreature 2 normal 2\n"
+            "  0   0   0\tcreature 2 shiny 1\n  0   0   0\tcreature 2 shiny 2\n");
+  EXPECT_EQ(show("image.rom", "1-2", ShowFormat::Pal), 0);
+  EXPECT_EQ(out,
+            "JASC-PAL\r\n0100\r\n8\r\n222 41 33\r\n140 140 82\r\n156 49 255\r\n140 8 115\r\n"
+            "255 0 0\r\n0 255 0\r\n0 0 0\r\n0 0 0\r\n");
 }
 
 TEST_F(ShowCommandRunTest, AFileThatCannotBeShownIsNamedAndNothingIsCreated) {

@@ -99,7 +99,8 @@ class CompletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.made()) << folder_.whyNot();
-    for (const char* name : {"image.rom", "image.bak", "notes.txt", "-odd.rom"})
+    for (const char* name :
+         {"image.rom", "image.bak", "notes.txt", "-odd.rom", "red.gpl", "BLUE.PAL", "all.json"})
       std::ofstream(folder_.path() / name) << "x";
     fs::create_directory(folder_.path() / "images");
   }
@@ -146,6 +147,15 @@ TEST_F(CompletionTest, BashCompletesOptionsValuesAndFilesOnPartialLines) {
       {{"tindre", "--quiet", "n"}, {"notes.txt"}},
       {{"tindre", "--show", "image.rom", "--j"}, {"--json"}},
       {{"tindre", "--set", "image.rom", "2", "3", "n"}, {"notes.txt"}},
+      // PALETTE after --load FILE: palette files and folders; nothing where a CREATURE goes.
+      {{"tindre", "--load", "image.rom", ""}, {"red.gpl", "BLUE.PAL", "all.json", "images"}},
+      {{"tindre", "--lo", "-q", "image.rom", "r"}, {"red.gpl"}},
+      {{"tindre", "--colours", "=", "256", "--load", "image.rom", "a"}, {"all.json"}},
+      {{"tindre", "image.rom", "--load", "--patch", "x.ips", "-", ""}, {}},
+      {{"tindre", "--load", "image.rom", "red.gpl", ""}, {}},
+      {{"tindre", "image.rom", ""}, {}},
+      {{"tindre", "--show", "--colours", "256", "image.rom", ""}, {}},
+      {{"tindre", "--pick", "image.rom", "1"}, {}},
       // After "--" a word that starts with "-" is a file.
       {{"tindre", "--", "-"}, {"-odd.rom"}},
       {{"tindre", "-q", "--", "--c"}, {}},

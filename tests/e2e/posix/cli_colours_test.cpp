@@ -119,10 +119,22 @@ TEST_F(CliColoursTest, TheShownJsonLoadsBack) {
   writeImage(variedImage());
   const CliOutcome shown = run({"--show", "--json", "image.rom", "1-50"});
   ASSERT_TRUE(shown.exitedWith(0)) << shown.err;
-  const CliOutcome same = run({"--load", "image.rom", "-"}, shown.out);
-  EXPECT_TRUE(same.exitedWith(0)) << same.err;
-  EXPECT_EQ(same.err, "") << "no record changed";
-  EXPECT_EQ(image(), variedImage());
+  // Nothing changes, and one line says so, in place, in a dry run and in a patch; -q keeps quiet.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> unchanged{
+      {{}, "tindre: image.rom: nothing to change\n"},
+      {{"--dry-run"}, "tindre: image.rom: nothing to change\n"},
+      {{"--patch=p.ips"},
+       "tindre: image.rom: nothing to change (the patch p.ips changes nothing)\n"},
+      {{"-q"}, ""},
+  };
+  for (const auto& [options, said] : unchanged) {
+    std::vector<std::string> arguments{"--load", "image.rom", "-"};
+    arguments.insert(arguments.begin() + 1, options.begin(), options.end());
+    const CliOutcome same = run(arguments, shown.out);
+    EXPECT_TRUE(same.exitedWith(0)) << same.err;
+    EXPECT_EQ(same.err, said);
+    EXPECT_EQ(image(), variedImage());
+  }
 
   // Creature 7's normal 2: its rgb is the second in its line.
   std::string edited = shown.out;
@@ -139,6 +151,8 @@ TEST_F(CliColoursTest, TheShownJsonLoadsBack) {
 
 TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) {
   const std::string bytes = R"("bytes": [1, 2, 3, 4, 5, 6, 7, 8])";
+  std::string sixteen;
+  for (int k = 0; k < 16; ++k) sixteen += std::to_string(k) + " 0 0\r\n";
   struct Case {
     std::string palette;
     std::vector<std::string> extra;
@@ -169,6 +183,18 @@ TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) 
       {"GIMP Palette\n1 2 3\n4 5 6\n7 8 9\n10 11 12\n",
        {},
        "palette: a GIMP or JASC-PAL palette names no creature: give CREATURE"},
+      {"JASC-PAL\r\n0100\r\n16\r\n" + sixteen,
+       {"2"},
+       "palette: line 3, column 1: 16 colours; a record holds exactly 4 (normal 1, normal 2, "
+       "shiny 1, shiny 2); --entries=K takes the four from entry K"},
+      {"JASC-PAL\r\n0100\r\n16\r\n" + sixteen,
+       {"2", "--entries=13"},
+       "palette: line 20, column 1: 16 colours; --entries=13 takes entries 13 to 16 (counted "
+       "from 0)"},
+      {"[{\"creature\": 1, " + bytes + "}]",
+       {"--entries=0"},
+       "palette: line 1, column 1: a JSON palette names its creatures; --entries picks four "
+       "colours of a GIMP or JASC-PAL palette"},
       {"JASC-PAL\r\n0100\r\n4\r\n1 2 3\r\n4 5 6\r\n",
        {"2"},
        "palette: line 6, column 1: 2 colours; a record holds exactly 4 (normal 1, normal 2, shiny "
@@ -236,10 +262,34 @@ TEST_F(CliColoursTest, AGimpOrJascPaletteReadsBackAsTheSameRecord) {
     const CliOutcome loaded = run({"--load", "-q", "image.rom", "creature." + format, "2"});
     EXPECT_TRUE(loaded.exitedWith(0)) << loaded.err;
     EXPECT_EQ(image(), shown) << format;
-    // Loaded again, it changes nothing: no byte is written and no line says so.
+    // Loaded again, it changes nothing: no byte is written, and the one line says so.
     const CliOutcome again = run({"--load", "image.rom", "creature." + format, "2"});
     EXPECT_TRUE(again.exitedWith(0));
-    EXPECT_EQ(again.err, "") << format;
+    EXPECT_EQ(again.err, "tindre: image.rom: nothing to change\n") << format;
+  }
+}
+
+// Several creatures shown as one GIMP or JASC-PAL palette, and each loaded back from its four
+// entries onto another creature.
+TEST_F(CliColoursTest, ALargerPaletteGivesTheFourColoursFromAnEntry) {
+  writeImage(variedImage());
+  for (const std::string format : {"gpl", "pal"}) {
+    const CliOutcome shown = run({"--show", "--format=" + format, "image.rom", "5-7"});
+    ASSERT_TRUE(shown.exitedWith(0)) << shown.err;
+    writeFile("three." + format, shown.out);
+    for (int k = 0; k < 3; ++k) {
+      writeImage(variedImage());
+      const CliOutcome loaded = run({"--load", "-q", "--entries=" + std::to_string(4 * k),
+                                     "image.rom", "three." + format, "20"});
+      ASSERT_TRUE(loaded.exitedWith(0)) << loaded.err;
+      // Bit 15 aside (no 8-bit colour holds it), creature 20 now has creature 5+k's colours.
+      const std::string now = image().substr(offsetOf(20), 8);
+      const std::string source = variedImage().substr(offsetOf(5 + k), 8);
+      for (std::size_t b = 0; b < 8; ++b) {
+        const int mask = b % 2 == 1 ? 0x7F : 0xFF;
+        EXPECT_EQ(now[b] & mask, source[b] & mask) << format << " entry " << 4 * k << " byte " << b;
+      }
+    }
   }
 }
 

@@ -66,6 +66,7 @@ TEST_F(PickerRunTest, MoveChangeSeeTheSwatchWriteAndFindItInTheFileAndTheSummary
   EXPECT_TRUE(tool->screen().contains("in file:   8E 41 D3 25 00 0A FF 10"));
   EXPECT_TRUE(
       showsSwatch(tool->screen(), firstBlockRow, swatchColumn, swatchColumn + 7, normalOneBefore));
+  EXPECT_FALSE(tool->screen().contains("approx.")) << "24-bit colour is exact";
   tool->send(right);
   ASSERT_TRUE(tool->waitForText("to write:  8F*41 D3 25 00 0A FF 10"));
   EXPECT_TRUE(tool->waitFor([](const VtermScreen& s) {
@@ -322,6 +323,30 @@ TEST_P(PickerSignal, GivesTheTerminalBackAndNamesWhatWasWritten) {
       << "mouse reports off";
   EXPECT_TRUE(tool->screen().contains("8E 41 D3 25 00 0A FF 10 -> 8F 41"));
   EXPECT_TRUE(tool->screen().contains("ended by SIG"));
+}
+
+// A terminal that goes away while the hang-up signal is ignored (nohup): the reads end, the picker
+// ends as the editor does, with status 1 and the summary naming why.
+TEST_F(PickerRunTest, ATerminalGoneWithTheHangUpIgnoredEndsWithStatusOne) {
+  const std::string tool = toolPath().string();
+  PtyOptions options;
+  options.workingDirectory = work;
+  options.columns = 160;
+  PtyProcess picker(
+      [&] {
+        ::signal(SIGHUP, SIG_IGN);
+        ::execl(tool.c_str(), tool.c_str(), "--pick", "image.rom", "2", nullptr);
+        return 126;
+      },
+      options);
+  ASSERT_TRUE(picker.waitForText(title));
+  picker.send(std::string(right) + "w");
+  ASSERT_TRUE(picker.waitForText("written: creature 2"));
+  picker.closeMaster();
+  const int status = picker.waitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(recordNow(), std::string("\x8F\x41\xD3\x25\x00\x0A\xFF\x10", 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, PickerSignal, ::testing::Values(SIGTERM, SIGHUP, SIGSEGV),

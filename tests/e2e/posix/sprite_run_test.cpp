@@ -214,6 +214,35 @@ TEST_F(SpriteRunTest, APictureThatCannotBeTakenIsRefusedBeforeTheTerminal) {
   }
 }
 
+// Whether some cell of the picture (a half block) shows the colour.
+bool pictureShows(const VtermScreen& screen, Rgb colour) {
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      const char32_t glyph = screen.glyphAt(row, column);
+      if (glyph != U'\u2580' && glyph != U'\u2584') continue;
+      if (screen.foregroundAt(row, column) == colour) return true;
+      if (!screen.backgroundIsDefault(row, column) && screen.backgroundAt(row, column) == colour)
+        return true;
+    }
+  }
+  return false;
+}
+
+// The picker draws the looks in the colours being edited: a bar step redraws them at once.
+TEST_F(SpriteRunTest, ThePickersPictureTakesABarStepAtOnce) {
+  const auto picker = startInTerminal({"--pick", "--sprite", "sprite.png", "sample.rom", "1"}, 100);
+  ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) { return pictureShows(s, normal1); }))
+      << picker->transcript();
+  EXPECT_TRUE(pictureShows(picker->screen(), shiny1));
+  // Right on normal 1's red: 27 becomes 28, #DE2921 becomes #E72921.
+  picker->send("\x1b[C");
+  const Rgb stepped{0xE7, 0x29, 0x21};
+  EXPECT_TRUE(picker->waitFor([&](const VtermScreen& s) {
+    return pictureShows(s, stepped) && !pictureShows(s, normal1);
+  }));
+  EXPECT_TRUE(pictureShows(picker->screen(), shiny1));
+}
+
 // A folder gives each creature its own N.png: one without shows none, and a bad one among a range
 // refuses the whole --show before it prints anything.
 TEST_F(SpriteRunTest, AFolderGivesEachCreatureItsOwnPicture) {

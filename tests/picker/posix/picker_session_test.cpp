@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -29,11 +30,12 @@ constexpr RecordBytes second{0x8E, 0x41, 0xD3, 0x25, 0x00, 0x0A, 0xFF, 0x10};
 
 // An image that ends with creature 3's record, creatures 1 and 2 as the sample's.
 std::string imageBytes(std::size_t length = PaletteTable::offsetOf(4)) {
-  std::string bytes(length, '\x55');
+  std::string bytes(std::max<std::size_t>(length, PaletteTable::offsetOf(3)), '\x55');
   for (std::size_t k = 0; k < 8; ++k) {
     bytes[PaletteTable::offsetOf(1) + k] = static_cast<char>(first[k]);
     bytes[PaletteTable::offsetOf(2) + k] = static_cast<char>(second[k]);
   }
+  bytes.resize(length);  // an image may end inside a record
   return bytes;
 }
 
