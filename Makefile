@@ -151,7 +151,8 @@ memcheck: build
 # README's pictures: the editor and the picker in a real xterm under Xvfb, saved in docs/.
 screenshots: build
 	$(call ensure_packages,$(SCREENSHOT_PACKAGES))
-	tools/screenshots.sh $(BUILD)/tindre $(BUILD)/sample.rom docs
+	cmake --build $(BUILD) --target sample_sprite
+	tools/screenshots.sh $(BUILD)/tindre $(BUILD)/sample.rom $(BUILD)/sprite.png docs
 
 # The manual as plain text, docs/tindre.txt, made from tindre.1 (the one source; a test keeps the
 # two in step).

@@ -147,7 +147,7 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
     {'\0', "format", "FORMAT", "text json gpl pal png",
      "with --show: text, json, gpl, pal or one creature as png", setFormat},
     {'\0', "sprite", "PNG", "",
-     "its picture: a PNG of 4 shades, or a folder of N.png", setSprite},
+     "the creature's picture: a PNG, or a folder of N.png", setSprite},
     {'\0', "scale", "N", "", "with --format=png: each pixel N by N (1 to 16)", setScale},
     {'\0', "patch", "OUT", "", "write the change to OUT.ips or OUT.bps instead of FILE", setPatch},
     {'\0', "dry-run", "", "", "say what would change and write nothing",
@@ -475,8 +475,8 @@ std::string CommandLine::helpText() {
       "swatches; w writes the eight bytes, ? lists the keys.\n"
       "With --sprite the creature's picture (a PNG of at most 4 colours, or a folder\n"
       "holding N.png for creature N) is shown in the normal and the shiny colours.\n"
-      "With --format=png the two looks (without --sprite, the four colours) are written\n"
-      "as a PNG to standard output, which must not be a terminal.\n"
+      "With --format=png the two looks (without --sprite, the four colours) go as a\n"
+      "PNG to standard output, which must not be a terminal.\n"
       "A creature of --set, --rgb, --load, --show or --pick is a number 1-32767;\n"
       "another is a usage error.\n"
       "\n"

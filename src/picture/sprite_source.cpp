@@ -15,16 +15,27 @@ std::string tooLarge() {
          std::to_string(SpriteFiles::maxFileBytes >> 20) + " MiB";
 }
 
+// The command line's UTF-8 as a path: on Windows a narrow string would be read in the ANSI code
+// page, which cannot spell every name.
+std::filesystem::path hostPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 bool isFolder(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::is_directory(std::filesystem::path(path), ignored);
+  return std::filesystem::is_directory(hostPath(path), ignored);
 }
 
 }  // namespace
 
 std::variant<std::monostate, Sprite, std::string> SpriteFiles::readFile(const std::string& path) {
   std::error_code ignored;
-  const std::filesystem::path name(path);
+  const std::filesystem::path name = hostPath(path);
   if (path != "-" && !std::filesystem::exists(name, ignored)) return std::monostate{};
   // A size the host tells is refused in the sprite's own words; the read refuses the rest.
   if (std::filesystem::is_regular_file(name, ignored)) {
@@ -56,7 +67,7 @@ std::optional<platform::IndexedPicture> looksOf(SpriteSource& sprites, std::int1
 }
 
 std::string SpriteFolder::pathFor(std::int16_t creature) const {
-  return (std::filesystem::path(folder_) / (std::to_string(creature) + ".png")).string();
+  return utf8Of(hostPath(folder_) / (std::to_string(creature) + ".png"));
 }
 
 SpriteLookup SpriteFolder::spriteFor(std::int16_t creature) {
