@@ -171,6 +171,9 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
 }
 
 Host::Parts::~Parts() {
+  // The key source goes before the console services, which give the terminal back last.
+  if (keys) keys->awaitStartAnswers();
+  console->beforeGivingBack({});
   if (ownsDisplayFd) close(displayFd);
 }
 
@@ -189,13 +192,24 @@ void Host::Parts::useLineMode() {
 void Host::Parts::tookRawInput(std::size_t cooked) {
   if (!keys) return;
   if (cooked > 0) keys->typedWhileCooked(cooked);
-  // Asked once, before the grid is entered: the answer decides what the grid's modes are.
+  // Asked once, as the input becomes raw. Nothing of the grid's first screen depends on the
+  // keyboard protocol: it is pushed once the answer is read, with the keys, however late.
   if (!std::exchange(asksKeyboardProtocol, false)) return;
-  if (keys->askKeyboardProtocol(displayFd, terminalAnswerWait, asksGraphics))
+  keys->onStartAnswers([this] {
+    if (!keys->replies().keyboardProtocol) return;
     terminal->useKeyboardProtocol();
-  if (asksGraphics)
+    terminal->flush();  // the push alone: the picture was sent before the wait
+  });
+  // Answers still on their way when the terminal is given back would reach the shell.
+  console->beforeGivingBack([this] { keys->awaitStartAnswers(); });
+  if (!keys->sendStartQueries(displayFd, terminalAnswerWait, asksGraphics)) return;
+  // The picture is drawn the way the answer allows: the first screen waits for it, at most the
+  // bound. (Another answer that the first screen needs is waited for here too.)
+  if (asksGraphics) {
+    keys->awaitStartAnswers();
     terminal->usePictures(vt::decidePictureKind(
         depth, environment, {keys->replies().kittyGraphics, keys->replies().sixel}));
+  }
 }
 
 void Host::Parts::redrawAfterResize() {

@@ -207,8 +207,11 @@ void ScreenEncoder::reportPointer() {
 }
 
 void ScreenEncoder::useKeyboardProtocol() {
+  if (traits_.keyboardProtocol) return;
   traits_.keyboardProtocol = true;
   reset_ = resetBytes();
+  // Answered after the grid was entered: pushed on the grid's screen now, with the next frame.
+  if (inGrid_) out_ += keyboardProtocolPush;
 }
 
 // The way back undoes each mode the grid set, in the reverse order. Without an alternate screen

@@ -103,7 +103,8 @@ class ScreenEncoder {
   const DisplayColours& colours() const { return colours_; }
   const TerminalTraits& traits() const { return traits_; }
   // The terminal answered that it has the kitty keyboard protocol: its flags are pushed with the
-  // grid and popped on the way back. Only before the grid is entered.
+  // grid (at once, with the next frame, when the grid is already entered) and popped on the way
+  // back.
   void useKeyboardProtocol();
   const GridSize& gridSize() const { return grid_; }
   // The notice shown while the terminal is smaller than a grid of that size.
