@@ -71,6 +71,12 @@ add_test(NAME undo_line_in_cmd
 set_tests_properties(undo_line_in_cmd PROPERTIES TIMEOUT 300
                      ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
 
+# A device's wait with standard input redirected, ended by the input's break byte or its end.
+add_test(NAME device_waits_redirected
+         COMMAND bash ${TESTS}/windows/device_waits.sh $<TARGET_FILE:tindre>)
+set_tests_properties(device_waits_redirected PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
+
 # One session in wine's console on a pseudo-terminal, typed at: a program of the POSIX build.
 set(TINDRE_WINE_TERMINAL_TESTS "" CACHE FILEPATH "The POSIX build's wine_terminal_tests")
 if(TINDRE_WINE_TERMINAL_TESTS)

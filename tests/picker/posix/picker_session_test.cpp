@@ -272,6 +272,21 @@ TEST_F(PickerSessionTest, BehindTheSmallTerminalsNoticeOnlyLeavingActs) {
   EXPECT_FALSE(session.state().unsaved());
 }
 
+TEST_F(PickerSessionTest, YPutsTheColourOnTheClipboardOrSaysTheTerminalTakesNone) {
+  keys.type('y');
+  atWait([&] {
+    EXPECT_EQ(notice(), "#DE2921: this terminal takes no clipboard copy (OSC 52)");
+    display.takesClipboard = true;
+    keys.typeText("\ty");
+  });
+  atWait([&] {
+    EXPECT_EQ(notice(), "#DE2921 sent to the clipboard");
+    keys.type('q');
+  });
+  run();
+  EXPECT_EQ(display.copied, std::vector<std::string>{"#DE2921"});
+}
+
 TEST_F(PickerSessionTest, TheQuestionShowsBehindTheNoticeAndItsAnswerActs) {
   keys.typeExtended(scan::Right);
   atWait([&] {
