@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The README's pictures: the editor and the picker as a real xterm shows them, on a private X
 # server (Xvfb), each window saved as a PNG. Run by `make screenshots`:
-#   tools/screenshots.sh BINARY SAMPLE_ROM OUTPUT_FOLDER
-# The sample is copied first: the sessions below write nothing, but the image is not theirs.
+#   tools/screenshots.sh BINARY SAMPLE_ROM SAMPLE_SPRITE OUTPUT_FOLDER
+# The samples are copied first: the sessions below write nothing, but the image is not theirs.
 set -euo pipefail
 
 binary=$(realpath "$1")
 sample=$(realpath "$2")
-out=$(realpath "$3")
+sprite=$(realpath "$3")
+out=$(realpath "$4")
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -16,6 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cp "$sample" "$work/sample.rom"
+cp "$sprite" "$work/sprite.png"
 
 # A display number of the server's own choosing, so that no other server is met.
 Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
@@ -24,11 +26,12 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
 # shot NAME COLUMNS ROWS KEYS -- ARGUMENTS: the tool in an xterm of that size, the keys typed once
-# it shows, then the window saved as OUTPUT_FOLDER/NAME.png.
+# it shows, then the window saved as OUTPUT_FOLDER/NAME.png. The xterm is a VT340 as to graphics,
+# so the sprite is drawn in sixel pixels rather than in half-block cells.
 shot() {
   local name=$1 columns=$2 rows=$3 keys=$4
   shift 5
-  (cd "$work" && exec xterm -T "$name" -geometry "${columns}x${rows}" -fa 'DejaVu Sans Mono' \
+  (cd "$work" && exec xterm -ti vt340 -T "$name" -geometry "${columns}x${rows}" -fa 'DejaVu Sans Mono' \
      -fs 13 -bg '#1c1c1c' -fg '#d0d0d0' +sb -b 8 \
      -e env -u NO_COLOR -u TMUX TERM=xterm-256color COLORTERM=truecolor "$binary" "$@") &
   local xterm=$!
@@ -47,7 +50,8 @@ shot() {
 
 mkdir -p "$out"
 # The editor on creature 1, "255" typed at the first prompt: the panel shows the colour it makes.
-shot editor 110 30 "space 2 5 5" -- sample.rom 1
-# The picker on creature 1: normal 1's red two steps up, "1" typed at its green.
-shot picker 80 24 "Right Right Down 1" -- --pick sample.rom 1
+shot editor 110 30 "space 2 5 5" -- --sprite sprite.png sample.rom 1
+# The picker on creature 1 with the sample sprite: normal 1's red two steps up, "1" typed at its
+# green.
+shot picker 100 30 "Right Right Down 1" -- --pick --sprite sprite.png sample.rom 1
 echo "made $out/editor.png and $out/picker.png"

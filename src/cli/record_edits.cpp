@@ -3,6 +3,7 @@
 #include "cli/record_edits.h"
 
 #include <algorithm>
+#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,22 @@ ReadRecord readOne(PaletteTable& table, std::int16_t creature) {
   return {ColourFormat::bytesOf(table.readRecord(creature))};
 }
 
+// The records of the edits as they are before anything is written. One record is read as the
+// editor reads it, told to the table's observers; several with one request for each run of
+// consecutive creatures (the whole table in one), each run's lock taken at once.
 std::vector<ReadRecord> readAll(PaletteTable& table, std::span<const RecordEdit> edits) {
+  if (edits.size() == 1) return {readOne(table, edits.front().creature)};
   std::vector<ReadRecord> records;
-  for (const RecordEdit& edit : edits) records.push_back(readOne(table, edit.creature));
+  records.reserve(edits.size());
+  for (std::size_t first = 0; first < edits.size();) {
+    std::size_t end = first + 1;
+    while (end < edits.size() && edits[end].creature == edits[end - 1].creature + 1) ++end;
+    for (const RunRecord& record :
+         table.readRunForWriting(edits[first].creature, edits[end - 1].creature)) {
+      records.push_back({record.bytes});
+    }
+    first = end;
+  }
   return records;
 }
 
@@ -48,9 +62,11 @@ std::vector<ReadRecord> readAll(PaletteTable& table, std::span<const RecordEdit>
 std::optional<std::string> pastEndRefusal(FileChannel& channels, std::span<const RecordEdit> edits,
                                           const EditSettings& settings) {
   if (settings.grow) return std::nullopt;
+  const std::optional<std::uint64_t> size = channels.length(PaletteTable::imageChannel);
+  if (!size) return std::nullopt;  // a device has no end
   for (const RecordEdit& edit : edits) {
-    const auto extent = RecordExtent::of(channels, PaletteTable::imageChannel, edit.creature);
-    if (extent && !extent->whollyInside()) return settings.file + ": " + extent->refusal();
+    const RecordExtent extent = RecordExtent::at(edit.creature, *size);
+    if (!extent.whollyInside()) return settings.file + ": " + extent.refusal();
   }
   return std::nullopt;
 }
@@ -73,11 +89,15 @@ enum class Undo { None, Set, SetGrow };
 
 // The summary line for each record and, after a write in place, the line that undoes it. A
 // command of one record always has its line (but --load); of several, only the records that
-// changed, and the one a failure stopped at. When no record had a line, one says so.
+// changed, and the one a failure stopped at. When no record had a line, one says so. The lines
+// go out in blocks: a whole table's are many.
 class Report {
  public:
   Report(const EditSettings& settings, std::size_t records)
       : settings_(settings), every_(records == 1 && !settings.onlyChanges) {}
+  ~Report() { writePending(); }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
 
   void record(RecordAccount account, std::optional<std::string_view> tail, Undo undo,
               bool failed = false) {
@@ -85,23 +105,33 @@ class Report {
     account.fileName = settings_.file;
     account.recordShown = true;
     told_ = true;
-    if (const auto line = Summary::line(account, tail)) writeStandardError(*line);
-    if (undo == Undo::None || account.bytesWritten == 0) return;
-    writeStandardError(UndoLine::text(settings_.file, account.creature, account.before,
-                                      settings_.undo, undo == Undo::SetGrow));
+    if (const auto line = Summary::line(account, tail)) pending_ += *line;
+    if (undo != Undo::None && account.bytesWritten > 0) {
+      pending_ += UndoLine::text(settings_.file, account.creature, account.before, settings_.undo,
+                                 undo == Undo::SetGrow);
+    }
+    if (pending_.size() >= block) writePending();
+  }
+  // Everything told so far is written.
+  void writePending() {
+    if (!pending_.empty()) writeStandardError(pending_);
+    pending_.clear();
   }
 
   // After the last record: silence would leave the user guessing whether anything ran.
-  void finish() const {
+  void finish() {
+    writePending();
     if (settings_.quiet || told_) return;
     complain(settings_.file + ": nothing to change" +
              (settings_.patch ? " (the patch " + *settings_.patch + " changes nothing)" : ""));
   }
 
  private:
+  static constexpr std::size_t block = 64 * 1024;
   const EditSettings& settings_;
   bool every_;
   bool told_ = false;
+  std::string pending_;
 };
 
 // FILE's bytes as the patch reads them, through the open channel, a piece at a time.
@@ -181,6 +211,78 @@ int runWithoutWriting(std::span<const RecordEdit> edits, const EditSettings& set
   return 0;
 }
 
+// What one record's edit did in place, kept small: a whole table's are held until the flush.
+struct Outcome {
+  std::int16_t creature = 0;
+  Bytes before{};
+  Bytes now{};
+  int bytesWritten = 0;
+  // The file ends past the record once its bytes are written: its undo line needs no --grow.
+  bool endsInside = true;
+};
+
+// The bytes of the edit that are written: those given, and with --load only those that change
+// a byte the file holds (a byte past the end reads as 0 but is not there: it is written,
+// lengthening the file).
+std::bitset<8> bytesToWrite(const RecordEdit& edit, const Bytes& now,
+                            std::optional<std::uint64_t> fileSize, const EditSettings& settings) {
+  std::bitset<8> written;
+  for (std::size_t k = 0; k < now.size(); ++k) {
+    if (!edit.bytes[k]) continue;
+    const bool inside =
+        fileSize && RecordExtent::at(edit.creature, *fileSize).holdsByte(static_cast<int>(k));
+    if (settings.onlyChanges && inside && now[k] == *edit.bytes[k]) continue;
+    written.set(k);
+  }
+  return written;
+}
+
+// The edits written in order. --load writes each record's changed bytes with one write and sends
+// them all to the medium once, at the end; --set and --rgb write each byte with its own flushed
+// write, as the editor does. A creature given twice starts from what its earlier edit left.
+// Raises what stopped the writes; outcomes then ends with the record it stopped at.
+void writeAll(PaletteTable& table, FileChannel& channels, std::span<const RecordEdit> edits,
+              const std::vector<ReadRecord>& records, const EditSettings& settings,
+              std::vector<Outcome>& outcomes) {
+  std::vector<std::int32_t> lastOf(std::size_t{1} << 15, -1);  // creature -> its last outcome
+  std::optional<std::uint64_t> fileSize = channels.length(PaletteTable::imageChannel);
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const RecordEdit& edit = edits[i];
+    const std::int32_t earlier = lastOf[static_cast<std::size_t>(edit.creature)];
+    const Bytes before = earlier < 0 ? records[i].before : outcomes[earlier].now;
+    lastOf[static_cast<std::size_t>(edit.creature)] = static_cast<std::int32_t>(outcomes.size());
+    outcomes.push_back({edit.creature, before, before, 0, true});
+    Outcome& outcome = outcomes.back();
+    const std::bitset<8> written = bytesToWrite(edit, before, fileSize, settings);
+    const std::uint64_t recordEnd =
+        std::uint64_t{PaletteTable::offsetOf(edit.creature)} + PaletteTable::recordSize;
+    outcome.endsInside = !fileSize || *fileSize >= recordEnd;
+    if (written.none()) continue;
+    Bytes now = before;
+    for (std::size_t k = 0; k < now.size(); ++k)
+      if (written[k]) now[k] = *edit.bytes[k];
+    if (settings.onlyChanges) {
+      table.writeChanges(edit.creature, now, written);
+      outcome.now = now;
+      outcome.bytesWritten = static_cast<int>(written.count());
+    } else {
+      for (int k = 0; k < PaletteTable::recordSize; ++k) {
+        if (!written[static_cast<std::size_t>(k)]) continue;
+        table.writeByte(edit.creature, k, std::string(1, static_cast<char>(now[k])));
+        outcome.now[k] = now[k];
+        ++outcome.bytesWritten;
+      }
+    }
+    if (fileSize) {
+      std::size_t last = now.size() - 1;
+      while (!written[last]) --last;
+      *fileSize =
+          std::max(*fileSize, std::uint64_t{PaletteTable::offsetOf(edit.creature)} + last + 1);
+      outcome.endsInside = *fileSize >= recordEnd;
+    }
+  }
+}
+
 int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
                platform::FileSystem& files, platform::BackupFiles& made) {
   // FILE is the name the channel is opened with, and the host path it stands for.
@@ -209,63 +311,73 @@ int runInPlace(std::span<const RecordEdit> edits, const EditSettings& settings,
     complain(std::string(MessageCatalogue::messageOfError(failure.code())));
     return exitStatus::failure;
   }
-  Report report(settings, edits.size());
   const bool onDevice = channels.block(PaletteTable::imageChannel)->isDevice;
+  std::vector<Outcome> outcomes;
+  outcomes.reserve(edits.size());
   std::optional<std::uint16_t> failure;
-  bool backupTold = false;
-  for (std::size_t i = 0; i < edits.size() && !failure; ++i) {
-    const RecordEdit& edit = edits[i];
-    RecordAccount account{"",
-                          PaletteTable::offsetOf(edit.creature),
-                          edit.creature,
-                          records[i].before,
-                          records[i].before,
-                          true,
-                          0,
-                          std::nullopt};
-    // The file's end once this record's bytes are written, where it has one.
-    std::optional<std::uint64_t> endAfter;
-    try {
-      // The table tells its observers (the backup first) of the writes to the record it read
-      // last, so each record is read again just before its writes.
-      if (edits.size() > 1) account.before = account.now = readOne(table, edit.creature).before;
-      const auto extent = RecordExtent::of(channels, PaletteTable::imageChannel, edit.creature);
-      if (extent) endAfter = extent->fileSize;
-      for (int k = 0; k < 8; ++k) {
-        if (!edit.bytes[k]) continue;
-        // A byte past the end reads as 0 but is not there: it is written, lengthening the file.
-        const bool inside = extent && extent->holdsByte(k);
-        if (settings.onlyChanges && inside && account.now[k] == *edit.bytes[k]) continue;
-        table.writeByte(edit.creature, k, std::string(1, static_cast<char>(*edit.bytes[k])));
-        account.now[k] = *edit.bytes[k];
-        ++account.bytesWritten;
-        if (endAfter) endAfter = std::max<std::uint64_t>(*endAfter, account.offset + k + 1);
-      }
-      if (i + 1 == edits.size()) channels.closeAll();
-    } catch (const RunTimeError& refusal) {
-      failure = refusal.code();
-      try {
-        channels.closeAll();  // the record is read back as the file holds it
-      } catch (const RunTimeError&) {
-      }
+  std::size_t failedAt = 0;  // the record the failure is told on
+  const auto wroteAny = [&] {
+    return std::any_of(outcomes.begin(), outcomes.end(),
+                       [](const Outcome& outcome) { return outcome.bytesWritten > 0; });
+  };
+  try {
+    writeAll(table, channels, edits, records, settings, outcomes);
+  } catch (const RunTimeError& refusal) {
+    if (outcomes.empty()) {  // nothing was written: the file's length could not be had
+      complain(std::string(MessageCatalogue::messageOfError(refusal.code())));
+      return exitStatus::failure;
     }
-    if (const RecordAccount told = fileFacts.account(); edits.size() == 1 && told.recordShown) {
-      account.file = told.file;
-      if (told.file.atEnd) account.now = told.file.atEnd->bytes;
+    failure = refusal.code();
+    failedAt = outcomes.size() - 1;
+  }
+  try {
+    // The records written before a failure are sent to the medium all the same.
+    if (settings.onlyChanges && channels.block(PaletteTable::imageChannel) && wroteAny())
+      table.flush();
+    channels.closeAll();  // a single record is read back as the file holds it
+  } catch (const RunTimeError& refusal) {
+    if (!failure) {
+      // A failed flush is the failure of the writes it was to make true: told on the last.
+      failure = refusal.code();
+      failedAt = outcomes.size() - 1;
+      while (failedAt > 0 && outcomes[failedAt].bytesWritten == 0) --failedAt;
+    }
+    try {
+      channels.closeAll();
+    } catch (const RunTimeError&) {
+    }
+  }
+  Report report(settings, edits.size());
+  bool backupTold = false;
+  const std::size_t told = failure ? failedAt + 1 : outcomes.size();
+  for (std::size_t i = 0; i < told; ++i) {
+    const Outcome& outcome = outcomes[i];
+    const bool failedHere = failure && i == failedAt;
+    RecordAccount account{"",
+                          PaletteTable::offsetOf(outcome.creature),
+                          outcome.creature,
+                          outcome.before,
+                          outcome.now,
+                          true,
+                          outcome.bytesWritten,
+                          std::nullopt};
+    if (const RecordAccount facts = fileFacts.account(); edits.size() == 1 && facts.recordShown) {
+      account.file = facts.file;
+      account.bytesWritten = facts.bytesWritten;
+      if (facts.file.atEnd) account.now = facts.file.atEnd->bytes;
     }
     // The backup is made before the first write, and told once, on that record's line.
-    if (backup && backup->outcome() && !std::exchange(backupTold, true)) {
+    if (backup && backup->outcome() && (outcome.bytesWritten > 0 || failedHere) &&
+        !std::exchange(backupTold, true)) {
       account.backup = backup->outcome();
     }
-    if (failure) complain(std::string(MessageCatalogue::messageOfError(*failure)));
-    const Undo undo =
-        onDevice ? Undo::None
-        : endAfter && *endAfter < std::uint64_t{account.offset} + account.before.size()
-            ? Undo::SetGrow
-            : Undo::Set;
-    report.record(account,
-                  failure ? Summary::endMessage(*failure) : std::optional<std::string_view>{}, undo,
-                  failure.has_value());
+    if (failedHere) {
+      report.writePending();
+      complain(std::string(MessageCatalogue::messageOfError(*failure)));
+    }
+    const Undo undo = onDevice ? Undo::None : outcome.endsInside ? Undo::Set : Undo::SetGrow;
+    report.record(account, failedHere ? Summary::endMessage(*failure) : std::nullopt, undo,
+                  failedHere);
   }
   report.finish();
   return failure ? exitStatus::failure : 0;

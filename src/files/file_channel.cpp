@@ -255,6 +255,12 @@ void FileChannel::readAt(std::int16_t channel, std::int32_t position, std::strin
 }
 
 void FileChannel::writeAt(std::int16_t channel, std::int32_t position, std::string_view text) {
+  writeAtUnflushed(channel, position, text);
+  if (!text.empty()) flush(channel);
+}
+
+void FileChannel::writeAtUnflushed(std::int16_t channel, std::int32_t position,
+                                   std::string_view text) {
   if (position < 1) RunTimeError::raise(error::BadRecordNumber);
   ChannelBlock& block = openBlock(channel);
   if (text.empty()) return;
@@ -265,9 +271,13 @@ void FileChannel::writeAt(std::int16_t channel, std::int32_t position, std::stri
           ? files_.write(block.handle, bytes)
           : files_.writeAt(block.handle, static_cast<std::uint32_t>(position - 1), bytes);
   settleWrite(channel, block, moved, text.size());
+}
+
+void FileChannel::flush(std::int16_t channel) {
+  ChannelBlock& block = openBlock(channel);
   if (block.isDevice) return;  // a device has no medium to send the bytes to
-  // What the write said is only true once the bytes are on the medium: a flush that fails is the
-  // write's failure, and one that finds no room is a full medium like a short write.
+  // What a write said is only true once the bytes are on the medium: a flush that fails is the
+  // writes' failure, and one that finds no room is a full medium like a short write.
   if (const auto failure = files_.flushToMedium(block.handle)) {
     if (*failure == FileFailure::NoDirectoryEntry) giveUpAfterShortWrite(channel, block);
     raiseTransferFailure(*failure, false);

@@ -62,6 +62,12 @@ class FileChannel {
   // and returns once the bytes are on the medium. Nothing is written to a file that the name it
   // was opened under no longer leads to (error 75).
   void writeAt(std::int16_t channel, std::int32_t position, std::string_view text);
+  // The same write, left for flush to send to the medium: a batch of writes is flushed once.
+  void writeAtUnflushed(std::int16_t channel, std::int32_t position, std::string_view text);
+  // Sends every write of the channel so far through to the medium. A flush that fails is the
+  // writes' failure (one that finds no room is a full medium, as a short write is); nothing on a
+  // device, which has no medium.
+  void flush(std::int16_t channel);
   // How many bytes the channel's file holds; nothing on a device, which has no length.
   std::optional<std::uint64_t> length(std::int16_t channel);
   // Keeps others from writing length bytes from the 1-based position while the channel stays

@@ -100,6 +100,11 @@ std::vector<RunRecord> PaletteTable::readRun(std::int16_t first, std::int16_t la
   return run;
 }
 
+std::vector<RunRecord> PaletteTable::readRunForWriting(std::int16_t first, std::int16_t last) {
+  channels_.lockForWriting(channel_, positionOf(first, 0), recordSize * (last - first + 1));
+  return readRun(first, last);
+}
+
 PaletteRecord PaletteTable::readBytes(std::int16_t creature) {
   PaletteRecord record;
   for (int k = 0; k < recordSize; ++k) {
@@ -129,6 +134,35 @@ void PaletteTable::writeByte(std::int16_t creature, int byteIndex, std::string_v
   if (!toldOfIt) return;
   const auto byte = static_cast<std::uint8_t>(byteText.front());
   for (PaletteObserver* observer : observers_) observer->byteWritten(byteIndex, byte);
+}
+
+void PaletteTable::writeChanges(std::int16_t creature, const RecordBytes& bytes,
+                                std::bitset<8> changed) {
+  if (changed.none()) return;
+  int first = 0;
+  while (!changed[static_cast<std::size_t>(first)]) ++first;
+  int last = recordSize - 1;
+  while (!changed[static_cast<std::size_t>(last)]) --last;
+  const std::int32_t position = positionOf(creature, first);
+  const std::string text(bytes.begin() + first, bytes.begin() + last + 1);
+  if (channels_.block(channel_)) {
+    for (PaletteObserver* observer : observers_) {
+      if (const auto refusal = observer->beforeWrite(first)) {
+        channels_.refuseWrite(channel_, position, text.size(), *refusal);
+      }
+    }
+  }
+  channels_.writeAtUnflushed(channel_, position, text);
+  if (read_ != creature) return;
+  for (int k = first; k <= last; ++k) {
+    if (changed[static_cast<std::size_t>(k)]) {
+      for (PaletteObserver* observer : observers_) observer->byteWritten(k, bytes[k]);
+    }
+  }
+}
+
+void PaletteTable::flush() {
+  channels_.flush(channel_);
 }
 
 // Only one byte of the record read whole is told of, and only while its channel is open.

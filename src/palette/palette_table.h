@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -91,10 +92,21 @@ class PaletteTable {
   // whole run on a file, the records one by one as readRecord reads them on a device, whose
   // transfers have no position. Tells nobody: no record of an edit was read.
   std::vector<RunRecord> readRun(std::int16_t first, std::int16_t last);
+  // The same run read to be written: a channel that may write holds the lock of all of it, taken
+  // at once, from here until it is closed. Tells nobody.
+  std::vector<RunRecord> readRunForWriting(std::int16_t first, std::int16_t last);
   // The value prompt for byte byteIndex of the record read is about to ask.
   void promptFor(int byteIndex);
   // Writes the one-character text as byte byteIndex of the creature's record, and nothing else.
   void writeByte(std::int16_t creature, int byteIndex, std::string_view byteText);
+  // Writes the bytes marked changed with one positioned write, from the first of them to the last
+  // (those between as bytes holds them, which is as the file holds them), and leaves them for
+  // flush: a batch of records reaches the medium at once. The observers are asked before it
+  // whichever record it is (a backup comes before the file's first write), and told of each
+  // changed byte of the record read whole.
+  void writeChanges(std::int16_t creature, const RecordBytes& bytes, std::bitset<8> changed);
+  // Sends every write so far through to the medium.
+  void flush();
   // The record read whole, as the file holds it now (read back in one read), with the file's
   // length and whether its name still reaches it; nothing on a device, before the record was
   // read, or when it cannot be read back.

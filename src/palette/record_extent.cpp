@@ -10,7 +10,11 @@ std::optional<RecordExtent> RecordExtent::of(FileChannel& channels, std::int16_t
                                              std::int16_t creature) {
   const std::optional<std::uint64_t> size = channels.length(channel);
   if (!size) return std::nullopt;
-  return RecordExtent{creature, PaletteTable::offsetOf(creature), *size};
+  return at(creature, *size);
+}
+
+RecordExtent RecordExtent::at(std::int16_t creature, std::uint64_t fileSize) {
+  return {creature, PaletteTable::offsetOf(creature), fileSize};
 }
 
 bool RecordExtent::whollyInside() const {
@@ -22,9 +26,9 @@ bool RecordExtent::holdsByte(int byteIndex) const {
 }
 
 std::string RecordExtent::refusal() const {
-  return "the record of creature " + std::to_string(creature) + " at " + text::HexText::number(offset) +
-         " ends past the end of the file (" + std::to_string(fileSize) +
-         " bytes); nothing written (--grow lengthens the file)";
+  return "the record of creature " + std::to_string(creature) + " at " +
+         text::HexText::number(offset) + " ends past the end of the file (" +
+         std::to_string(fileSize) + " bytes); nothing written (--grow lengthens the file)";
 }
 
 std::string RecordExtent::pickerRefusal() const {

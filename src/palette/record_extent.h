@@ -22,6 +22,8 @@ struct RecordExtent {
   // no end.
   static std::optional<RecordExtent> of(FileChannel& channels, std::int16_t channel,
                                         std::int16_t creature);
+  // The record of the creature in a file of that length.
+  static RecordExtent at(std::int16_t creature, std::uint64_t fileSize);
 
   // Every byte of the record lies before the end of the file, so writing it lengthens nothing.
   bool whollyInside() const;

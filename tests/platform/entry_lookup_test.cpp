@@ -97,9 +97,11 @@ TEST(EntryLookupTest, TheWalkKeepsEachComponentsSpellingThroughDotComponents) {
 TEST(EntryLookupTest, AnUnlistableDirectoryIsProbedByTheExactSpellingsBestFirst) {
   const FileName name = shapedAtRoot("palettefile");
   const EntryLookup lookup(walkOf(name).components.at(0));
-  EXPECT_EQ(lookup.spellingsToProbe(),
-            (std::vector<std::string>{"palettefile", "palettef.ile", "PALETTEF.ILE"}));
+  EXPECT_EQ(lookup.spellingsToProbe(), (std::vector<std::string>{"palettefile", "palettef.ile",
+                                                                 "PALETTEF.ILE", "PALETTEFILE"}));
   EXPECT_EQ(lookup.spellingToCreate(), "palettef.ile");
+  const EntryLookup upper(walkOf(shapedAtRoot("X.Rom")).components.at(0));
+  EXPECT_EQ(upper.spellingsToProbe(), (std::vector<std::string>{"X.Rom", "X.ROM", "x.rom"}));
 }
 
 }  // namespace

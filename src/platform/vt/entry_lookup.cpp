@@ -117,9 +117,18 @@ FileResult<std::optional<std::string>> EntryLookup::result() const {
 }
 
 std::vector<std::string> EntryLookup::spellingsToProbe() const {
-  std::vector<std::string> spellings{spelled_};
-  for (const std::string* next : {&typed_, &shaped_}) {
-    if (std::ranges::find(spellings, *next) == spellings.end()) spellings.push_back(*next);
+  // Without a listing, "any case" can only mean the two cases a name is most often stored in.
+  const auto inCase = [](std::string name, bool upper) {
+    for (char& c : name) {
+      if (upper) c = upperCaseLetter(c);
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+  };
+  std::vector<std::string> spellings;
+  for (std::string next : {spelled_, typed_, shaped_, inCase(spelled_, true),
+                           inCase(spelled_, false), inCase(typed_, false)}) {
+    if (std::ranges::find(spellings, next) == spellings.end()) spellings.push_back(std::move(next));
   }
   return spellings;
 }

@@ -55,7 +55,8 @@ class EntryLookup {
   FileResult<std::optional<std::string>> result() const;
 
   // Where a directory can be searched but not listed, the spellings to try as they stand, best
-  // first.
+  // first: as typed, shortened, in upper case, in lower case. A stored name in any other mix of
+  // cases, or reached only by its short form, cannot be found there.
   std::vector<std::string> spellingsToProbe() const;
   // The host spelling a missing file is made under: as typed, shortened as shaped.
   const std::string& spellingToCreate() const { return typed_; }

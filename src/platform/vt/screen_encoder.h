@@ -78,6 +78,8 @@ class ScreenEncoder {
   void scrollBand();
   void blankRows(int first, int last);
   void bell();
+  // The text to the system clipboard by OSC 52, where the terminal takes it; false where not.
+  bool copyToClipboard(std::string_view text);
   // What the columns right of the grid show; forgotten with the grid.
   void setPanel(const PanelPicture& picture);
   // A picture the terminal draws in sequences of its own over the cells from (row, column) on:
@@ -103,7 +105,8 @@ class ScreenEncoder {
   const DisplayColours& colours() const { return colours_; }
   const TerminalTraits& traits() const { return traits_; }
   // The terminal answered that it has the kitty keyboard protocol: its flags are pushed with the
-  // grid and popped on the way back. Only before the grid is entered.
+  // grid (at once, with the next frame, when the grid is already entered) and popped on the way
+  // back.
   void useKeyboardProtocol();
   const GridSize& gridSize() const { return grid_; }
   // The notice shown while the terminal is smaller than a grid of that size.

@@ -32,6 +32,21 @@ std::string withBytes(std::string image, std::size_t offset, const std::string& 
   return image;
 }
 
+std::array<unsigned char, 8> recordIn(const std::string& image, int creature) {
+  std::array<unsigned char, 8> record{};
+  for (std::size_t k = 0; k < 8; ++k)
+    record[k] = static_cast<unsigned char>(image[offsetOf(creature) + k]);
+  return record;
+}
+
+// The record's bytes as the undo line gives them: "0xBB 0x10 ...".
+std::string undoBytes(const std::array<unsigned char, 8>& record) {
+  const std::string hex = hexOf(record);
+  std::string text;
+  for (std::size_t k = 0; k < 8; ++k) text += (k ? " 0x" : "0x") + hex.substr(3 * k, 2);
+  return text;
+}
+
 Bytes bytesOf(const std::string& text) {
   return {text.begin(), text.end()};
 }
@@ -147,6 +162,34 @@ TEST_F(CliColoursTest, TheShownJsonLoadsBack) {
   EXPECT_EQ(image(), withBytes(variedImage(), offsetOf(7, 2), "\xFF\x10"));
   EXPECT_NE(changed.err.find("creature 7 at 0xAD75:"), std::string::npos) << changed.err;
   EXPECT_EQ(std::count(changed.err.begin(), changed.err.end(), '\n'), 2) << "summary and undo";
+}
+
+// Several records at once: the unchanged one has no line, each changed one its line and undo line
+// once all are written, and the backup is told on the first one written.
+TEST_F(CliColoursTest, ALoadOfSeveralRecordsTellsEachChangedOneAndTheBackupOnTheFirst) {
+  writeImage(variedImage());
+  std::string first = "[";
+  for (std::size_t k = 0; k < 8; ++k)
+    first +=
+        (k ? "," : "") + std::to_string(static_cast<unsigned char>(variedImage()[offsetOf(1) + k]));
+  const std::string palette = R"([{"creature":1,"bytes":)" + first + "]}," +
+                              R"({"creature":2,"bytes":[1,2,3,4,5,6,7,8]},)" +
+                              R"({"creature":3,"bytes":[9,10,11,12,13,14,15,16]}])";
+  const CliOutcome loaded = run({"--load", "--backup", "image.rom", "-"}, palette);
+  ASSERT_TRUE(loaded.exitedWith(0)) << loaded.err;
+  const std::string before2 = hexOf(recordIn(variedImage(), 2));
+  const std::string before3 = hexOf(recordIn(variedImage(), 3));
+  EXPECT_EQ(loaded.err, "tindre: image.rom creature 2 at 0xAD4D: " + before2 +
+                            " -> 01 02 03 04 05 06 07 08 (8 of 8 written; backup image.rom.bak)\n"
+                            "undo: tindre --set image.rom 2 " +
+                            undoBytes(recordIn(variedImage(), 2)) +
+                            "\n"
+                            "tindre: image.rom creature 3 at 0xAD55: " +
+                            before3 +
+                            " -> 09 0A 0B 0C 0D 0E 0F 10 (8 of 8 written)\n"
+                            "undo: tindre --set image.rom 3 " +
+                            undoBytes(recordIn(variedImage(), 3)) + "\n");
+  EXPECT_EQ(slurp(work / "image.rom.bak"), variedImage());
 }
 
 TEST_F(CliColoursTest, AMalformedPaletteIsRefusedWithItsPlaceAndNothingWritten) {

@@ -226,6 +226,30 @@ TEST(FileChannelFailuresTest, EachWriteToAFileIsFlushedAndAFailedFlushIsTheWrite
   }
 }
 
+// A batch of writes left unflushed reaches the medium at one flush after them, which fails as a
+// write's own flush fails.
+TEST(FileChannelFailuresTest, WritesLeftUnflushedReachTheMediumAtOneFlush) {
+  const FlushCase cases[] = {
+      {"flushed", false, {}, 0, 1, true},
+      {"no room at the flush: a full medium", false, FileFailure::NoDirectoryEntry, 61, 1, false},
+      {"refused", false, FileFailure::Other, 75, 1, true},
+      {"a device has no medium to flush", true, FileFailure::Other, 0, 0, true},
+  };
+  for (const FlushCase& c : cases) {
+    ScriptedFileSystem files;
+    files.device = c.device;
+    FileChannel channels{files};
+    channels.open("image.bin", 1, FileChannel::noRecordLength, FileChannel::byteAddressedMode);
+    files.flushed = c.flushed;
+    channels.writeAtUnflushed(1, 5, "x");
+    channels.writeAtUnflushed(1, 9, "yz");
+    EXPECT_EQ(files.flushes, 0) << c.label;
+    EXPECT_EQ(errorOf([&] { channels.flush(1); }), c.error) << c.label;
+    EXPECT_EQ(files.flushes, c.flushes) << c.label;
+    EXPECT_EQ(channels.block(1) != nullptr, c.staysOpen) << c.label;
+  }
+}
+
 struct LockCase {
   std::string label;
   std::deque<Outcome> opens;

@@ -245,15 +245,24 @@ TEST_F(HostFilesTest, AMissingFileUnderUmaskZeroIsMadeReadableAndWritableByAll) 
   EXPECT_EQ(report, std::to_string(0666));
 }
 
-TEST_F(HostFilesTest, ADirectoryThatCanBeSearchedButNotListedFindsExactAndUpperCaseSpellings) {
+// Without a listing the spellings that need none are tried before anything is made: a file in
+// lower case once got a new one in upper case beside it, and the edit went there.
+TEST_F(HostFilesTest, ADirectoryThatCanBeSearchedButNotListedFindsTheSpellingsThatNeedNoListing) {
   fs::create_directory(dir / "locked");
   writeFile("locked/exact.rom", "exact");
   writeFile("locked/UPPER.ROM", "upper");
-  fs::permissions(dir / "locked", fs::perms(0711));  // others may enter, not list
+  writeFile("locked/lower.rom", "lower");
+  writeFile("locked/Mixed.Rom", "mixed");
+  // Others may enter and make files, not list.
+  fs::permissions(dir / "locked", fs::perms(0733));
   const std::string report = inChild(true, [this] {
-    return contentOf("locked\\exact.rom") + " " + contentOf("LOCKED\\upper.rom");
+    return contentOf("locked\\exact.rom") + " " + contentOf("LOCKED\\upper.rom") + " " +
+           contentOf("locked\\LOWER.ROM") + " " + contentOf("locked\\Lower.Rom");
   });
-  EXPECT_EQ(report, "exact upper");
+  EXPECT_EQ(report, "exact upper lower lower");
+  EXPECT_EQ(tree(dir / "locked"),
+            (std::set<std::string>{"exact.rom", "UPPER.ROM", "lower.rom", "Mixed.Rom"}))
+      << "nothing made";
 }
 
 // A host tree, a typed name and what it reaches: the file's own content (each file holds its
@@ -290,7 +299,8 @@ TEST_F(HostFilesTest, ATypedNameReachesTheStoredNameItStandsFor) {
       // Two stored names with one short form: refused, nothing made.
       {{"image.binx", "image.biny"}, "image.bin", "", 75},
       {{"Downloads_2024/a.rom", "Downloads_2025/a.rom"}, "downloads_2024\\a.rom", "", 75},
-      {{"Downloads_2024/a.rom", "Downloads_2025/a.rom"}, "Downloads_2024\\a.rom",
+      {{"Downloads_2024/a.rom", "Downloads_2025/a.rom"},
+       "Downloads_2024\\a.rom",
        "Downloads_2024/a.rom"},
       // A stored name the shaping refuses is never a candidate; a name nothing fits is made.
       {{"image.binx.y"}, "image.bin", "", 0, "image.bin"},
