@@ -16,6 +16,7 @@
 #include "platform/vt/colour_mapping.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
+#include "runtime/program_stop.h"
 #include "runtime/run_time_error.h"
 #include "text/hex_text.h"
 #include "text/message_text.h"
@@ -148,13 +149,14 @@ std::variant<std::vector<const picture::Sprite*>, std::string> spritesOf(
 // shows colour: redirected, the lines stay as they are without --sprite, so what reads them
 // reads them still, and a note on standard error says where the picture went.
 std::string looksText(const std::vector<ShownRecord>& records,
-                      const std::vector<const picture::Sprite*>& sprites, const ShowOutput& output) {
+                      const std::vector<const picture::Sprite*>& sprites,
+                      const ShowOutput& output) {
   std::string text;
   for (std::size_t k = 0; k < records.size(); ++k) {
     if (!sprites[k]) continue;
     text += "creature " + std::to_string(records[k].creature) + ", normal and shiny:\n";
-    text += ShowCommand::halfBlockLines(picture::SpriteLooks::sideBySide(*sprites[k], records[k].bytes),
-                                        output.depth);
+    text += ShowCommand::halfBlockLines(
+        picture::SpriteLooks::sideBySide(*sprites[k], records[k].bytes), output.depth);
   }
   return text;
 }
@@ -272,8 +274,9 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
     return exitStatus::usage;
   }
   if (arguments.format == ShowFormat::Png && output.terminal) {
-    output.err("tindre: --format=png writes a picture, not text for a terminal: send standard "
-               "output to a file (> OUT.png)\n");
+    output.err(
+        "tindre: --format=png writes a picture, not text for a terminal: send standard "
+        "output to a file (> OUT.png)\n");
     return exitStatus::usage;
   }
   std::vector<ShownRecord> records;
@@ -285,6 +288,10 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   } catch (const RunTimeError& failure) {
     output.err("tindre: " + MessageText::printable(arguments.file) + ": " + reasonOf(failure) +
                "\n");
+    return exitStatus::failure;
+  } catch (const ProgramStop&) {  // the break, typed while a device gave nothing
+    output.err("tindre: " + MessageText::printable(arguments.file) + ": " +
+               std::string(MessageCatalogue::textOf(message::Break).value_or("*Break*")) + "\n");
     return exitStatus::failure;
   }
   std::vector<const picture::Sprite*> sprites(records.size(), nullptr);
@@ -302,8 +309,9 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   const bool anyPicture = std::any_of(sprites.begin(), sprites.end(), [](auto* s) { return s; });
   if (anyPicture && output.swatches) text += looksText(records, sprites, output);
   if (anyPicture && !output.swatches)
-    output.err("tindre: the pictures are drawn only on a terminal that shows colour; "
-               "--format=png writes one to a file\n");
+    output.err(
+        "tindre: the pictures are drawn only on a terminal that shows colour; "
+        "--format=png writes one to a file\n");
   if (!output.out(text)) {
     output.err("tindre: standard output: write error\n");
     return exitStatus::failure;

@@ -75,6 +75,21 @@ BatchFiles makeBatchFiles() {
   return {files, *files, *files};
 }
 
+BatchFiles makeBatchFiles(std::function<bool()> breakTyped, std::function<void()> onBreak) {
+  struct Breakable {
+    PosixFileSystem files;
+    std::unique_ptr<BreakableWait> wait;
+  };
+  auto held = std::make_shared<Breakable>();
+  if (!isatty(STDIN_FILENO)) {
+    // Asked only once bytes came in: before that, a read of the input would wait on it instead.
+    held->wait = std::make_unique<BreakableWait>(STDIN_FILENO, std::move(breakTyped),
+                                                 std::move(onBreak), false);
+    held->files.setDeviceWait(held->wait.get());
+  }
+  return {held, held->files, held->files};
+}
+
 std::unique_ptr<ConsoleServices> makeConsoleServices() {
   return std::make_unique<PosixConsoleServices>();
 }

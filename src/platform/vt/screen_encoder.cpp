@@ -14,6 +14,7 @@
 //   ESC [ 38;5;N m         256-colour foreground; ESC [ 48;5;N m  background (30..37, 90..97 and
 //                          40 at 16 colours; none at all without colour)
 //   ESC ] P n rrggbb       the Linux console's colour n set;  ESC ] R  its own palette back
+//   ESC ] 52 ; c ; D BEL   the system clipboard set to base64 D (only where the terminal takes it)
 //   ESC [ 0 m              all attributes back to the terminal's defaults
 //   ESC [ 39 m             the terminal's default foreground
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
@@ -64,6 +65,7 @@ namespace {
 constexpr std::string_view alternateScreenOn = "\x1b[?1049h";  // the shell's screen kept apart
 constexpr std::string_view keyboardProtocolPush = "\x1b[>1u";  // Esc and Alt unambiguous
 constexpr std::string_view autowrapOff = "\x1b[?7l";  // the last column must not wrap or scroll
+constexpr std::string_view osc52Start = "\x1b]52;c;";  // the clipboard's selection, base64 after
 constexpr std::string_view bracketedPasteOn = "\x1b[?2004h";  // a paste arrives marked
 // Known attributes: nothing but the colours is ever set.
 
@@ -393,6 +395,25 @@ void ScreenEncoder::blankRows(int first, int last) {
 
 void ScreenEncoder::bell() {
   out_.push_back(bellByte);
+}
+
+bool ScreenEncoder::copyToClipboard(std::string_view text) {
+  if (!traits_.clipboard) return false;
+  constexpr std::string_view digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, text.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = group << 8 | (k < n ? static_cast<std::uint8_t>(text[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k)
+      encoded += k <= n ? digits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  out_ += osc52Start;
+  out_ += encoded;
+  out_.push_back(bellByte);  // the terminator xterm's own Ms uses
+  return true;
 }
 
 void ScreenEncoder::setPanel(const PanelPicture& picture) {

@@ -78,6 +78,8 @@ class ScreenEncoder {
   void scrollBand();
   void blankRows(int first, int last);
   void bell();
+  // The text to the system clipboard by OSC 52, where the terminal takes it; false where not.
+  bool copyToClipboard(std::string_view text);
   // What the columns right of the grid show; forgotten with the grid.
   void setPanel(const PanelPicture& picture);
   // A picture the terminal draws in sequences of its own over the cells from (row, column) on:

@@ -266,6 +266,26 @@ TEST_F(PickerRunTest, AWriteCutShortByAFullMediumShowsWhatTheFileHolds) {
       << picker.screen().rowText(1) << "\n" << picker.screen().rowText(2);
 }
 
+// y copies the focused colour by OSC 52 where the terminal's description has Ms (xterm's does),
+// and says so on the notice row where it has not (the Linux console's).
+TEST_F(PickerRunTest, YCopiesTheColourWhereTheTerminalTakesItAndSaysSoWhereNot) {
+  auto tool = startPicker({"image.rom", "2"});
+  ASSERT_TRUE(tool->waitForText(title));
+  tool->send("y");
+  ASSERT_TRUE(tool->waitForText("#736384 sent to the clipboard"));
+  EXPECT_NE(tool->transcript().find("\x1b]52;c;IzczNjM4NA==\x07"), std::string::npos);
+  tool->send("q");
+  EXPECT_TRUE(WIFEXITED(tool->waitExit()));
+
+  auto console = startPicker({"image.rom", "2"}, 24, 80, {{"TERM", "linux"}, {"COLORTERM", ""}});
+  ASSERT_TRUE(console->waitForText(title));
+  console->send("y");
+  ASSERT_TRUE(console->waitForText("#736384: this terminal takes no clipboard copy (OSC 52)"));
+  EXPECT_EQ(console->transcript().find("\x1b]52"), std::string::npos);
+  console->send("q");
+  EXPECT_TRUE(WIFEXITED(console->waitExit()));
+}
+
 TEST_F(PickerRunTest, At256ColoursTheSwatchIsTheNearestEntryMarkedApprox) {
   auto tool = startPicker({"--colours=256", "image.rom", "2"});
   ASSERT_TRUE(tool->waitForText(title));
