@@ -36,14 +36,16 @@ int failed(const ShowOutput& output, const std::string& file, const RunTimeError
 
 }  // namespace
 
-std::vector<RecordDifference> DiffCommand::differences(const std::vector<ShownRecord>& file,
-                                                       const std::vector<ShownRecord>& other) {
+std::vector<RecordDifference> DiffCommand::differences(std::int16_t first,
+                                                       const std::vector<RunRecord>& file,
+                                                       const std::vector<RunRecord>& other) {
   std::vector<RecordDifference> found;
   for (std::size_t i = 0; i < std::min(file.size(), other.size()); ++i) {
-    const ShownRecord& a = file[i];
-    const ShownRecord& b = other[i];
+    const RunRecord& a = file[i];
+    const RunRecord& b = other[i];
     if (a.bytes == b.bytes && a.pastEnd == b.pastEnd) continue;
-    RecordDifference difference{a, b, {}};
+    const auto creature = static_cast<std::int16_t>(first + static_cast<int>(i));
+    RecordDifference difference{ShownRecords::of(creature, a), ShownRecords::of(creature, b), {}};
     for (std::size_t c = 0; c < ColourFormat::colourCount; ++c) {
       difference.changed[c] =
           a.bytes[2 * c] != b.bytes[2 * c] || a.bytes[2 * c + 1] != b.bytes[2 * c + 1];
@@ -75,8 +77,8 @@ std::string DiffCommand::json(const std::vector<RecordDifference>& differences,
 int DiffCommand::run(const DiffArguments& arguments, platform::FileSystem& files,
                      ShowOutput output) {
   FileChannel channels(files);
-  std::vector<ShownRecord> fileRecords;
-  std::vector<ShownRecord> otherRecords;
+  std::vector<RunRecord> fileRecords;
+  std::vector<RunRecord> otherRecords;
   std::optional<CreatureRange> range;
   if (arguments.creatures) range = ShowCommand::parseCreatures(*arguments.creatures);
   std::int16_t last = 0;
@@ -95,17 +97,20 @@ int DiffCommand::run(const DiffArguments& arguments, platform::FileSystem& files
   if (!range && last > 0) range = CreatureRange{1, last};
   if (range) {
     try {
-      fileRecords = ShownRecords::read(channels, PaletteTable::imageChannel, *range);
+      fileRecords =
+          PaletteTable(channels, PaletteTable::imageChannel).readRun(range->first, range->last);
     } catch (const RunTimeError& failure) {
       return failed(output, arguments.file, failure);
     }
     try {
-      otherRecords = ShownRecords::read(channels, otherChannel, *range);
+      otherRecords = PaletteTable(channels, otherChannel).readRun(range->first, range->last);
     } catch (const RunTimeError& failure) {
       return failed(output, arguments.other, failure);
     }
   }
-  const std::vector<RecordDifference> found = differences(fileRecords, otherRecords);
+  const std::vector<RecordDifference> found =
+      range ? differences(range->first, fileRecords, otherRecords)
+            : std::vector<RecordDifference>{};
   std::string text;
   if (arguments.format == ShowFormat::Json) {
     text = json(found, arguments);

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/show_command.h"
 #include "palette/palette_json.h"
+#include "palette/palette_table.h"
 #include "platform/file_system.h"
 
 namespace tindre::cli {
@@ -32,9 +33,10 @@ struct RecordDifference {
 class DiffCommand {
  public:
   static int run(const DiffArguments& arguments, platform::FileSystem& files, ShowOutput output);
-  // The records of the two runs (of the same creatures) that differ.
-  static std::vector<RecordDifference> differences(const std::vector<ShownRecord>& file,
-                                                   const std::vector<ShownRecord>& other);
+  // The records of the two runs of the creatures from `first` on that differ.
+  static std::vector<RecordDifference> differences(std::int16_t first,
+                                                   const std::vector<RunRecord>& file,
+                                                   const std::vector<RunRecord>& other);
   // The differences as JSON: an array of objects, one a line, each with "creature", "offset",
   // "changed" (the names of the colours that changed) and the record as --show --json gives it
   // from each image, "file" and "other".

@@ -21,10 +21,11 @@ namespace {
 
 constexpr std::int16_t lastCreature = 32767;
 
-bool holds(const ShownRecord& record, const FindArguments& arguments) {
+bool holds(const RunRecord& record, const FindArguments& arguments) {
   if (record.pastEnd) return false;
-  for (const RecordColour& colour : ColourFormat::coloursOf(record.bytes)) {
-    if (FindCommand::matches(colour.value, arguments.colour, arguments.near)) return true;
+  for (std::size_t c = 0; c < ColourFormat::colourCount; ++c) {
+    const std::uint16_t value = ColourFormat::valueOf(record.bytes[2 * c], record.bytes[2 * c + 1]);
+    if (FindCommand::matches(value, arguments.colour, arguments.near)) return true;
   }
   return false;
 }
@@ -58,9 +59,11 @@ int FindCommand::run(const FindArguments& arguments, platform::FileSystem& files
     }
     if (range) {
       last = range->last;
-      for (const ShownRecord& record :
-           ShownRecords::read(channels, PaletteTable::imageChannel, *range)) {
-        if (holds(record, arguments)) found.push_back(record);
+      const std::vector<RunRecord> run =
+          PaletteTable(channels, PaletteTable::imageChannel).readRun(range->first, range->last);
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        const auto creature = static_cast<std::int16_t>(range->first + static_cast<int>(i));
+        if (holds(run[i], arguments)) found.push_back(ShownRecords::of(creature, run[i]));
       }
     }
     channels.close(PaletteTable::imageChannel);

@@ -27,16 +27,18 @@ std::vector<ShownRecord> ShownRecords::read(FileChannel& channels, std::int16_t 
   const std::vector<RunRecord> run = table.readRun(range.first, range.last);
   std::vector<ShownRecord> records;
   records.reserve(run.size());
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    const auto creature = static_cast<std::int16_t>(range.first + static_cast<int>(i));
-    ShownRecord shown;
-    shown.creature = creature;
-    shown.offset = static_cast<std::int32_t>(PaletteTable::offsetOf(creature));
-    shown.bytes = run[i].bytes;
-    shown.pastEnd = run[i].pastEnd;
-    records.push_back(shown);
-  }
+  for (std::size_t i = 0; i < run.size(); ++i)
+    records.push_back(of(static_cast<std::int16_t>(range.first + static_cast<int>(i)), run[i]));
   return records;
+}
+
+ShownRecord ShownRecords::of(std::int16_t creature, const RunRecord& record) {
+  ShownRecord shown;
+  shown.creature = creature;
+  shown.offset = static_cast<std::int32_t>(PaletteTable::offsetOf(creature));
+  shown.bytes = record.bytes;
+  shown.pastEnd = record.pastEnd;
+  return shown;
 }
 
 std::string ShownRecords::reasonOf(const RunTimeError& failure) {

@@ -8,6 +8,7 @@
 #include "cli/show_command.h"
 #include "files/file_channel.h"
 #include "palette/palette_json.h"
+#include "palette/palette_table.h"
 #include "platform/vt/colour_depth.h"
 #include "runtime/run_time_error.h"
 
@@ -21,6 +22,8 @@ class ShownRecords {
   // one by one); the file is only read.
   static std::vector<ShownRecord> read(FileChannel& channels, std::int16_t channel,
                                        CreatureRange range);
+  // One record of a run as the table read it.
+  static ShownRecord of(std::int16_t creature, const RunRecord& record);
   // What the host would say of a file it cannot give us: "No such file or directory".
   static std::string reasonOf(const RunTimeError& failure);
 };
