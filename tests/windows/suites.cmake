@@ -85,7 +85,10 @@ if(TINDRE_WINE_TERMINAL_TESTS)
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR};TINDRE_WINDOWS_EXE=$<TARGET_FILE:tindre>")
 endif()
 
-# The .exe ships without debug information; it is kept beside it.
-add_test(NAME release_exe_stripped
-         COMMAND bash -c "test -s '$<TARGET_FILE:tindre>.debug' && \
-! '${CMAKE_OBJDUMP}' -h '$<TARGET_FILE:tindre>' | grep -q '[.]debug_'")
+# The .exe declares its manifest and version, and ships without debug information (kept beside
+# it) or a symbol table.
+add_test(NAME release_exe_declarations
+         COMMAND bash ${TESTS}/windows/exe_declarations.sh $<TARGET_FILE:tindre>
+                 ${CMAKE_RC_COMPILER} ${CMAKE_OBJDUMP})
+set_tests_properties(release_exe_declarations PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/grid_palette.h"
 #include "platform/posix/terminal_display.h"
 #include "support/pty_pair.h"
 #include "support/vterm_screen.h"
@@ -174,6 +175,48 @@ TEST_F(PictureDisplayTest, WithoutColourNoPictureIsDrawn) {
   TerminalDisplay plain{pty.slaveFd(), {vt::ColourDepth::None, false, true}};
   EXPECT_FALSE(plain.showsPictures());
   EXPECT_TRUE(display.showsPictures());
+}
+
+// Beside the editor's grid: the picture is part of the panel, shown only with it.
+class PanelPictureTest : public PictureDisplayTest {
+ protected:
+  PanelPictureTest() : PictureDisplayTest(30, 110) {}
+  const PictureBox box{15, 82, 15, 23, {}};
+};
+
+TEST_F(PanelPictureTest, AsCellsItIsDrawnInThePanelsColumnsAndGoesWithThePanel) {
+  ASSERT_TRUE(display.enterGrid());
+  display.setPalette(gridPalette);
+  display.showPanel({});
+  display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  show();
+  // Scaled four times (23 cells by 15 rows of two): white over the second shade, then the second.
+  EXPECT_EQ(screen.glyphAt(15, 82), U'\u2580');
+  EXPECT_EQ(screen.foregroundAt(15, 82), (Rgb{250, 250, 250}));
+  EXPECT_EQ(screen.foregroundAt(15, 86), (Rgb{200, 40, 10}));
+  // A new panel keeps the picture in it.
+  display.showPanel({});
+  show();
+  EXPECT_EQ(screen.glyphAt(15, 82), U'\u2580');
+  display.hidePicture();
+  show();
+  EXPECT_EQ(screen.glyphAt(15, 82), U' ');
+}
+
+TEST_F(PanelPictureTest, InPixelsItWaitsForRoomForThePanel) {
+  display.usePictures(vt::PictureKind::Sixel);
+  pty.resize(30, 100);  // narrower than the grid and the panel
+  screen.resize(30, 100);
+  ASSERT_TRUE(display.enterGrid());
+  display.setPalette(gridPalette);
+  display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  EXPECT_EQ(show().find("\x1bP"), std::string::npos);
+  pty.resize(30, 110);
+  display.handleResize();
+  const std::string wide = show();
+  const std::size_t at = wide.find("\x1bP0;1;0q");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(wide.substr(0, at).ends_with("\x1b[15;82H"));
 }
 
 }  // namespace
