@@ -13,7 +13,10 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # dpkg nothing is checked here: CMake says what it cannot find. CXX=clang++ adds clang.
 BUILD_PACKAGES := cmake g++ make nlohmann-json3-dev pkg-config libunibilium-dev libstb-dev \
                   $(if $(findstring clang,$(CXX)),clang)
-TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev libpng-dev tmux screen zsh groff-base ncurses-base ncurses-bin
+# The pictures' tests run real terminals on a private X server: kitty, xterm, and what drives and
+# reads them.
+TEST_PACKAGES  := $(BUILD_PACKAGES) pkg-config libgtest-dev libvterm-dev libpng-dev tmux screen zsh groff-base ncurses-base ncurses-bin \
+                  xvfb xterm kitty xdotool imagemagick fonts-dejavu-core
 BENCH_PACKAGES := $(BUILD_PACKAGES) pkg-config libbenchmark-dev libgtest-dev libvterm-dev tmux time valgrind
 FUZZ_PACKAGES  := $(BUILD_PACKAGES) clang
 WINDOWS_PACKAGES      := cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev libstb-dev

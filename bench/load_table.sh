@@ -33,7 +33,7 @@ xxd=$(microseconds xxd -r table.hex copy.rom)
 cmp -s image.rom copy.rom
 awk -v l="$load" -v x="$xxd" 'BEGIN {
   printf "--load of the whole table: %.1f ms; xxd -r: %.1f ms; ratio %.1fx\n", l / 1000, x / 1000, l / x }'
-/usr/bin/time -f "%M" -o memory.txt "$tool" --load image.rom table.json
+/usr/bin/time -f "%M" -o memory.txt "$tool" --load image.rom table.json 2>/dev/null
 echo "--load peak resident memory: $(($(cat memory.txt) / 1024)) MiB"
 dry=$(microseconds "$tool" --load --dry-run image.rom table.json)
 awk -v l="$dry" 'BEGIN { printf "--load --dry-run of the whole table: %.1f ms\n", l / 1000 }'

@@ -1,4 +1,5 @@
-// Time from exec to the title drawn on a real terminal, read through the terminal emulator.
+// Time from exec to the title drawn on a real terminal, read through the terminal emulator: one
+// that answers the start-up's queries at once, and one that answers none of them.
 // TINDRE_BENCH_BINARY names another build of the tool to time (an older one, to compare).
 #include <benchmark/benchmark.h>
 
@@ -12,9 +13,11 @@
 
 namespace {
 
+// Argument 1: a terminal that answers none of the start-up's queries (it holds them back).
 void BM_ExecToTitle(benchmark::State& state) {
   tindre::testing::PtyOptions options;
   options.workingDirectory = std::filesystem::temp_directory_path();
+  options.holdsAnswers = state.range(0) == 1;
   const char* other = std::getenv("TINDRE_BENCH_BINARY");
   const std::string binary = other != nullptr && *other != '\0' ? other : TINDRE_BINARY;
   state.SetLabel(binary);
@@ -27,7 +30,13 @@ void BM_ExecToTitle(benchmark::State& state) {
     // The process is killed when tool goes out of scope; only the start-up is measured.
   }
 }
-BENCHMARK(BM_ExecToTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ExecToTitle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->ArgName("silent")
+    ->Arg(0)
+    ->Arg(1);
 
 }  // namespace
 

@@ -88,8 +88,16 @@ int showRecords(const tindre::cli::Invocation& invocation) {
   arguments.sprites = sprites.source.get();
   if (arguments.format != tindre::cli::ShowFormat::Text)
     tindre::platform::carryFileOnStandardOutput();
-  const tindre::platform::BatchFiles host = tindre::platform::makeBatchFiles();
   const auto console = tindre::platform::makeConsoleServices();
+  // A device that gives nothing waits, as in the editor, until a redirected input's break byte
+  // or its end.
+  const tindre::platform::BatchFiles host = tindre::platform::makeBatchFiles(
+      [&console] {
+        const std::optional<std::uint8_t> byte = console->readStandardInput();
+        if (!byte) tindre::RunTimeError::raise(tindre::error::InputPastEndOfFile);
+        return *byte == tindre::platform::control::CtrlC;
+      },
+      [] { tindre::ProgramStop::raiseBreak(); });
   return tindre::cli::ShowCommand::run(
       arguments, host.files,
       tindre::cli::ShowCommand::outputFor(*console, invocation.colours,

@@ -26,11 +26,12 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
 # shot NAME COLUMNS ROWS KEYS -- ARGUMENTS: the tool in an xterm of that size, the keys typed once
-# it shows, then the window saved as OUTPUT_FOLDER/NAME.png.
+# it shows, then the window saved as OUTPUT_FOLDER/NAME.png. The xterm is a VT340 as to graphics,
+# so the sprite is drawn in sixel pixels rather than in half-block cells.
 shot() {
   local name=$1 columns=$2 rows=$3 keys=$4
   shift 5
-  (cd "$work" && exec xterm -T "$name" -geometry "${columns}x${rows}" -fa 'DejaVu Sans Mono' \
+  (cd "$work" && exec xterm -ti vt340 -T "$name" -geometry "${columns}x${rows}" -fa 'DejaVu Sans Mono' \
      -fs 13 -bg '#1c1c1c' -fg '#d0d0d0' +sb -b 8 \
      -e env -u NO_COLOR -u TMUX TERM=xterm-256color COLORTERM=truecolor "$binary" "$@") &
   local xterm=$!

@@ -17,6 +17,7 @@
 #include "platform/vt/colour_mapping.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
+#include "runtime/program_stop.h"
 #include "runtime/run_time_error.h"
 #include "text/message_text.h"
 
@@ -234,6 +235,10 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   } catch (const RunTimeError& failure) {
     output.err("tindre: " + MessageText::printable(arguments.file) + ": " +
                ShownRecords::reasonOf(failure) + "\n");
+    return exitStatus::failure;
+  } catch (const ProgramStop&) {  // the break, typed while a device gave nothing
+    output.err("tindre: " + MessageText::printable(arguments.file) + ": " +
+               std::string(MessageCatalogue::textOf(message::Break).value_or("*Break*")) + "\n");
     return exitStatus::failure;
   }
   std::vector<const picture::Sprite*> sprites(records.size(), nullptr);

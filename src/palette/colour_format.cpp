@@ -1,16 +1,13 @@
 // The record's 15-bit colours decoded to 8-bit channels and #RRGGBB text.
 #include "palette/colour_format.h"
 
+#include "text/hex_text.h"
+
 namespace tindre {
 
 std::string ColourFormat::hexText(Rgb rgb) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  std::string text = "#";
-  for (const std::uint8_t channel : {rgb.red, rgb.green, rgb.blue}) {
-    text += digits[channel >> 4];
-    text += digits[channel & 0xF];
-  }
-  return text;
+  return "#" + text::HexText::byte(rgb.red) + text::HexText::byte(rgb.green) +
+         text::HexText::byte(rgb.blue);
 }
 
 std::array<RecordColour, ColourFormat::colourCount> ColourFormat::coloursOf(

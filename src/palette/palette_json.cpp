@@ -228,6 +228,8 @@ class CountingIterator {
 
 // Deeper than any palette goes: the records sit at depth 2 and their colours at 4.
 constexpr std::size_t deepest = 64;
+// More values than any record holds: --show --json writes 35.
+constexpr std::size_t mostValues = 65536;
 
 // Takes the parser's events one record at a time: each element of the outer list (or the one
 // outer object) is built as a small value, read as a record and dropped, so the file is never held
@@ -295,10 +297,18 @@ class RecordReader final : public nlohmann::json_sax<Json> {
 
   // A scalar at the outer level is no list; elsewhere it goes into what is being built.
   bool value(Json json) {
-    if (!building_.empty()) return place(std::move(json)) != nullptr;
+    if (!building_.empty()) return withinBudget() && place(std::move(json)) != nullptr;
     if (depth_ == 0) return refuse("line 1, column 1: a list of records expected");
     record_ = std::move(json);
     return take();
+  }
+
+  // Within one record's values: a palette of the largest size could otherwise take ten times its
+  // size in memory as one record.
+  bool withinBudget() {
+    if (++stored_ <= mostValues) return true;
+    return refuse(placeOf(text_, taken_) + ": a record of more than " + std::to_string(mostValues) +
+                  " values");
   }
 
   Json* place(Json json) {
@@ -322,6 +332,7 @@ class RecordReader final : public nlohmann::json_sax<Json> {
       record_ = std::move(container);
       building_.push_back(&record_);
     } else {
+      if (!withinBudget()) return false;
       building_.push_back(place(std::move(container)));
     }
     return true;
@@ -343,6 +354,7 @@ class RecordReader final : public nlohmann::json_sax<Json> {
     const std::size_t index = records_++;
     auto record = recordOf(record_, index, content_);
     record_ = Json();
+    stored_ = 0;
     if (auto* refusal = std::get_if<Refusal>(&record)) return refuse(std::move(refusal->text));
     const PaletteEntry& entry = std::get<PaletteEntry>(record);
     if (const auto [at, fresh] = seen_.emplace(*entry.creature, index); !fresh) {
@@ -371,6 +383,7 @@ class RecordReader final : public nlohmann::json_sax<Json> {
   std::string_view text_;
   const std::size_t& taken_;
   std::size_t depth_ = 0;
+  std::size_t stored_ = 0;  // values in the record being built
   bool outerIsRecord_ = false;
   std::size_t end_ = 0;
   Json record_;

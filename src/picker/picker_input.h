@@ -39,6 +39,7 @@ struct Request {
   bool write = false;            // write `edited` (all eight bytes), then report it back
   std::optional<Leaving> leave;  // then (after a write, only if it succeeded) go this way
   bool bell = false;
+  std::optional<std::string> clipboard;  // put this text on the system clipboard
   friend bool operator==(const Request&, const Request&) = default;
 };
 

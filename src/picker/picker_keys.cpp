@@ -81,6 +81,9 @@ void command(PickerState& state, const KeyPress& press, Request& request) {
     state.hexEntry.emplace();
   } else if (isCharacter(key, 'c')) {
     copyFocusedColour(state);
+  } else if (isCharacter(key, 'y')) {
+    request.clipboard =
+        ColourFormat::hexText(ColourFormat::rgbOf(colourValue(state.edited, colourOfBar(state.focus))));
   } else if (isCharacter(key, 'v')) {
     pasteOntoFocusedColour(state);
   } else if (isCharacter(key, 'h')) {

@@ -105,6 +105,11 @@ Paste PickerSession::takePaste() {
 
 bool PickerSession::carryOut(const Request& request) {
   if (request.bell) display_.bell();
+  if (request.clipboard) {
+    state_.notice = display_.copyToClipboard(*request.clipboard)
+                        ? *request.clipboard + " sent to the clipboard"
+                        : *request.clipboard + ": this terminal takes no clipboard copy (OSC 52)";
+  }
   if (request.write && !write()) return true;  // the failure is on the notice row; stay
   if (!request.leave) return true;
   switch (*request.leave) {

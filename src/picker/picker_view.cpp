@@ -26,7 +26,7 @@ constexpr char focusMark = '>';
 constexpr char changedMark = '*';
 
 // clang-format off
-constexpr std::array<KeyHelp, 14> keyList{{
+constexpr std::array<KeyHelp, 15> keyList{{
     {"Up/Down, Tab/Shift+Tab", "the previous and the next bar"},
     {"Left/Right", "the focused bar by 1"},
     {"Shift+Left/Right, PgDn/PgUp", "the focused bar by 4"},
@@ -34,6 +34,7 @@ constexpr std::array<KeyHelp, 14> keyList{{
     {"0-9", "type a bar's value, taken by Enter or a pause"},
     {"# and six hex digits", "the focused colour, nearest 15-bit colour"},
     {"c, v", "copy the focused colour, paste it onto another"},
+    {"y", "the focused colour as #RRGGBB to the clipboard"},
     {"h", "the focused colour's bars: R/G/B or H/S/L"},
     {"x", "swap normal and shiny"},
     {"u or Ctrl+Z, U or Ctrl+Y", "undo, redo"},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/display.h"
 
@@ -32,6 +33,12 @@ class CellDisplay {
   virtual Size pictureSize() const = 0;
   virtual void drawCell(int row, int column, std::uint8_t code, Rgb foreground, Rgb background) = 0;
   virtual void bell() = 0;
+  // Puts the text on the system clipboard where the terminal takes it (sent with the next flush);
+  // false where it does not, or it cannot be known that it does.
+  virtual bool copyToClipboard(std::string_view text) {
+    (void)text;
+    return false;
+  }
   // Sends what changed; before every wait for input.
   virtual void flush() = 0;
   // Gives the terminal back.

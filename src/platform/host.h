@@ -60,6 +60,11 @@ struct BatchFiles {
   BackupFiles& backups;
 };
 BatchFiles makeBatchFiles();
+// The same, for a command that reads a device as it reads a file (--show): a transfer that has to
+// wait also ends, as the editor's does, when a redirected standard input brings its bytes or
+// ends. breakTyped takes a byte and says whether it was the break, onBreak then ends the command;
+// on a terminal the break is the terminal's own.
+BatchFiles makeBatchFiles(std::function<bool()> breakTyped, std::function<void()> onBreak);
 std::unique_ptr<ConsoleServices> makeConsoleServices();
 
 // The real platform, chosen once at start-up: the display, the keys, the files and the console

@@ -147,5 +147,63 @@ TEST(ColourPreviewTest, ThePanelShowsFromTheRecordOnAndFollowsItsWrites) {
   EXPECT_EQ(panel.shown.size(), count);
 }
 
+// Keeps the picture last shown, and the creature and bytes it was asked for.
+struct RecordingPictures : platform::PictureDisplay {
+  bool showsPictures() const override { return shows; }
+  void showPicture(const platform::PictureBox& box, const platform::IndexedPicture& picture) override {
+    shownBox = box;
+    shown = picture;
+  }
+  void hidePicture() override { shown.reset(); }
+  bool shows = true;
+  std::optional<platform::IndexedPicture> shown;
+  platform::PictureBox shownBox;
+};
+
+TEST(ColourPreviewTest, TheLooksFollowTheTypedLineAndTheWrittenBytes) {
+  RecordingPanel panel;
+  RecordingPictures pictures;
+  std::vector<std::pair<std::int16_t, RecordBytes>> asked;
+  ColourPreview preview(panel, {&pictures, [&](std::int16_t creature, const RecordBytes& shown) {
+                                  asked.emplace_back(creature, shown);
+                                  return std::optional<platform::IndexedPicture>(
+                                      platform::IndexedPicture{1, 1, {0}, {{shown[0], 0, 0}}});
+                                }});
+  preview.recordRead(readOf(sample));
+  ASSERT_TRUE(pictures.shown);
+  EXPECT_EQ(pictures.shown->colours[0].red, 0xBB);
+  // Below the swatches, inside the panel.
+  EXPECT_GT(pictures.shownBox.row, 13);
+  EXPECT_LE(pictures.shownBox.row + pictures.shownBox.rows - 1, platform::gridRows);
+  EXPECT_GT(pictures.shownBox.column, platform::gridColumns);
+  EXPECT_LE(pictures.shownBox.column + pictures.shownBox.columns - 1, platform::panelTerminalColumns);
+  preview.promptFor(0);
+  preview.lineTyped("1");
+  EXPECT_EQ(pictures.shown->colours[0].red, 1) << "live while typed";
+  preview.lineTyped("12x");  // refused: the colour as written
+  EXPECT_EQ(pictures.shown->colours[0].red, 0xBB);
+  preview.byteWritten(0, 7);
+  EXPECT_EQ(pictures.shown->colours[0].red, 7);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().first, 1);
+}
+
+TEST(ColourPreviewTest, WithoutPicturesTheirPlaceSaysSo) {
+  RecordingPanel panel;
+  RecordingPictures pictures;
+  pictures.shows = false;
+  ColourPreview preview(panel, {&pictures, [](std::int16_t, const RecordBytes&) {
+                                  return std::optional<platform::IndexedPicture>();
+                                }});
+  preview.recordRead(readOf(sample));
+  EXPECT_FALSE(pictures.shown);
+  EXPECT_EQ(textOf(panel.shown.back(), ColourPreview::pictureBox.row), " no colour, no picture");
+  // Without --sprite nothing is said.
+  RecordingPanel plain;
+  ColourPreview without(plain);
+  without.recordRead(readOf(sample));
+  EXPECT_EQ(textOf(plain.shown.back(), ColourPreview::pictureBox.row), "");
+}
+
 }  // namespace
 }  // namespace tindre

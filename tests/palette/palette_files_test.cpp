@@ -154,7 +154,13 @@ TEST(PaletteFilesTest, TheFastWayGivesWhatTheThoroughReaderGives) {
   }
 }
 
-TEST(PaletteFilesTest, JsonNestedUpTo64LevelsIsRead) {
+TEST(PaletteFilesTest, JsonUpToTheBoundsIsRead) {
+  // creature, the list of bytes and its 8, "x" and its 65,525: 65,536 values.
+  std::string values = "0";
+  for (int k = 1; k < 65525; ++k) values += ",0";
+  EXPECT_TRUE(std::holds_alternative<PaletteContent>(PaletteFile::read(
+      "[{\"creature\": 1, \"bytes\": [1, 2, 3, 4, 5, 6, 7, 8], \"x\": [" + values + "]}]")))
+      << "a record of 65,536 values";
   const PaletteContent content =
       contentOf(PaletteFile::read("{\"creature\": 1, \"bytes\": [1, 2, 3, 4, 5, 6, 7, 8], \"x\": " +
                                   std::string(63, '[') + std::string(63, ']') + "}"));
@@ -167,6 +173,9 @@ TEST(PaletteFilesTest, AMalformedJsonPaletteIsRefusedWithItsPlace) {
     std::string refusal;
   };
   const std::string bytes = R"("bytes": [1, 2, 3, 4, 5, 6, 7, 8])";
+  // 65,535 values after "creature" and the list: one more than a record may hold.
+  std::string values = "0";
+  for (int k = 1; k < 65535; ++k) values += ",0";
   const std::vector<Case> cases{
       {"[\n  {\"creature\": 1,\n   \"bytes\": [1, 2,, 3]}\n]",
        "line 3, column 19: syntax error while parsing value - unexpected ','; expected '[', '{', "
@@ -230,6 +239,9 @@ TEST(PaletteFilesTest, AMalformedJsonPaletteIsRefusedWithItsPlace) {
        "line 1, column 89: nested deeper than 64 levels"},
       {"{\"creature\": 1,\n \"file\": " + std::string(64, '[') + std::string(64, ']') + "}",
        "line 2, column 73: nested deeper than 64 levels"},
+      // A record of more values than any holds, at the value past the bound.
+      {"[{\"creature\": 1, \"x\": [" + values + "]}]",
+       "line 1, column 131093: a record of more than 65536 values"},
       // A key said twice is refused rather than one of them taken unseen.
       {R"([{"creature": 1, "creature": 2, )" + bytes + "}]",
        "line 1, column 18: \"creature\" given twice in one object"},

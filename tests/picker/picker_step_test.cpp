@@ -220,23 +220,23 @@ TEST_P(PickerLeaving, AsksOnlyWhenChangesAreNotWritten) {
 const KeyPress right = ext(scan::Right);
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Question, PickerLeaving, ::testing::Values(
-    LeaveCase{"QuitUnchanged", {ch('q')}, {false, Leaving::Quit, false}, false, false},
-    LeaveCase{"EscUnchanged", {esc}, {false, Leaving::Quit, false}, false, false},
-    LeaveCase{"NextUnchanged", {ch('n')}, {false, Leaving::NextCreature, false}, false, false},
-    LeaveCase{"PreviousUnchanged", {ch('p')}, {false, Leaving::PreviousCreature, false}, false, false},
+    LeaveCase{"QuitUnchanged", {ch('q')}, {false, Leaving::Quit, false, {}}, false, false},
+    LeaveCase{"EscUnchanged", {esc}, {false, Leaving::Quit, false, {}}, false, false},
+    LeaveCase{"NextUnchanged", {ch('n')}, {false, Leaving::NextCreature, false, {}}, false, false},
+    LeaveCase{"PreviousUnchanged", {ch('p')}, {false, Leaving::PreviousCreature, false, {}}, false, false},
     LeaveCase{"QuitChangedAsks", {right, ch('q')}, {}, true, true},
     LeaveCase{"EscChangedAsks", {right, esc}, {}, true, true},
     LeaveCase{"NextChangedAsks", {right, ch('n')}, {}, true, true},
     LeaveCase{"PreviousChangedAsks", {right, ch('p')}, {}, true, true},
-    LeaveCase{"AnswerWriteWritesThenGoes", {right, ch('n'), ch('w')}, {true, Leaving::NextCreature, false}, false, true},
-    LeaveCase{"AnswerEnterWritesThenGoes", {right, ch('q'), enter}, {true, Leaving::Quit, false}, false, true},
-    LeaveCase{"AnswerDiscardGoes", {right, ch('p'), ch('d')}, {false, Leaving::PreviousCreature, false}, false, true},
+    LeaveCase{"AnswerWriteWritesThenGoes", {right, ch('n'), ch('w')}, {true, Leaving::NextCreature, false, {}}, false, true},
+    LeaveCase{"AnswerEnterWritesThenGoes", {right, ch('q'), enter}, {true, Leaving::Quit, false, {}}, false, true},
+    LeaveCase{"AnswerDiscardGoes", {right, ch('p'), ch('d')}, {false, Leaving::PreviousCreature, false, {}}, false, true},
     LeaveCase{"AnswerStayStays", {right, ch('q'), ch('s')}, {}, false, true},
     LeaveCase{"AnswerEscStays", {right, ch('q'), esc}, {}, false, true},
-    LeaveCase{"OtherKeysRingAndKeepAsking", {right, ch('q'), ext(scan::Right)}, {false, std::nullopt, true}, true, true},
-    LeaveCase{"ChangeUndoneLeavesWithoutAsking", {right, ch('u'), ch('q')}, {false, Leaving::Quit, false}, false, false},
-    LeaveCase{"WriteKeyAsksForTheWrite", {right, ch('w')}, {true, std::nullopt, false}, false, true},
-    LeaveCase{"EnterWritesToo", {right, enter}, {true, std::nullopt, false}, false, true},
+    LeaveCase{"OtherKeysRingAndKeepAsking", {right, ch('q'), ext(scan::Right)}, {false, std::nullopt, true, {}}, true, true},
+    LeaveCase{"ChangeUndoneLeavesWithoutAsking", {right, ch('u'), ch('q')}, {false, Leaving::Quit, false, {}}, false, false},
+    LeaveCase{"WriteKeyAsksForTheWrite", {right, ch('w')}, {true, std::nullopt, false, {}}, false, true},
+    LeaveCase{"EnterWritesToo", {right, enter}, {true, std::nullopt, false, {}}, false, true},
     LeaveCase{"EnterAfterDigitsOnlyTakesThem", {ch('1'), enter}, {}, false, true},
     LeaveCase{"EscAfterDigitsOnlyDropsThem", {ch('1'), esc}, {}, false, false},
     LeaveCase{"AClickWhileAskingDoesNothing", {right, ch('q'), BarClick{3, 0}}, {}, true, true}
@@ -273,7 +273,7 @@ TEST_P(PickerPaste, AColourSetsTheFocusedOneAndAnythingElseOnlyRings) {
   EXPECT_EQ(done.state.file, sample);
 }
 
-const Request bell{false, std::nullopt, true};
+const Request bell{false, std::nullopt, true, {}};
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Forms, PickerPaste, ::testing::Values(
     PasteCase{"SixDigits", {Paste{"#FF3921"}}, 0x10FF, {}, ""},
@@ -336,11 +336,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, PickerTooSmall, ::testing::Values(
     UnseenCase{"APasteRings", {Paste{"#FFFFFF"}}, bell, false},
     UnseenCase{"AClickDoesNothing", {BarClick{0, 3}}, {}, false},
     UnseenCase{"TheWheelDoesNothing", {BarWheel{0, 1}}, {}, false},
-    UnseenCase{"QuitLeaves", {ch('q')}, {false, Leaving::Quit, false}, false},
-    UnseenCase{"EscLeaves", {esc}, {false, Leaving::Quit, false}, false},
+    UnseenCase{"QuitLeaves", {ch('q')}, {false, Leaving::Quit, false, {}}, false},
+    UnseenCase{"EscLeaves", {esc}, {false, Leaving::Quit, false, {}}, false},
     UnseenCase{"QuitAsksFirst", {ch('q')}, {}, true},
-    UnseenCase{"TheAnswerWrites", {ch('q'), ch('w')}, {true, Leaving::Quit, false}, true},
-    UnseenCase{"TheAnswerDiscards", {ch('q'), ch('d')}, {false, Leaving::Quit, false}, true}
+    UnseenCase{"TheAnswerWrites", {ch('q'), ch('w')}, {true, Leaving::Quit, false, {}}, true},
+    UnseenCase{"TheAnswerDiscards", {ch('q'), ch('d')}, {false, Leaving::Quit, false, {}}, true}
 ), [](const auto& info) { return info.param.name; });
 // clang-format on
 
@@ -354,6 +354,19 @@ TEST(PickerTooSmall, TypedDigitsWaitToBeSeenTaken) {
   ASSERT_TRUE(deadline(state));
   state = step(std::move(state), Pause{}, start + 2 * digitPause).state;
   EXPECT_EQ(barValue(state.edited, 0), 2);
+}
+
+TEST(PickerClipboard, YAsksForTheFocusedColourAsHexAndNothingElse) {
+  const Step normalOne = run({ch('y')});
+  EXPECT_EQ(normalOne.request.clipboard, "#DE2921");
+  EXPECT_EQ(normalOne.state.edited, sample);
+  const Step shinyTwo = run({ext(scan::Up), ch('y')});
+  EXPECT_EQ(shinyTwo.request.clipboard, "#8C0873");
+  PickerState small = freshState(1, sample);
+  small.screenTooSmall = true;
+  const Step unseen = step(std::move(small), ch('y'), start);
+  EXPECT_FALSE(unseen.request.clipboard);
+  EXPECT_TRUE(unseen.request.bell);
 }
 
 TEST(PickerHelp, QuestionMarkAndF1ShowItAndTheNextKeyOnlyClosesIt) {

@@ -55,6 +55,7 @@ struct PngSpec {
   std::vector<std::string> rows;
   std::string palette;       // PLTE's bytes, for type 3
   std::string transparency;  // tRNS's bytes, when not empty
+  int interlace = 0;          // 1: Adam7, whose passes the rows must then hold
 };
 
 inline std::string pngOf(const PngSpec& spec) {
@@ -64,7 +65,8 @@ inline std::string pngOf(const PngSpec& spec) {
   appendBigEndian(header, spec.height);
   header += static_cast<char>(spec.depth);
   header += static_cast<char>(spec.colourType);
-  header += std::string(3, '\0');
+  header += std::string(2, '\0');
+  header += static_cast<char>(spec.interlace);
   appendChunk(out, "IHDR", header);
   if (!spec.palette.empty()) appendChunk(out, "PLTE", spec.palette);
   if (!spec.transparency.empty()) appendChunk(out, "tRNS", spec.transparency);

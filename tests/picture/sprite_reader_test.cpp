@@ -65,6 +65,11 @@ TEST(SpriteReaderTest, EachKindOfPictureMapsOntoTheFourShades) {
   PngSpec twoBit = indexed(fourEntries, bytes({0b00011011}));
   twoBit.width = 4;
   twoBit.depth = 2;
+  PngSpec sixteenBits = row(0, 2, bytes({0, 0, 255, 255}));
+  sixteenBits.depth = 16;
+  // One pixel interlaced: only the first pass holds it.
+  PngSpec interlaced = row(0, 1, bytes({255}));
+  interlaced.interlace = 1;
   PngSpec colourKey = row(2, 2, bytes({0, 0, 0, 255, 255, 255}));
   colourKey.transparency = bytes({0, 0, 0, 0, 0, 0});
   const MappingCase cases[] = {
@@ -83,6 +88,8 @@ TEST(SpriteReaderTest, EachKindOfPictureMapsOntoTheFourShades) {
       {"grey, 2 shades", row(0, 2, bytes({0, 255})), "30", white, black},
       {"grey, 3 shades", row(0, 3, bytes({0, 128, 255})), "310", white, black},
       {"grey, 4 shades", row(0, 4, bytes({64, 255, 0, 160})), "2031", white, black},
+      {"grey at 16 bits", sixteenBits, "30", white, black},
+      {"grey, interlaced", interlaced, "0", white, black},
       // RGB: lightness as the eye weighs it, so green is lighter than red, red than blue.
       {"RGB, 4 colours", row(2, 4, bytes({0, 0, 255, 255, 0, 0, 0, 255, 0, 255, 255, 255})), "3210",
        white, {0, 0, 255}},

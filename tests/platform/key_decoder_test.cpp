@@ -304,6 +304,8 @@ const std::vector<Case> completeSequences = {
     {"\033[97;3u\033[65;3u\033[97;4u", {ext(scan::AltA), ext(scan::AltA), ext(scan::AltA)}},
     {"\033[97;5u\033[99;5u\033[122;5u", {ch(1), ch(3), ch(26)}},
     {"\033[97;7u", {ext(scan::AltA)}},  // Ctrl+Alt with a letter is Alt with it
+    // Super, Hyper and Meta count as Alt.
+    {"\033[97;9u\033[97;17u\033[97;33u", {ext(scan::AltA), ext(scan::AltA), ext(scan::AltA)}},
     {"\033[13;3u\033[127;3u\033[9;3u", {ext(scan::Enter), ext(scan::Backspace), ext(scan::AltTab)}},
     {"\033[13;5u\033[32;5u", {enter, ext(scan::Ctrl2)}},
     {"\033[49;3u\033[61;3u", {ext(scan::Alt1), ext(scan::AltEquals)}},
@@ -313,6 +315,7 @@ const std::vector<Case> completeSequences = {
     {"\033[233u\033[233;3u\033[8364u", {ch(130), keys::Unrepresentable}},
     {"\033[97:65;3u\033[97;3:1u", {ext(scan::AltA), ext(scan::AltA)}},  // fields not asked for
     {"\033[57427u\033[57441u\033[1114112u\033[97;300u\033[;5u", {}},    // no pair, or no key
+    {"\033[4294967393u", {}},  // 2^32 + 97: no key, not an 'a' that wrapped round
     // The terminal's answers to queries are no keys, and the keys around them stay.
     {"1\033[?0u2\033[?62;22c3\033[?1;2c", {ch('1'), ch('2'), ch('3')}},
 };

@@ -190,5 +190,37 @@ TEST(TerminalProfile, LeftAndRightMarginsOnlyWhereTheTerminalIsKnownToKeepThem) 
   }
 }
 
+// The clipboard by OSC 52 only where the description has Ms or the terminal names itself as one
+// that takes it unasked: an unknown terminal might print it, a multiplexer might not pass it on.
+TEST(TerminalProfile, TheClipboardWhereTheDescriptionOrAKnownTerminalSaysSo) {
+  TerminalDescription withMs = xterm();
+  withMs.clipboard = true;
+  const struct {
+    Environment environment;
+    std::optional<TerminalDescription> description;
+    bool clipboard;
+  } cases[] = {
+      {{{"TERM", "xterm-256color"}}, withMs, true},
+      {{{"TERM", "xterm"}}, xterm(), false},
+      {{{"TERM", "xterm-kitty"}, {"KITTY_WINDOW_ID", "1"}}, std::nullopt, true},
+      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "WezTerm"}}, xterm(), true},
+      {{{"TERM", "foot"}}, xterm(), true},
+      {{{"TERM", "alacritty"}}, xterm(), true},
+      {{{"TERM", "xterm-256color"}, {"WT_SESSION", "1"}}, xterm(), true},
+      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}}, xterm(), false},
+      {{{"TERM", "xterm-256color"}, {"VTE_VERSION", "7200"}}, xterm(), false},
+      {{{"TERM", "screen-256color"}, {"KITTY_WINDOW_ID", "1"}}, gnuScreen(), false},
+      {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/t,1,0"}}, withMs, true},
+      {{{"TERM", "vt100"}}, vt100(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment.begin()->second + " " +
+                 (c.environment.size() > 1 ? std::next(c.environment.begin())->first : ""));
+    EXPECT_EQ(decideTerminalProfile(std::nullopt, lookupIn(c.environment), c.description)
+                  .traits.clipboard,
+              c.clipboard);
+  }
+}
+
 }  // namespace
 }  // namespace tindre::platform::vt

@@ -26,6 +26,10 @@ class FakeCellDisplay : public platform::CellDisplay {
   Size pictureSize() const override { return size_; }
   void drawCell(int row, int column, std::uint8_t code, platform::Rgb foreground, platform::Rgb background) override;
   void bell() override { ++bells; }
+  bool copyToClipboard(std::string_view text) override {
+    if (takesClipboard) copied.emplace_back(text);
+    return takesClipboard;
+  }
   void flush() override { ++flushes; }
   void restore() override { inPicture = false; }
 
@@ -42,6 +46,8 @@ class FakeCellDisplay : public platform::CellDisplay {
   int bells = 0;
   int flushes = 0;
   int cellsDrawn = 0;
+  bool takesClipboard = false;
+  std::vector<std::string> copied;
 
  private:
   Size size_;

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "support/test_processes.h"
 
@@ -100,6 +102,7 @@ bool sameTermios(const termios& a, const termios& b) {
 
 void PtyProcess::open(const PtyOptions& options) {
   answersKeyboardProtocol_ = options.answersKeyboardProtocol;
+  holdsAnswers_ = options.holdsAnswers;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -193,8 +196,17 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
     break;
   }
   const std::string replies = keyboardProtocolAnswers() + screen_.takeReplies();
-  if (!replies.empty() && !hungUp_) send(replies);
+  if (holdsAnswers_)
+    heldAnswers_ += replies;
+  else if (!replies.empty() && !hungUp_)
+    send(replies);
   return any;
+}
+
+void PtyProcess::releaseAnswers() {
+  holdsAnswers_ = false;
+  const std::string held = std::exchange(heldAnswers_, {});
+  if (!held.empty() && !hungUp_) send(held);
 }
 
 std::string PtyProcess::keyboardProtocolAnswers() {

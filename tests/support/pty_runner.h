@@ -34,6 +34,9 @@ struct PtyOptions {
   // Answer the kitty keyboard protocol's query (ESC [ ? u) as a terminal that has the protocol
   // does, ahead of the screen's own answers (libvterm has no such protocol).
   bool answersKeyboardProtocol = false;
+  // The terminal's answers to queries are held back until releaseAnswers: a terminal over a slow
+  // link, or one that answers nothing at all.
+  bool holdsAnswers = false;
 };
 
 // A child process on a pseudo-terminal of its own (its controlling terminal, on its standard
@@ -65,6 +68,9 @@ class PtyProcess {
 
   // Types bytes at the terminal.
   void send(std::string_view bytes);
+  // The answers held back so far (holdsAnswers) go to the child now; what comes later is held
+  // no more.
+  void releaseAnswers();
   // Reads output until the predicate holds on the screen; false on timeout, or when the
   // terminal closed without the predicate holding.
   bool waitFor(const Predicate& predicate, std::chrono::milliseconds timeout = defaultTimeout);
@@ -110,6 +116,8 @@ class PtyProcess {
   VtermScreen screen_;
   std::string transcript_;
   bool answersKeyboardProtocol_ = false;
+  bool holdsAnswers_ = false;
+  std::string heldAnswers_;
   std::size_t queriesScanned_ = 0;  // where the search for the next query starts
 };
 

@@ -1,7 +1,9 @@
-// The main of every POSIX suite: the processes a test starts carry its mark, and a test process
-// that ends with one of them still running fails, naming it, after ending it.
+// The main of every POSIX suite: the developer's own terminal variables are cleared, the processes
+// a test starts carry its mark, and a test process that ends with one of them still running
+// fails, naming it, after ending it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,10 @@ std::string commandLineOf(pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the developer's own shell says of its terminal is not the terminal a test makes: inside
+  // tmux every child would take itself for inside a multiplexer, and an Esc time of the shell's
+  // would change every key wait.
+  for (const char* name : {"TMUX", "TINDRE_ESC_MS", "LC_TERMINAL"}) ::unsetenv(name);
   tindre::testing::markChildProcesses();
   ::testing::InitGoogleTest(&argc, argv);
   int status = RUN_ALL_TESTS();

@@ -71,6 +71,12 @@ add_test(NAME undo_line_in_cmd
 set_tests_properties(undo_line_in_cmd PROPERTIES TIMEOUT 300
                      ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
 
+# A device's wait with standard input redirected, ended by the input's break byte or its end.
+add_test(NAME device_waits_redirected
+         COMMAND bash ${TESTS}/windows/device_waits.sh $<TARGET_FILE:tindre>)
+set_tests_properties(device_waits_redirected PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
+
 # One session in wine's console on a pseudo-terminal, typed at: a program of the POSIX build.
 set(TINDRE_WINE_TERMINAL_TESTS "" CACHE FILEPATH "The POSIX build's wine_terminal_tests")
 if(TINDRE_WINE_TERMINAL_TESTS)
@@ -79,7 +85,10 @@ if(TINDRE_WINE_TERMINAL_TESTS)
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR};TINDRE_WINDOWS_EXE=$<TARGET_FILE:tindre>")
 endif()
 
-# The .exe ships without debug information; it is kept beside it.
-add_test(NAME release_exe_stripped
-         COMMAND bash -c "test -s '$<TARGET_FILE:tindre>.debug' && \
-! '${CMAKE_OBJDUMP}' -h '$<TARGET_FILE:tindre>' | grep -q '[.]debug_'")
+# The .exe declares its manifest and version, and ships without debug information (kept beside
+# it) or a symbol table.
+add_test(NAME release_exe_declarations
+         COMMAND bash ${TESTS}/windows/exe_declarations.sh $<TARGET_FILE:tindre>
+                 ${CMAKE_RC_COMPILER} ${CMAKE_OBJDUMP})
+set_tests_properties(release_exe_declarations PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")

@@ -75,6 +75,21 @@ BatchFiles makeBatchFiles() {
   return {files, *files, *files};
 }
 
+BatchFiles makeBatchFiles(std::function<bool()> breakTyped, std::function<void()> onBreak) {
+  struct Breakable {
+    PosixFileSystem files;
+    std::unique_ptr<BreakableWait> wait;
+  };
+  auto held = std::make_shared<Breakable>();
+  if (!isatty(STDIN_FILENO)) {
+    // Asked only once bytes came in: before that, a read of the input would wait on it instead.
+    held->wait = std::make_unique<BreakableWait>(STDIN_FILENO, std::move(breakTyped),
+                                                 std::move(onBreak), false);
+    held->files.setDeviceWait(held->wait.get());
+  }
+  return {held, held->files, held->files};
+}
+
 std::unique_ptr<ConsoleServices> makeConsoleServices() {
   return std::make_unique<PosixConsoleServices>();
 }
@@ -171,6 +186,9 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
 }
 
 Host::Parts::~Parts() {
+  // The key source goes before the console services, which give the terminal back last.
+  if (keys) keys->awaitStartAnswers();
+  console->beforeGivingBack({});
   if (ownsDisplayFd) close(displayFd);
 }
 
@@ -189,13 +207,24 @@ void Host::Parts::useLineMode() {
 void Host::Parts::tookRawInput(std::size_t cooked) {
   if (!keys) return;
   if (cooked > 0) keys->typedWhileCooked(cooked);
-  // Asked once, before the grid is entered: the answer decides what the grid's modes are.
+  // Asked once, as the input becomes raw. Nothing of the grid's first screen depends on the
+  // keyboard protocol: it is pushed once the answer is read, with the keys, however late.
   if (!std::exchange(asksKeyboardProtocol, false)) return;
-  if (keys->askKeyboardProtocol(displayFd, terminalAnswerWait, asksGraphics))
+  keys->onStartAnswers([this] {
+    if (!keys->replies().keyboardProtocol) return;
     terminal->useKeyboardProtocol();
-  if (asksGraphics)
+    terminal->flush();  // the push alone: the picture was sent before the wait
+  });
+  // Answers still on their way when the terminal is given back would reach the shell.
+  console->beforeGivingBack([this] { keys->awaitStartAnswers(); });
+  if (!keys->sendStartQueries(displayFd, terminalAnswerWait, asksGraphics)) return;
+  // The picture is drawn the way the answer allows: the first screen waits for it, at most the
+  // bound. (Another answer that the first screen needs is waited for here too.)
+  if (asksGraphics) {
+    keys->awaitStartAnswers();
     terminal->usePictures(vt::decidePictureKind(
         depth, environment, {keys->replies().kittyGraphics, keys->replies().sixel}));
+  }
 }
 
 void Host::Parts::redrawAfterResize() {

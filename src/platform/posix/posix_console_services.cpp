@@ -74,6 +74,7 @@ void PosixConsoleServices::switchBreakOff() {
 }
 
 void PosixConsoleServices::restoreBreak() {
+  if (beforeGivingBack_ && session_.switchedOff()) beforeGivingBack_();
   session_.restore();
 }
 

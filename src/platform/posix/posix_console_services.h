@@ -21,6 +21,8 @@ class PosixConsoleServices : public ConsoleServices {
   // then on), how many typed-ahead bytes were typed
   // while the terminal was cooked (TerminalSession::takeCookedTypeAhead).
   explicit PosixConsoleServices(std::function<void(std::size_t)> onKeysTaken = {});
+  // Called before the break setting is put back, while the input is still raw.
+  void beforeGivingBack(std::function<void()> handler) { beforeGivingBack_ = std::move(handler); }
   // Writes what is still gathered and puts the break setting back.
   ~PosixConsoleServices() override;
   PosixConsoleServices(const PosixConsoleServices&) = delete;
@@ -50,6 +52,7 @@ class PosixConsoleServices : public ConsoleServices {
   std::function<void()> inputWait_;
   TerminalSession session_;
   std::function<void(std::size_t)> onKeysTaken_;
+  std::function<void()> beforeGivingBack_;
 };
 
 }  // namespace tindre::platform::posix

@@ -62,6 +62,7 @@ std::optional<vt::TerminalDescription> readTerminalDescription(std::string_view 
   d.saveRestoreCursor = hasString(e, unibi_save_cursor) && hasString(e, unibi_restore_cursor);
   d.eraseCharacters = hasString(e, unibi_erase_chars);
   d.repeatCharacter = hasString(e, unibi_repeat_char);
+  d.clipboard = hasExtendedString(e, "Ms");
   return d;
 }
 

@@ -83,6 +83,7 @@ void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_
     // Bytes that came while the caller was busy (a slow redraw) were never quiet: read them
     // before the clock may settle anything.
     look();
+    tellStartAnswers();
     if (decoder_.hasKey()) return;
     // A partial sequence bounds the wait: when it runs out the partial is resolved.
     std::optional<std::chrono::milliseconds> deadline = decoder_.pendingDeadline();
@@ -114,29 +115,43 @@ void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_
   }
 }
 
-bool TerminalKeySource::askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait,
-                                            bool graphics) {
+bool TerminalKeySource::sendStartQueries(int outputFd, std::chrono::milliseconds bound,
+                                        bool graphics) {
+  constexpr std::string_view keyboardProtocolQuery = "\x1b[?u";
   // The graphics query: a one-pixel image that is only checked, never kept (a=q); a terminal
   // without the protocol passes the command over, as every terminal of the line does.
   constexpr std::string_view graphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-  const std::string query = "\x1b[?u" + std::string(graphics ? graphicsQuery : "") + "\x1b[c";
-  if (writeAll(outputFd, query) != query.size()) return false;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!decoder_.replies().deviceAttributes) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+  // Last: its answer comes after the others'.
+  constexpr std::string_view deviceAttributesRequest = "\x1b[c";
+  std::string queries{keyboardProtocolQuery};
+  if (graphics) queries += graphicsQuery;
+  queries += deviceAttributesRequest;
+  if (writeAll(outputFd, queries) != queries.size()) return false;
+  answersDue_ = std::chrono::steady_clock::now() + bound;
+  return true;
+}
+
+void TerminalKeySource::awaitStartAnswers() {
+  while (answersDue_ && !startAnswered()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        *answersDue_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd input{inputFd_, POLLIN, 0};
-    const int ready = waitForDescriptors(&input, 1, static_cast<int>(left.count()) + 1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+    const int ready = waitForDescriptors(&input, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;  // a resize, say: the answer may still come
+    // A terminal that went away answers nothing; the key wait after this one finds the hang-up.
+    if (ready <= 0 || (input.revents & deadEvents)) break;
     noteQuietUntil(std::chrono::steady_clock::now());
-    if (input.revents & POLLIN)
-      readOnce();
-    else if (input.revents & deadEvents)
-      hangUp();
+    readOnce();
   }
-  return decoder_.replies().keyboardProtocol;
+  answersDue_.reset();  // waited once; what comes later is still read with the keys
+  tellStartAnswers();
+}
+
+// Told from the waits only, where the caller's picture stands whole.
+void TerminalKeySource::tellStartAnswers() {
+  if (startAnswered() && !std::exchange(startAnswersTold_, true) && onStartAnswers_)
+    onStartAnswers_();
 }
 
 void TerminalKeySource::discardTypedAhead() {

@@ -32,13 +32,21 @@ class TerminalKeySource final : public platform::KeySource {
   std::optional<platform::KeyInput> takeInput() override;
   void waitForKeyAtMost(std::chrono::milliseconds limit) override;
 
-  // Whether the terminal has the kitty keyboard protocol: its query goes out on outputFd with a
-  // request for the primary device attributes, which every terminal of the VT100 line answers,
-  // and the answers are awaited at most `wait` (a terminal that answers neither is taken as
-  // without the protocol). Keys typed meanwhile stay queued; the answers are no keys.
-  // With graphics, the kitty graphics protocol's query goes out in the same wait (its answer and
-  // the device attributes' sixel are in replies()).
-  bool askKeyboardProtocol(int outputFd, std::chrono::milliseconds wait, bool graphics = false);
+  // The start-up's queries, with their one bounded wait. What goes out on outputFd: the kitty
+  // keyboard protocol's query, with graphics the kitty graphics protocol's, and last the request
+  // for the primary device attributes, which every terminal of the VT100 line answers (its
+  // answer ends the answers; 4 among the attributes is sixel). A query for more goes in
+  // sendStartQueries before the attributes' request, its answer in the decoder's replies().
+  // Keys typed meanwhile stay queued; the answers are no keys.
+  //
+  // The answers are read whenever the keys are: onStartAnswers is called once the attributes'
+  // answer has been read, however late, from a wait (where whatever was drawn stands whole). Only what cannot go on without them waits for them, at
+  // most `bound` after the queries went out (awaitStartAnswers): a terminal that answers nothing
+  // is taken as having none of it.
+  bool sendStartQueries(int outputFd, std::chrono::milliseconds bound, bool graphics = false);
+  void awaitStartAnswers();
+  bool startAnswered() const { return decoder_.replies().deviceAttributes; }
+  void onStartAnswers(std::function<void()> handler) { onStartAnswers_ = std::move(handler); }
   const vt::KeyDecoder::Replies& replies() const { return decoder_.replies(); }
 
   // The next `count` bytes were typed while the terminal still turned Enter into a line feed:
@@ -54,6 +62,7 @@ class TerminalKeySource final : public platform::KeySource {
   void look();
   void readOnce();
   void wake();
+  void tellStartAnswers();
   // The input was seen with nothing waiting at `when`: the quiet since the last byte reaches it.
   void noteQuietUntil(std::chrono::steady_clock::time_point when);
   // How long the input has been seen quiet since the last byte read.
@@ -68,6 +77,9 @@ class TerminalKeySource final : public platform::KeySource {
   std::chrono::steady_clock::time_point lastByte_{};
   std::chrono::steady_clock::time_point emptySeen_{};
   std::size_t cookedBytes_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> answersDue_;  // the start's bound
+  std::function<void()> onStartAnswers_;
+  bool startAnswersTold_ = false;
 };
 
 }  // namespace tindre::platform::posix

@@ -51,6 +51,7 @@ class EncodedDisplay : public Display,
   void drawCell(int row, int column, std::uint8_t code, Rgb foreground, Rgb background) override {
     encoder_.drawCell(row, column, code, foreground, background);
   }
+  bool copyToClipboard(std::string_view text) override { return encoder_.copyToClipboard(text); }
 
   bool showsPictures() const override { return pictureKind_ != PictureKind::None; }
   void showPicture(const PictureBox& box, const IndexedPicture& picture) override;

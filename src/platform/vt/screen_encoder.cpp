@@ -14,6 +14,7 @@
 //   ESC [ 38;5;N m         256-colour foreground; ESC [ 48;5;N m  background (30..37, 90..97 and
 //                          40 at 16 colours; none at all without colour)
 //   ESC ] P n rrggbb       the Linux console's colour n set;  ESC ] R  its own palette back
+//   ESC ] 52 ; c ; D BEL   the system clipboard set to base64 D (only where the terminal takes it)
 //   ESC [ 0 m              all attributes back to the terminal's defaults
 //   ESC [ 39 m             the terminal's default foreground
 //   ESC [ r ; c H          cursor to row r, column c;  ESC [ n C  cursor n columns right
@@ -64,6 +65,7 @@ namespace {
 constexpr std::string_view alternateScreenOn = "\x1b[?1049h";  // the shell's screen kept apart
 constexpr std::string_view keyboardProtocolPush = "\x1b[>1u";  // Esc and Alt unambiguous
 constexpr std::string_view autowrapOff = "\x1b[?7l";  // the last column must not wrap or scroll
+constexpr std::string_view osc52Start = "\x1b]52;c;";  // the clipboard's selection, base64 after
 constexpr std::string_view bracketedPasteOn = "\x1b[?2004h";  // a paste arrives marked
 // Known attributes: nothing but the colours is ever set.
 
@@ -207,8 +209,11 @@ void ScreenEncoder::reportPointer() {
 }
 
 void ScreenEncoder::useKeyboardProtocol() {
+  if (traits_.keyboardProtocol) return;
   traits_.keyboardProtocol = true;
   reset_ = resetBytes();
+  // Answered after the grid was entered: pushed on the grid's screen now, with the next frame.
+  if (inGrid_) out_ += keyboardProtocolPush;
 }
 
 // The way back undoes each mode the grid set, in the reverse order. Without an alternate screen
@@ -392,6 +397,25 @@ void ScreenEncoder::bell() {
   out_.push_back(bellByte);
 }
 
+bool ScreenEncoder::copyToClipboard(std::string_view text) {
+  if (!traits_.clipboard) return false;
+  constexpr std::string_view digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, text.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = group << 8 | (k < n ? static_cast<std::uint8_t>(text[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k)
+      encoded += k <= n ? digits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  out_ += osc52Start;
+  out_ += encoded;
+  out_.push_back(bellByte);  // the terminator xterm's own Ms uses
+  return true;
+}
+
 void ScreenEncoder::setPanel(const PanelPicture& picture) {
   for (int row = 1; row <= panelRows(); ++row) {
     for (int column = 1; column <= panelColumns; ++column) {
@@ -418,31 +442,35 @@ void ScreenEncoder::encodeFrame() {
   sendCursor();
 }
 
-void ScreenEncoder::setOverlay(int row, int column, std::string drawing, std::string removal,
+void ScreenEncoder::setOverlay(std::vector<OverlayPiece> pieces, std::string removal,
                                bool coversLast) {
-  if (row == overlay_.row && column == overlay_.column && drawing == overlay_.drawing &&
-      removal == overlay_.removal)
-    return;
-  const bool moved = row != overlay_.row || column != overlay_.column;
-  if (!overlay_.drawing.empty() && (moved || !coversLast || drawing.empty())) {
+  if (pieces == overlay_.pieces && removal == overlay_.removal) return;
+  const bool inPlace = coversLast && pieces.size() == overlay_.pieces.size();
+  if (!overlay_.pieces.empty() && !inPlace) {
     if (overlay_.removal.empty())
       repaintAll_ = true;  // what the cells hold is the one way to take it off
     else
       out_ += overlay_.removal;
   }
+  std::vector<bool> pending(pieces.size(), true);
+  if (inPlace)
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      pending[i] = overlay_.pending[i] || pieces[i] != overlay_.pieces[i];
   const bool newRemoval = removal != overlay_.removal;
-  overlay_ = {row, column, std::move(drawing), std::move(removal), true};
+  overlay_ = {std::move(pieces), std::move(pending), std::move(removal)};
   if (newRemoval) reset_ = resetBytes();
 }
 
 void ScreenEncoder::sendOverlay() {
-  if (!overlay_.pending || overlay_.drawing.empty()) return;
-  // Beside the grid it shows only with the panel, and comes again with it.
-  if (overlay_.column > grid_.columns && !panelShown()) return;
-  overlay_.pending = false;
-  moveTo(overlay_.row, overlay_.column);
-  out_ += overlay_.drawing;
-  terminal_.row = 0;  // where a picture leaves the cursor is the terminal's own choice
+  for (std::size_t i = 0; i < overlay_.pieces.size(); ++i) {
+    const OverlayPiece& piece = overlay_.pieces[i];
+    // Beside the grid it shows only with the panel, and comes again with it.
+    if (!overlay_.pending[i] || (piece.column > grid_.columns && !panelShown())) continue;
+    overlay_.pending[i] = false;
+    moveTo(piece.row, piece.column);
+    out_ += piece.drawing;
+    terminal_.row = 0;  // where a picture leaves the cursor is the terminal's own choice
+  }
 }
 
 void ScreenEncoder::repaint() {
@@ -454,8 +482,8 @@ void ScreenEncoder::repaint() {
   std::fill(front_.begin(), front_.end(), erasedRow());
   for (int row = 1; row <= panelRows(); ++row) erasedPanelRow(row);
   // The terminal may have moved it, or have no room for it now: taken off, and drawn again.
-  if (!overlay_.drawing.empty()) out_ += overlay_.removal;
-  overlay_.pending = true;
+  if (!overlay_.pieces.empty()) out_ += overlay_.removal;
+  overlay_.pending.assign(overlay_.pieces.size(), true);
   repaintAll_ = false;
 }
 

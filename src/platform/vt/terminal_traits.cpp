@@ -42,6 +42,17 @@ bool knownLeftRightMargins(const EnvironmentLookup& environment) {
   return program == "iTerm.app" || program == "WezTerm";
 }
 
+// The terminals that take OSC 52 as it comes, without a setting first: kitty, WezTerm, foot,
+// Alacritty and Windows Terminal. (iTerm2 asks for a setting; VTE and Konsole ignore it.)
+bool knownClipboard(const EnvironmentLookup& environment) {
+  if (insideMultiplexer(environment)) return false;
+  const std::string term = environment("TERM").value_or("");
+  const std::string program = environment("TERM_PROGRAM").value_or("");
+  return isSet(environment, "KITTY_WINDOW_ID") || term == "xterm-kitty" || program == "WezTerm" ||
+         term == "foot" || term.starts_with("foot-") || term == "alacritty" ||
+         isSet(environment, "WT_SESSION");
+}
+
 TerminalTraits describedTraits(const TerminalDescription& d, bool namesItself) {
   TerminalTraits traits;
   // A terminal that names itself is one of today's emulators, which all have these.
@@ -79,6 +90,7 @@ TerminalProfile decideTerminalProfile(std::optional<ColourDepth> asked,
   if (description) profile.traits = describedTraits(*description, namesItself);
   profile.traits.leftRightMargins =
       profile.traits.scrollRegion && knownLeftRightMargins(environment);
+  profile.traits.clipboard = (description && description->clipboard) || knownClipboard(environment);
   return profile;
 }
 

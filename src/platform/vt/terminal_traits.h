@@ -23,6 +23,7 @@ struct TerminalDescription {
   bool saveRestoreCursor = true;  // sc, rc: ESC 7, ESC 8
   bool eraseCharacters = true;    // ech: CSI n X
   bool repeatCharacter = true;    // rep: CSI n b after the character
+  bool clipboard = false;         // Ms: OSC 52 sets the system clipboard
 };
 
 // The sequences the display may send, decided once at start.
@@ -47,6 +48,9 @@ struct TerminalTraits {
   // The kitty keyboard protocol's flags are pushed with the grid and popped with it (known only
   // once the terminal has answered its query).
   bool keyboardProtocol = false;
+  // OSC 52 sets the system clipboard: where the description says so (Ms), or the terminal names
+  // itself as one that takes it by default. Nowhere else: an unknown terminal might show it.
+  bool clipboard = false;
   friend bool operator==(const TerminalTraits&, const TerminalTraits&) = default;
 };
 

@@ -3,10 +3,9 @@
 
 #include <windows.h>
 // After windows.h, which it needs.
-#include <shellapi.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <array>
 #include <cstdio>
@@ -106,6 +105,16 @@ HostFileCheck checkHostFile(const std::string& path) {
 
 BatchFiles makeBatchFiles() {
   auto files = std::make_shared<WindowsFileSystem>();
+  return {files, *files, *files};
+}
+
+BatchFiles makeBatchFiles(std::function<bool()> breakTyped, std::function<void()> onBreak) {
+  auto files = std::make_shared<WindowsFileSystem>();
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!isMissing(input) && !GetConsoleMode(input, &mode)) {
+    files->breakDeviceWaitsWith(input, std::move(breakTyped), std::move(onBreak));
+  }
   return {files, *files, *files};
 }
 
@@ -216,8 +225,9 @@ void Host::forgetSignalLine() {
 }
 
 void Host::breakDeviceWaitsWith(std::function<bool()> breakTyped, std::function<void()> onBreak) {
-  parts_->files->breakDeviceWaitsWith(parts_->keys ? parts_->console->inputHandle() : nullptr,
-                                      std::move(breakTyped), std::move(onBreak));
+  // Keys come from the console, or as the bytes of a redirected standard input.
+  parts_->files->breakDeviceWaitsWith(parts_->console->inputHandle(), std::move(breakTyped),
+                                      std::move(onBreak));
 }
 
 }  // namespace tindre::platform

@@ -321,9 +321,15 @@ bool WindowsFileSystem::stillNamed(FileHandle handle) const {
                     opened.nFileIndexLow == reached.nFileIndexLow);
 }
 
-void WindowsFileSystem::breakDeviceWaitsWith(HANDLE keyboard, std::function<bool()> breakTyped,
+void WindowsFileSystem::breakDeviceWaitsWith(HANDLE keys, std::function<bool()> breakTyped,
                                              std::function<void()> onBreak) {
-  keyboard_ = keyboard;
+  keyboard_ = keys;
+  DWORD mode = 0;
+  if (keys == nullptr || GetConsoleMode(keys, &mode)) {
+    keyInput_ = KeyInput::Console;
+  } else {
+    keyInput_ = GetFileType(keys) == FILE_TYPE_PIPE ? KeyInput::Pipe : KeyInput::Always;
+  }
   breakTyped_ = std::move(breakTyped);
   onBreak_ = std::move(onBreak);
 }
@@ -341,11 +347,21 @@ Transfer WindowsFileSystem::deviceTransfer(HANDLE native, bool writing, void* da
   const BOOL started = writing ? WriteFile(native, data, length, nullptr, &request)
                                : ReadFile(native, data, length, nullptr, &request);
   DWORD error = started ? ERROR_SUCCESS : GetLastError();
-  if (error == ERROR_IO_PENDING && !awaitTransfer(request.hEvent)) {
+  const auto cancel = [&] {
     CancelIoEx(native, &request);
     DWORD cancelled = 0;
     GetOverlappedResult(native, &request, &cancelled, TRUE);  // the buffer is free again
     CloseHandle(request.hEvent);
+  };
+  bool finished = true;
+  try {
+    finished = error != ERROR_IO_PENDING || awaitTransfer(request.hEvent);
+  } catch (...) {
+    cancel();  // the end of a redirected input, raised while the request was pending
+    throw;
+  }
+  if (!finished) {
+    cancel();
     onBreak_();  // ends the program
     return {0, FileFailure::DeviceError};
   }
@@ -360,13 +376,34 @@ Transfer WindowsFileSystem::deviceTransfer(HANDLE native, bool writing, void* da
   return {0, failureOfWin32Error(error)};
 }
 
+// Whether a redirected standard input has a byte to give, or has ended (which its read then
+// tells).
+bool WindowsFileSystem::redirectedKeysCame() const {
+  if (keyInput_ == KeyInput::Always) return true;
+  DWORD waiting = 0;
+  return !PeekNamedPipe(keyboard_, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0;
+}
+
 // True once the transfer is done; false when the break was typed meanwhile. Keys typed in the
 // wait wake it; the break callback takes them and says whether the break was among them.
 bool WindowsFileSystem::awaitTransfer(HANDLE done) {
+  // A pipe signals nothing when bytes arrive: it is looked at this often, a cost below notice.
+  constexpr DWORD pipeLook = 50;
+  const bool watched = keyboard_ != nullptr && breakTyped_;
   for (;;) {
+    if (watched && keyInput_ != KeyInput::Console) {
+      if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) return true;
+      if (redirectedKeysCame()) {
+        if (breakTyped_()) return false;
+        continue;
+      }
+      const DWORD woken = WaitForSingleObject(done, pipeLook);
+      if (woken != WAIT_TIMEOUT) return true;  // done, or failed
+      continue;
+    }
     // The break may come as a key or as a control event the handler noted.
     const std::array<HANDLE, 3> waits = {done, keyboard_, controlKeySignal()};
-    const DWORD count = keyboard_ != nullptr && breakTyped_ ? 3 : 1;
+    const DWORD count = watched ? 3 : 1;
     const DWORD woken = WaitForMultipleObjects(count, waits.data(), FALSE, INFINITE);
     if (woken != WAIT_OBJECT_0 + 1 && woken != WAIT_OBJECT_0 + 2) return true;  // done, or failed
     if (breakTyped_()) return false;

@@ -65,10 +65,11 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
   std::optional<FileFailure> replace(const std::string& from, const std::string& to) override;
   std::optional<FileFailure> discard(const std::string& hostPath) override;
 
-  // A device transfer that has to wait also watches the console's input (null: none):
-  // breakTyped takes the keys that came in and says whether the break was among them, onBreak
-  // then ends the program.
-  void breakDeviceWaitsWith(HANDLE keyboard, std::function<bool()> breakTyped,
+  // A device transfer that has to wait also watches the keys (null: none): the console's input,
+  // or a standard input redirected from a file, a pipe or a device, whose bytes are the keys.
+  // breakTyped takes the keys that came in (a redirected input's once its bytes came, or it
+  // ended) and says whether the break was among them; onBreak then ends the program.
+  void breakDeviceWaitsWith(HANDLE keys, std::function<bool()> breakTyped,
                             std::function<void()> onBreak);
 
  private:
@@ -86,7 +87,15 @@ class WindowsFileSystem final : public FileSystem, public BackupFiles {
   std::vector<void*> handles_;
   std::vector<std::wstring> paths_;
   std::vector<bool> waitable_;  // by FileHandle: transfers overlapped and breakable
+  // How the keys' handle tells that keys came in.
+  enum class KeyInput {
+    Console,  // it is signalled
+    Pipe,     // nothing signals it: its bytes are looked for now and then
+    Always,   // a file or a device: a read never waits long
+  };
+  bool redirectedKeysCame() const;
   HANDLE keyboard_ = nullptr;
+  KeyInput keyInput_ = KeyInput::Console;
   std::function<bool()> breakTyped_;
   std::function<void()> onBreak_;
 };

@@ -599,7 +599,9 @@ TEST(LineEntrySequence, SeveralItemsAreSeparatedByCommas) {
   entry.prompt = "n";
   entry.questionMark = true;
   entry.items = {ItemKind::Integer16, ItemKind::Single, ItemKind::Text};
-  rig.typeInBatches({strokes({"1, 2.5", Enter, "1,2,x,y", Enter, " 3 , 4.5 ,  hello  "})});
+  // Too few items, too many, and semicolons, which separate nothing: each asked again.
+  rig.typeInBatches(
+      {strokes({"1, 2.5", Enter, "1,2,x,y", Enter, "1;2.5;x", Enter, " 3 , 4.5 ,  hello  "})});
 
   const std::vector<EntryValue> values = rig.entry.read(entry);
 
@@ -611,7 +613,9 @@ TEST(LineEntrySequence, SeveralItemsAreSeparatedByCommas) {
   EXPECT_EQ(rig.display.rowText(3), "Redo from start");
   EXPECT_EQ(rig.display.rowText(4), "n? 1,2,x,y");
   EXPECT_EQ(rig.display.rowText(6), "Redo from start");
-  EXPECT_EQ(rig.display.rowText(7), "n?  3 , 4.5 ,  hello");
+  EXPECT_EQ(rig.display.rowText(7), "n? 1;2.5;x");
+  EXPECT_EQ(rig.display.rowText(9), "Redo from start");
+  EXPECT_EQ(rig.display.rowText(10), "n?  3 , 4.5 ,  hello");
 }
 
 TEST(LineEntrySequence, StayOnLineLeavesTheCursorAfterTheTypedText) {

@@ -41,11 +41,12 @@ void expectEachPushPopped(std::string_view sent) {
 class KeyboardProtocolTest : public ToolRunTest {
  protected:
   // Each run starts on the image as it was.
-  std::unique_ptr<PtyProcess> start(bool answers) {
+  std::unique_ptr<PtyProcess> start(bool answers, bool late = false) {
     writeImage(sampleImage());
     PtyOptions options;
     options.workingDirectory = work;
     options.answersKeyboardProtocol = answers;
+    options.holdsAnswers = late;
     return std::make_unique<PtyProcess>(std::vector<std::string>{toolPath().string()}, options);
   }
 };
@@ -55,7 +56,8 @@ TEST_F(KeyboardProtocolTest, AnsweredThePushedFlagMakesEscAKeyOfItsOwn) {
   toFirstValue(*tool);
   const std::string& sent = tool->transcript();
   ASSERT_LT(sent.find(query), sent.find("\x1b[?1049h")) << "asked before the grid";
-  EXPECT_EQ(sent.find(push), sent.find("\x1b[?1049h") + 8) << "pushed on the grid's screen";
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen&) { return sent.find(push) != sent.npos; }));
+  EXPECT_GT(sent.find(push), sent.find("\x1b[?1049h")) << "pushed on the grid's screen";
   sendAndWait(*tool, "12", valueLineRow, "12");
   // ESC [ 27 u is Esc at its last byte: the 5 right behind it is typed on the erased line.
   sendAndWait(*tool,
@@ -71,6 +73,31 @@ TEST_F(KeyboardProtocolTest, AnsweredThePushedFlagMakesEscAKeyOfItsOwn) {
   EXPECT_EQ(tool->screen().bells(), bells + 1);
   sendAndWait(*tool, "\r", 10, "done.");
   EXPECT_EQ(static_cast<unsigned char>(image()[recordOffset]), 56);
+}
+
+// The first screen does not wait for the answers, which nothing on it needs: it stands while
+// the terminal has answered nothing, and an answer that comes late, a resize before it, still
+// pushes the flag, which then works.
+TEST_F(KeyboardProtocolTest, TheFirstScreenComesBeforeTheAnswersAndALateOneStillPushes) {
+  auto tool = start(true, true);
+  ASSERT_TRUE(tool->waitForText("file name?:"));
+  const std::string& sent = tool->transcript();
+  EXPECT_EQ(sent.find(push), std::string::npos);
+  const std::size_t firstScreen = sent.size();
+  tool->resize(30, 100);
+  tool->releaseAnswers();
+  ASSERT_TRUE(tool->waitFor([&](const VtermScreen&) { return sent.find(push) != sent.npos; }));
+  EXPECT_GE(sent.find(push), firstScreen);
+  toFirstValue(*tool);
+  sendAndWait(*tool, "12", valueLineRow, "12");
+  sendAndWait(*tool,
+              "\x1b[27u"
+              "5",
+              valueLineRow, "5");
+  tool->send("\x03");
+  ASSERT_TRUE(tool->waitForText("Hit any key to return to system"));
+  EXPECT_NE(pressKeyUntilExit(*tool), -1);
+  expectEachPushPopped(tool->transcript());
 }
 
 // A terminal that answers only the attributes (libvterm) gets no push and keeps the Esc of today.

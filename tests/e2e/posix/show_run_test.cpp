@@ -287,6 +287,32 @@ TEST_F(ShowRunTest, AMissingFileIsRefusedAndNothingIsCreated) {
   EXPECT_TRUE(fs::is_empty(work));
 }
 
+// A device that gives nothing (a fresh pseudo-terminal master) waits, as the editor's device
+// reads do, until a redirected input brings the break byte or ends; other bytes are dropped.
+TEST_F(ShowRunTest, ADeviceThatGivesNothingEndsWithARedirectedInputsBreakOrEnd) {
+  struct Case {
+    std::string input;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"ab\x03", "tindre: /dev/ptmx: *Break*\n"},
+      {"ab", "tindre: /dev/ptmx: Input past end of file\n"},
+  };
+  for (const Case& c : cases) {
+    // A wait that never ends is cut short, and fails the case, instead of holding the suite.
+    const int status = runWithFiles(
+        {"--show", "/dev/ptmx", "1"}, c.input,
+        [] {
+          ::alarm(20);
+          return true;
+        },
+        {}, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.err << status;
+    EXPECT_EQ(slurp(root / "errors"), c.err);
+    EXPECT_EQ(slurp(root / "output"), "");
+  }
+}
+
 TEST_F(ShowRunTest, UsageErrorsExitWith2) {
   for (const auto& arguments : std::vector<std::vector<std::string>>{
            {"--show"}, {"--show", sampleImage.string(), "0"}, {"--show", "a", "1", "2"}}) {

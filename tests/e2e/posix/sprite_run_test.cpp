@@ -186,9 +186,16 @@ TEST_F(SpriteRunTest, APngIsNotWrittenToATerminal) {
 TEST_F(SpriteRunTest, APictureThatCannotBeTakenIsRefusedBeforeTheTerminal) {
   std::string twelve;
   for (int k = 0; k < 12; ++k) twelve += std::string{static_cast<char>(k * 20), 0, 0};
-  writeFile("twelve.png", picture::testing::pngOf({12, 1, 8, 2, {twelve}, {}, {}}));
+  picture::testing::PngSpec twelveColours;
+  twelveColours.width = 12;
+  twelveColours.rows = {twelve};
+  writeFile("twelve.png", picture::testing::pngOf(twelveColours));
   writeFile("notes.png", "not a picture at all");
-  writeFile("wide.png", picture::testing::pngOf({300, 1, 8, 0, {std::string(300, '\0')}, {}, {}}));
+  picture::testing::PngSpec wide;
+  wide.width = 300;
+  wide.colourType = 0;
+  wide.rows = {std::string(300, '\0')};
+  writeFile("wide.png", picture::testing::pngOf(wide));
   const struct {
     std::string picture;
     std::string line;

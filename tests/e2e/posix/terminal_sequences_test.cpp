@@ -1,5 +1,6 @@
 // Whole sessions on terminals older than xterm: every byte the tool sends is a sequence the
 // terminal implements, and the session shows the same screen as on a terminal that has them all.
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -320,6 +321,25 @@ TEST_F(TerminalSequencesTest, WithinMarginsTheScreenIsTheSameAsWithout) {
   finish(*tool);
   EXPECT_FALSE(tool->screen().altScreen());
   EXPECT_NE(tool->transcript().find("\x1b[?69l"), std::string::npos) << "the margins cleared";
+}
+
+// A signal after the margins were set gives the terminal back without them, as the normal end
+// does: the emergency way back learnt them when they were set.
+TEST_F(TerminalSequencesTest, ASignalAfterTheMarginsWereSetClearsThem) {
+  auto tool = runToEighthPrompt(
+      {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}, {"COLORTERM", ""}}, 110);
+  ASSERT_TRUE(tool);
+  const std::size_t set = tool->transcript().find("\x1b[?69h\x1b[1;80s");
+  ASSERT_NE(set, std::string::npos);
+  ASSERT_EQ(::kill(tool->pid(), SIGTERM), 0);
+  const int status = tool->waitExit();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const std::string& sent = tool->transcript();
+  const std::size_t cleared = sent.rfind("\x1b[?69l");
+  ASSERT_NE(cleared, std::string::npos) << "the margins left set";
+  EXPECT_GT(cleared, set);
+  EXPECT_LT(cleared, sent.rfind("\x1b[?1049l")) << "cleared on the grid's screen";
+  EXPECT_FALSE(tool->screen().altScreen());
 }
 
 }  // namespace

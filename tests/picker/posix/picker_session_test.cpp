@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "palette/colour_format.h"
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
 #include "platform/posix/posix_file_system.h"
@@ -272,6 +275,21 @@ TEST_F(PickerSessionTest, BehindTheSmallTerminalsNoticeOnlyLeavingActs) {
   EXPECT_FALSE(session.state().unsaved());
 }
 
+TEST_F(PickerSessionTest, YPutsTheColourOnTheClipboardOrSaysTheTerminalTakesNone) {
+  keys.type('y');
+  atWait([&] {
+    EXPECT_EQ(notice(), "#DE2921: this terminal takes no clipboard copy (OSC 52)");
+    display.takesClipboard = true;
+    keys.typeText("\ty");
+  });
+  atWait([&] {
+    EXPECT_EQ(notice(), "#DE2921 sent to the clipboard");
+    keys.type('q');
+  });
+  run();
+  EXPECT_EQ(display.copied, std::vector<std::string>{"#DE2921"});
+}
+
 TEST_F(PickerSessionTest, TheQuestionShowsBehindTheNoticeAndItsAnswerActs) {
   keys.typeExtended(scan::Right);
   atWait([&] {
@@ -290,6 +308,111 @@ TEST_F(PickerSessionTest, TheQuestionShowsBehindTheNoticeAndItsAnswerActs) {
 }
 
 // The store alone: where a record lies against the file's end.
+// A picture display that keeps what it was last asked to show.
+class RecordingPictures : public platform::PictureDisplay {
+ public:
+  bool showsPictures() const override { return shows; }
+  void showPicture(const platform::PictureBox& box, const platform::IndexedPicture& picture) override {
+    shownBox = box;
+    shown = picture;
+  }
+  void hidePicture() override { shown.reset(); }
+
+  bool shows = true;
+  std::optional<platform::IndexedPicture> shown;
+  platform::PictureBox shownBox;
+};
+
+// The looks of a creature with a picture: one pixel in each of the record's four colours; creature
+// 2 has none.
+std::optional<platform::IndexedPicture> fourPixels(std::int16_t creature, const RecordBytes& edited) {
+  if (creature == 2) return std::nullopt;
+  platform::IndexedPicture picture{4, 1, {0, 1, 2, 3}, {}};
+  for (const RecordColour& colour : ColourFormat::coloursOf(edited)) picture.colours.push_back(colour.rgb);
+  return picture;
+}
+
+class PickerPicturesTest : public PickerSessionTest {
+ protected:
+  void runWithPictures() {
+    ASSERT_FALSE(image.open());
+    auto record = image.read(1);
+    display.enterPicture();
+    withPictures.run(picker::freshState(1, std::get<RecordBytes>(record)));
+  }
+  // The colours the picture was last drawn in, as the record's bytes would give them.
+  std::vector<platform::Rgb> shownColours() const {
+    return pictures.shown ? pictures.shown->colours : std::vector<platform::Rgb>{};
+  }
+  static std::vector<platform::Rgb> coloursOf(const RecordBytes& bytes) {
+    std::vector<platform::Rgb> colours;
+    for (const RecordColour& colour : ColourFormat::coloursOf(bytes)) colours.push_back(colour.rgb);
+    return colours;
+  }
+
+  RecordingPictures pictures;
+  PickerSession withPictures{display, keys, image, {"image.rom", 0, picker::ColourShowing::Exact},
+                             {&pictures, fourPixels}};
+};
+
+TEST_F(PickerPicturesTest, EachChangeRedrawsTheLooksAtOnceAndACreatureWithoutOneShowsNone) {
+  RecordBytes stepped = first;
+  stepped[0] = 0xBC;
+  atWait([&] {
+    EXPECT_EQ(shownColours(), coloursOf(first));
+    // Right of the bars, inside the terminal, below the byte rows and above the notice.
+    const picker::PickerLayout layout = picker::layoutFor(24, 80, true);
+    ASSERT_TRUE(layout.picture);
+    EXPECT_EQ(pictures.shownBox.column, layout.picture->column);
+    EXPECT_GT(pictures.shownBox.column, layout.blocks[0].numberColumn + 1);
+    EXPECT_LE(pictures.shownBox.column + pictures.shownBox.columns - 1, 80);
+    EXPECT_GE(pictures.shownBox.row, 4);
+    EXPECT_LT(pictures.shownBox.row + pictures.shownBox.rows - 1, 23);
+    keys.typeExtended(scan::Right);
+  });
+  atWait([&] {
+    EXPECT_EQ(shownColours(), coloursOf(stepped)) << "the bar step";
+    keys.type('u');
+  });
+  atWait([&] {
+    EXPECT_EQ(shownColours(), coloursOf(first)) << "the undo";
+    keys.type('x');
+  });
+  atWait([&] {
+    const RecordBytes swapped{0xD3, 0x7C, 0x31, 0x38, 0xBB, 0x10, 0x31, 0x2A};
+    EXPECT_EQ(shownColours(), coloursOf(swapped)) << "the swap";
+    keys.type('?');
+  });
+  atWait([&] {
+    EXPECT_FALSE(pictures.shown) << "the key list covers the picture's place";
+    keys.type('?');
+  });
+  atWait([&] {
+    EXPECT_TRUE(pictures.shown);
+    keys.type('x');
+    keys.type('n');
+  });
+  atWait([&] {
+    EXPECT_FALSE(pictures.shown) << "creature 2 has no picture";
+    keys.type('p');
+  });
+  atWait([&] {
+    EXPECT_EQ(shownColours(), coloursOf(first));
+    keys.type('q');
+  });
+  runWithPictures();
+}
+
+TEST_F(PickerPicturesTest, ADisplayWithoutPicturesSaysSoWhereThePictureWouldBe) {
+  pictures.shows = false;
+  atWait([&] {
+    EXPECT_FALSE(pictures.shown);
+    EXPECT_TRUE(display.shows("no colour, no")) << display.rowText(5);
+    keys.type('q');
+  });
+  runWithPictures();
+}
+
 class PickerImageTest : public tindre::testing::ScratchDirectory {};
 
 TEST_F(PickerImageTest, ARecordEndingPastTheEndIsRefusedAndOneEndingAtItIsNot) {

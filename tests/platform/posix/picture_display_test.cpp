@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/grid_palette.h"
 #include "platform/posix/terminal_display.h"
 #include "support/pty_pair.h"
 #include "support/vterm_screen.h"
@@ -134,7 +135,15 @@ TEST_P(PixelPictureTest, DrawnOnceAtTheBoxAgainOnAChangeAndTakenAwayOnTheWayBack
   EXPECT_EQ(show().find(c.start), std::string::npos) << "the same picture is not sent again";
   display.showPicture(box, looks({0, 255, 0}, {10, 120, 250}));
   const std::string step = show();
-  EXPECT_NE(step.find(c.start), std::string::npos);
+  // Cut between the looks: the first is drawn again, the second, whose colours stayed, is not.
+  const auto count = [&](const std::string& bytes) {
+    int n = 0;
+    for (std::size_t at = bytes.find(c.start); at != std::string::npos; at = bytes.find(c.start, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(first), 2);
+  EXPECT_EQ(count(step), 1);
+  EXPECT_TRUE(step.substr(0, step.find(c.start)).ends_with("\x1b[5;40H")) << "the first look";
   EXPECT_EQ(step.find("\x1b[2J"), std::string::npos) << "replaced in place, no redraw";
   EXPECT_EQ(std::string(display.resetSequence()).find(c.reset) != std::string::npos,
             true);
@@ -152,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, PixelPictureTest,
     ::testing::Values(PixelKindCase{vt::PictureKind::KittyGraphics, "\x1b_Ga=T,f=100,i=",
                                     "\x1b_Ga=d,d=I,i="},
-                      PixelKindCase{vt::PictureKind::Sixel, "\x1bP0;1;0q\"1;1;150;120", ""},
+                      PixelKindCase{vt::PictureKind::Sixel, "\x1bP0;1;0q\"1;1;", ""},
                       PixelKindCase{vt::PictureKind::InlineImages,
                                     "\x1b]1337;File=inline=1;", ""}));
 
@@ -167,13 +176,56 @@ TEST_F(PictureDisplayTest, AfterAResizeThePictureIsDrawnAgainToTheNewCells) {
     for (int column = 1; column <= 80; ++column)
       display.drawCell(row, column, ' ', {}, box.background);
   display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
-  EXPECT_NE(show().find("\x1bP0;1;0q\"1;1;75;60"), std::string::npos);
+  // Half the scale: 60 pixels high (four rows of 15).
+  EXPECT_NE(show().find(";60#1;2;"), std::string::npos);
 }
 
 TEST_F(PictureDisplayTest, WithoutColourNoPictureIsDrawn) {
   TerminalDisplay plain{pty.slaveFd(), {vt::ColourDepth::None, false, true}};
   EXPECT_FALSE(plain.showsPictures());
   EXPECT_TRUE(display.showsPictures());
+}
+
+// Beside the editor's grid: the picture is part of the panel, shown only with it.
+class PanelPictureTest : public PictureDisplayTest {
+ protected:
+  PanelPictureTest() : PictureDisplayTest(30, 110) {}
+  const PictureBox box{15, 82, 15, 23, {}};
+};
+
+TEST_F(PanelPictureTest, AsCellsItIsDrawnInThePanelsColumnsAndGoesWithThePanel) {
+  ASSERT_TRUE(display.enterGrid());
+  display.setPalette(gridPalette);
+  display.showPanel({});
+  display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  show();
+  // Scaled four times (23 cells by 15 rows of two): white over the second shade, then the second.
+  EXPECT_EQ(screen.glyphAt(15, 82), U'\u2580');
+  EXPECT_EQ(screen.foregroundAt(15, 82), (Rgb{250, 250, 250}));
+  EXPECT_EQ(screen.foregroundAt(15, 86), (Rgb{200, 40, 10}));
+  // A new panel keeps the picture in it.
+  display.showPanel({});
+  show();
+  EXPECT_EQ(screen.glyphAt(15, 82), U'\u2580');
+  display.hidePicture();
+  show();
+  EXPECT_EQ(screen.glyphAt(15, 82), U' ');
+}
+
+TEST_F(PanelPictureTest, InPixelsItWaitsForRoomForThePanel) {
+  display.usePictures(vt::PictureKind::Sixel);
+  pty.resize(30, 100);  // narrower than the grid and the panel
+  screen.resize(30, 100);
+  ASSERT_TRUE(display.enterGrid());
+  display.setPalette(gridPalette);
+  display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  EXPECT_EQ(show().find("\x1bP"), std::string::npos);
+  pty.resize(30, 110);
+  display.handleResize();
+  const std::string wide = show();
+  const std::size_t at = wide.find("\x1bP0;1;0q");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(wide.substr(0, at).ends_with("\x1b[15;82H"));
 }
 
 }  // namespace

@@ -192,5 +192,33 @@ TEST(ScreenEncoderTraits, AfterThePanelTheGridsCursorAndColoursAreBack) {
   }
 }
 
+// The clipboard's sequence goes out only where the terminal takes it, its text in base64 with
+// the padding; libvterm shows nothing of it.
+TEST(ScreenEncoderTraits, TheClipboardIsSetOnlyWhereTheTerminalTakesIt) {
+  TerminalTraits takes;
+  takes.clipboard = true;
+  const struct {
+    std::string text;
+    std::string encoded;
+  } cases[] = {{"#DE2921", "I0RFMjkyMQ=="}, {"#8C", "IzhD"}, {"#8C0", "IzhDMA=="},
+               {"#8C08", "IzhDMDg="}};
+  for (const auto& c : cases) {
+    ScreenEncoder encoder({}, {}, takes);
+    encoder.enterGrid({24, 80});
+    frame(encoder);
+    ASSERT_TRUE(encoder.copyToClipboard(c.text));
+    const std::string bytes = frame(encoder);
+    EXPECT_NE(bytes.find("\x1b]52;c;" + c.encoded + "\x07"), std::string::npos) << bytes;
+    VtermScreen screen{24, 80};
+    screen.feed(bytes);
+    EXPECT_EQ(screen.rowText(1), "") << c.text;
+  }
+  ScreenEncoder plain({}, {}, TerminalTraits{});
+  plain.enterGrid({24, 80});
+  frame(plain);
+  EXPECT_FALSE(plain.copyToClipboard("#DE2921"));
+  EXPECT_EQ(frame(plain).find("\x1b]52"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tindre::platform::vt

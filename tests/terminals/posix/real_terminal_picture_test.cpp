@@ -1,0 +1,280 @@
+// The creature's picture in real terminals on a private X server (Xvfb): kitty (kitty graphics,
+// software GL), xterm as a VT340 (sixel) and xterm as started by default (half-block cells). The
+// screen is read back as pixels where the picture stands: each shade's colour is there before a
+// bar step, the stepped one changes after it, and nothing of the picture is left once the picker
+// has ended, by its keys or by a signal (the terminals are held open after the program ends).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "palette/colour_format.h"
+#include "support/scratch_folder.h"
+#include "support/test_processes.h"
+
+namespace tindre::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Rgb;
+
+// The sample record of creature 1 (examples/): normal 1 and shiny 1 colour the sprite's bodies.
+constexpr RecordBytes sampleRecord{0xBB, 0x10, 0x31, 0x2A, 0xD3, 0x7C, 0x31, 0x38};
+constexpr int columns = 80, rows = 24;
+
+bool onPath(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A program in a session of its own, ended with everything it started.
+class Spawned {
+ public:
+  Spawned(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+          int keepFd = -1) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setsid();
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    for (int fd = 3; fd < 256; ++fd)
+      if (fd != keepFd) close(fd);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ~Spawned() {
+    if (pid_ > 0) endSession(pid_);
+  }
+  Spawned(const Spawned&) = delete;
+  Spawned& operator=(const Spawned&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text;
+}
+
+// Polls until the check holds, at most the time given; whether it held.
+bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (check()) return true;
+    std::this_thread::sleep_for(250ms);
+  }
+  return check();
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The pixels of a part of the screen, row by row.
+struct Pixels {
+  int width = 0, height = 0;
+  std::string rgb;
+  // How many pixels are within `tolerance` of the colour in each channel.
+  int near(Rgb colour, int tolerance = 6) const {
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      const auto close = [&](std::size_t k, std::uint8_t want) {
+        return std::abs(static_cast<std::uint8_t>(rgb[i + k]) - want) <= tolerance;
+      };
+      if (close(0, colour.red) && close(1, colour.green) && close(2, colour.blue)) ++count;
+    }
+    return count;
+  }
+};
+
+struct TerminalCase {
+  std::string name;
+  std::string program;
+  // The terminal's command line up to the program it runs, given its window title.
+  std::function<std::vector<std::string>(const std::string& title)> command;
+};
+
+std::ostream& operator<<(std::ostream& out, const TerminalCase& c) {
+  return out << c.name;
+}
+
+class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
+ protected:
+  void SetUp() override {
+    for (const std::string& program :
+         std::vector<std::string>{"Xvfb", "xdotool", "import", GetParam().program})
+      if (!onPath(program)) GTEST_SKIP() << program << " is not installed (make test installs it)";
+    std::filesystem::copy_file(TINDRE_SAMPLE_ROM, scratch.path() / "sample.rom");
+    int displayPipe[2];
+    ASSERT_EQ(pipe(displayPipe), 0);
+    // A display number of the server's own choosing, written to the pipe once it is ready.
+    server.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(displayPipe[1]),
+                                            "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                   std::vector<std::string>{}, displayPipe[1]);
+    close(displayPipe[1]);
+    std::string number;
+    char c;
+    while (read(displayPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    close(displayPipe[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display = ":" + number;
+  }
+
+  std::string x(const std::string& command) {
+    return output("DISPLAY=" + display + " " + command + " 2>/dev/null");
+  }
+
+  // The picker on the sample with its sprite, in the terminal, held open after it ends.
+  void start(const std::string& title) {
+    std::vector<std::string> command = GetParam().command(title);
+    for (const std::string& argument :
+         std::vector<std::string>{TINDRE_BINARY, "--pick", "--sprite", TINDRE_SAMPLE_SPRITE,
+                                  (scratch.path() / "sample.rom").string(), "1"})
+      command.push_back(argument);
+    terminal.emplace(command, std::vector<std::string>{"DISPLAY=" + display,
+                                                       "LIBGL_ALWAYS_SOFTWARE=1", "NO_COLOR=",
+                                                       "TMUX=", "TINDRE_ESC_MS=", "COLORTERM="});
+    window = x("xdotool search --sync --name '^" + title + "$'");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty()) << "no window " << title;
+    x("xdotool windowfocus --sync " + window);
+    std::istringstream shell(x("xdotool getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(shell, line);) {
+      const auto value = [&](std::string_view key) { return std::stoi(line.substr(key.size())); };
+      if (line.starts_with("X=")) geometry.x = value("X=");
+      if (line.starts_with("Y=")) geometry.y = value("Y=");
+      if (line.starts_with("WIDTH=")) geometry.width = value("WIDTH=");
+      if (line.starts_with("HEIGHT=")) geometry.height = value("HEIGHT=");
+    }
+    ASSERT_GT(geometry.width, 0);
+  }
+
+  // The cells right of the bars' numbers, rows 5 to 20 at 80x24: the picture's box, and nothing
+  // else of the picker.
+  Pixels pictureBox() {
+    const int left = geometry.x + geometry.width * 125 / (2 * columns);
+    const int top = geometry.y + geometry.height * 9 / (2 * rows);
+    const int bottom = geometry.y + geometry.height * 41 / (2 * rows);
+    Pixels pixels;
+    pixels.width = geometry.x + geometry.width - left;
+    pixels.height = bottom - top;
+    const std::filesystem::path shot = scratch.path() / "box.rgb";
+    x("import -window root -crop " + std::to_string(pixels.width) + "x" +
+      std::to_string(pixels.height) + "+" + std::to_string(left) + "+" + std::to_string(top) +
+      " -depth 8 rgb:" + shot.string());
+    std::ifstream in(shot, std::ios::binary);
+    pixels.rgb.assign(std::istreambuf_iterator<char>(in), {});
+    return pixels;
+  }
+
+  void key(const std::string& name) { x("xdotool key " + name); }
+
+  ScratchFolder scratch;
+  std::optional<Spawned> server;
+  std::optional<Spawned> terminal;
+  std::string display;
+  std::string window;
+  Geometry geometry;
+};
+
+// Enough pixels of a colour that it is a body, not a stray edge.
+constexpr int bodyPixels = 40;
+
+TEST_P(RealTerminalPicture, EachLookInTheRecordsColoursStepsWithTheBarAndLeavesNothingAtTheEnd) {
+  const auto colours = ColourFormat::coloursOf(sampleRecord);
+  const Rgb normal = colours[0].rgb, shiny = colours[2].rgb;
+  RecordBytes stepped = sampleRecord;
+  stepped[0] = static_cast<std::uint8_t>(stepped[0] + 1);  // normal 1's red one up, as Right does
+  const Rgb normalAfter = ColourFormat::coloursOf(stepped)[0].rgb;
+  ASSERT_NE(normal, normalAfter);
+
+  start("picture-" + GetParam().name);
+  ASSERT_TRUE(eventually([&] {
+    const Pixels box = pictureBox();
+    return box.near(normal) > bodyPixels && box.near(shiny) > bodyPixels;
+  })) << "before the step: normal " << pictureBox().near(normal) << ", shiny "
+      << pictureBox().near(shiny);
+  const int shinyBefore = pictureBox().near(shiny);
+
+  key("Right");
+  // xterm's half-block glyph reaches a pixel row into the cell above and below, which keeps its
+  // old colour until that cell is drawn again: a trace, a tenth of the body at most.
+  ASSERT_TRUE(eventually([&] {
+    const Pixels box = pictureBox();
+    const int now = box.near(normalAfter, 3);
+    return now > bodyPixels && box.near(normal, 3) * 10 < now;
+  })) << "after the step: new " << pictureBox().near(normalAfter, 3) << ", old "
+      << pictureBox().near(normal, 3);
+  EXPECT_EQ(pictureBox().near(shiny), shinyBefore) << "the shiny look did not change";
+
+  key("q");
+  key("d");  // the change discarded
+  EXPECT_TRUE(eventually([&] {
+    const Pixels box = pictureBox();
+    return box.near(normalAfter) == 0 && box.near(shiny) == 0;
+  })) << "left on the shell's screen: " << pictureBox().near(normalAfter) << ", "
+      << pictureBox().near(shiny);
+}
+
+TEST_P(RealTerminalPicture, ASignalThatEndsThePickerTakesThePictureAlong) {
+  const Rgb shiny = ColourFormat::coloursOf(sampleRecord)[2].rgb;
+  start("signal-" + GetParam().name);
+  ASSERT_TRUE(eventually([&] { return pictureBox().near(shiny) > bodyPixels; }));
+  // The tool itself, not the terminal whose command line names the same file.
+  const std::string pid = output("pgrep -f -- '^" + std::string(TINDRE_BINARY) + " .*" +
+                                 scratch.path().string() + "' | head -n 1");
+  ASSERT_FALSE(pid.empty());
+  kill(std::stoi(pid), SIGTERM);
+  EXPECT_TRUE(eventually([&] { return pictureBox().near(shiny) == 0; }))
+      << pictureBox().near(shiny) << " pixels left";
+}
+
+std::vector<std::string> xterm(const std::string& title, bool vt340) {
+  std::vector<std::string> command{"xterm", "-hold", "-T", title, "-geometry", "80x24",
+                                   "-fa", "DejaVu Sans Mono", "-fs", "11"};
+  if (vt340) command.insert(command.begin() + 1, {"-ti", "vt340"});
+  command.push_back("-e");
+  return command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RealTerminalPicture,
+    ::testing::Values(
+        TerminalCase{"kitty", "kitty",
+                     [](const std::string& title) {
+                       return std::vector<std::string>{
+                           "kitty", "--hold", "--title", title, "-o", "remember_window_size=no",
+                           "-o", "initial_window_width=80c", "-o", "initial_window_height=24c",
+                           "-o", "font_size=11"};
+                     }},
+        TerminalCase{"xterm_vt340", "xterm",
+                     [](const std::string& title) { return xterm(title, true); }},
+        TerminalCase{"xterm", "xterm",
+                     [](const std::string& title) { return xterm(title, false); }}),
+    [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tindre::testing
