@@ -547,6 +547,7 @@ TEST_F(CliColoursTest, TheUndoLineRunsAfterAGrowAndIsLeftOutForADevice) {
   struct Case {
     std::vector<std::string> command;
     std::string undo;  // how the line begins after "undo: tindre "; empty: no line
+    std::string keys = {};  // for the editor
   };
   writeFile("palette.json", "[{\"creature\": 1, \"bytes\": [1, 2, 3, 4, 5, 6, 7, 8]}]");
   const std::vector<Case> cases{
@@ -557,11 +558,12 @@ TEST_F(CliColoursTest, TheUndoLineRunsAfterAGrowAndIsLeftOutForADevice) {
       {{"--set", "/dev/null", "1", "1", "2", "3", "4", "5", "6", "7", "8"}, ""},
       {{"--rgb", "/dev/null", "1", "#FFF", "=", "=", "="}, ""},
       {{"--load", "/dev/null", "palette.json"}, ""},
+      {{"image.rom", "8000"}, "--set --grow image.rom 8000", "k5\rk"},  // the editor
   };
   for (const Case& c : cases) {
     writeImage(sampleImage());
-    const CliOutcome outcome = run(c.command);
-    ASSERT_TRUE(outcome.exitedWith(0)) << c.command[1] << ": " << outcome.err;
+    const CliOutcome outcome = run(c.command, c.keys);
+    ASSERT_TRUE(outcome.exitedWith(c.keys.empty() ? 0 : 1)) << c.command[1] << ": " << outcome.err;
     const std::size_t undo = outcome.err.find("undo: ");
     if (c.undo.empty()) {
       EXPECT_EQ(undo, std::string::npos) << c.command[1] << ": " << outcome.err;
