@@ -223,6 +223,36 @@ TEST_F(CompletionTest, TabAtAnInteractiveBashCompletesInPlace) {
   EXPECT_TRUE(WIFEXITED(shell.waitExit())) << shell.transcript();
 }
 
+// Tab at a real interactive zsh: palette files (and folders) after --load FILE, nothing where a
+// creature goes.
+TEST_F(CompletionTest, TabAtAnInteractiveZshOffersPalettesAndNothingForACreature) {
+  int status = -1;
+  std::string zsh = runProgram({"sh", "-c", "command -v zsh"}, fs::current_path(), status);
+  if (zsh.empty()) GTEST_SKIP() << "zsh is not installed (make test installs it)";
+  zsh.erase(zsh.find_last_not_of('\n') + 1);
+  fs::create_directory(folder_.path() / "functions");
+  fs::copy_file(zshScript, folder_.path() / "functions" / "_tindre");
+  tindre::testing::PtyOptions options;
+  options.workingDirectory = folder_.path();
+  options.environment = {{"PS1", "$ "}, {"HISTFILE", "/dev/null"}};
+  tindre::testing::PtyProcess shell(std::vector<std::string>{zsh, "-f", "-i"}, options);
+  // The word is put together by the shell, so only its output shows it whole.
+  shell.send(
+      "fpath=(./functions $fpath); autoload -Uz compinit; compinit -u -D; tindre() {}; "
+      "echo re''ady\r");
+  ASSERT_TRUE(shell.waitForText("ready")) << shell.transcript();
+  const std::string eraseLine = "\x15";
+  shell.send("tindre --load image.rom r\t");
+  EXPECT_TRUE(shell.waitForText("$ tindre --load image.rom red.gpl")) << shell.transcript();
+  shell.send(eraseLine + "tindre --load image.rom B\t");
+  EXPECT_TRUE(shell.waitForText("$ tindre --load image.rom BLUE.PAL")) << shell.transcript();
+  // Where a creature goes Tab adds nothing: the key typed after it follows the blank.
+  shell.send(eraseLine + "tindre image.rom \tZ");
+  EXPECT_TRUE(shell.waitForText("$ tindre image.rom Z")) << shell.transcript();
+  shell.send(eraseLine + "exit\r");
+  EXPECT_TRUE(WIFEXITED(shell.waitExit())) << shell.transcript();
+}
+
 // The zsh script parses, and names every option of the table with the values each one takes.
 TEST(ZshCompletionTest, TheScriptParsesAndNamesEveryOptionWithItsValues) {
   const std::string script = slurp(zshScript);
