@@ -156,6 +156,11 @@ TEST_F(CompletionTest, BashCompletesOptionsValuesAndFilesOnPartialLines) {
       {{"tindre", "image.rom", ""}, {}},
       {{"tindre", "--show", "--colours", "256", "image.rom", ""}, {}},
       {{"tindre", "--pick", "image.rom", "1"}, {}},
+      // --diff's second operand is the other image; --find's is a creature.
+      {{"tindre", "--diff", "image.rom", "ima"}, {"image.rom", "image.bak", "images"}},
+      {{"tindre", "--diff", "image.rom", "image.bak", ""}, {}},
+      {{"tindre", "--find", "#F00", "image.rom", ""}, {}},
+      {{"tindre", "--find=31,0,0", "image.rom", ""}, {}},
       // After "--" a word that starts with "-" is a file.
       {{"tindre", "--", "-"}, {"-odd.rom"}},
       {{"tindre", "-q", "--", "--c"}, {}},
