@@ -1,6 +1,8 @@
 // What the creature's picture adds to a picker step: the bytes of one bar step (Right, then Left
 // back) with a 56x56 sprite's two looks shown, per way of drawing, at 80x24 and 200x60, 24-bit,
-// cells of 10x20 pixels; kind 4 is the same step without a picture, in the same run.
+// cells of 10x20 pixels, on an xterm's description as bench_picker; kind 0 is kitty graphics, 1
+// sixel, 2 iTerm2's inline images, 3 half-block cells, and 4 the same step without a picture (the
+// picker's own layout), in the same run.
 //
 //   bench_picker_picture --benchmark_counters_tabular=true
 
@@ -40,10 +42,18 @@ tindre::picture::Sprite roundCreature() {
   return sprite;
 }
 
+// An xterm's description, as bench_picker takes it: it has ECH and REP.
+vt::TerminalTraits xtermTraits() {
+  vt::TerminalTraits traits;
+  traits.eraseCharacters = true;
+  traits.repeatCharacter = true;
+  return traits;
+}
+
 // The encoded display with no terminal behind it: each flush's bytes are counted.
 class CountingDisplay final : public vt::EncodedDisplay {
  public:
-  explicit CountingDisplay(PictureKind kind) : EncodedDisplay({}) {
+  explicit CountingDisplay(PictureKind kind) : EncodedDisplay({}, xtermTraits()) {
     usePictures(kind);
     learnCellPixels({10, 20});
   }
