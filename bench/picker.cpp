@@ -17,9 +17,10 @@
 #include <thread>
 #include <utility>
 
-#include "picker/picker_step.h"
+#include "picker/picker_hsl.h"
 #include "picker/picker_layout.h"
 #include "picker/picker_state.h"
+#include "picker/picker_step.h"
 #include "picker/picker_view.h"
 #include "text/code_page_437.h"
 #include "text/utf8_text.h"
@@ -292,5 +293,21 @@ BENCHMARK(IdleWithADigitWaitingForItsPause)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The time a step along a hue, saturation or lightness bar takes: one pass over the 32768
+// colours, back and forth along the bar so that each step moves.
+void HslStep(benchmark::State& state) {
+  const auto part = static_cast<HslPart>(state.range(0));
+  std::uint16_t colour = 0x10BB;
+  int direction = 1;
+  (void)hslStep(colour, part, direction);  // the table made once, outside the timing
+  for (auto _ : state) {
+    const std::uint16_t next = hslStep(colour, part, direction);
+    if (next == colour) direction = -direction;
+    colour = next;
+    benchmark::DoNotOptimize(colour);
+  }
+}
+BENCHMARK(HslStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

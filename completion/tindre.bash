@@ -7,7 +7,7 @@ _tindre_options=(
   -h --help -V --version -q --quiet
   --backup --grow --set --rgb --load --show --pick --json --no-preview --dry-run
   --colours=DEPTH --colors=DEPTH --format=FORMAT --patch=FILE --sprite=FILE --scale=SCALE
-  --entries=NUMBER
+  --entries=NUMBER --find=COLOUR --near=STEPS --diff
   --
 )
 declare -gA _tindre_values=(
@@ -53,16 +53,18 @@ _tindre_complete_value() {  # KIND WORD
   fi
 }
 
-# What the operand at the cursor is: FILE, PALETTE, CREATURE or VALUE. Options and their values
-# are passed over (bash splits "--colours=256" into three words); "-" alone is an operand.
+# What the operand at the cursor is: FILE, PALETTE, CREATURE or VALUE (--diff's second is a
+# FILE). Options and their values are passed over (bash splits "--colours=256" into three words);
+# "-" alone is an operand.
 _tindre_operand_kind() {
-  local k word operands=0 load=0 ended=0
+  local k word operands=0 load=0 diff=0 ended=0
   for ((k = 1; k < COMP_CWORD; k++)); do
     word=${COMP_WORDS[k]}
     if ((!ended)) && [[ $word == -- ]]; then
       ended=1
     elif ((!ended)) && [[ $word == -?* ]]; then
       [[ $word == --l* && --load == "$word"* ]] && load=1
+      [[ $word == --di* && --diff == "$word"* ]] && diff=1
       if [[ $word == --* && -n $(_tindre_value_kind "$word") ]]; then
         # Its value: after "=" or as the next word.
         if [[ ${COMP_WORDS[k + 1]} == = ]]; then ((k += 2)); else ((k += 1)); fi
@@ -73,8 +75,8 @@ _tindre_operand_kind() {
   done
   case $operands in
     0) printf FILE ;;
-    1) if ((load)); then printf PALETTE; else printf CREATURE; fi ;;
-    2) if ((load)); then printf CREATURE; else printf VALUE; fi ;;
+    1) if ((load)); then printf PALETTE; elif ((diff)); then printf FILE; else printf CREATURE; fi ;;
+    2) if ((load || diff)); then printf CREATURE; else printf VALUE; fi ;;
     *) printf VALUE ;;
   esac
 }

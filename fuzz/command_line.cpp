@@ -75,6 +75,9 @@ std::string_view optionOf(Action action) {
       return "--load";
     case Action::Pick:
       return "--pick";
+    case Action::Diff:
+      return "--diff";
+    case Action::Find:  // spelled with its colour
     case Action::Edit:
       break;
   }
@@ -85,6 +88,7 @@ std::vector<std::string> operandsOf(const Invocation& invocation) {
   std::vector<std::string> operands;
   if (invocation.file) operands.push_back(*invocation.file);
   if (invocation.palette) operands.push_back(*invocation.palette);
+  if (invocation.otherFile) operands.push_back(*invocation.otherFile);
   if (invocation.creature) operands.push_back(*invocation.creature);
   const std::size_t values = invocation.action == Action::Set   ? invocation.values.size()
                              : invocation.action == Action::Rgb ? 4
@@ -97,7 +101,17 @@ std::vector<std::string> operandsOf(const Invocation& invocation) {
 // or as the next word after its other spelling cut to a prefix.
 std::vector<std::string> spelled(const Invocation& invocation, bool valuesApart) {
   std::vector<std::string> arguments;
-  if (invocation.action != Action::Edit) arguments.emplace_back(optionOf(invocation.action));
+  if (invocation.action != Action::Edit && invocation.action != Action::Find)
+    arguments.emplace_back(optionOf(invocation.action));
+  if (invocation.colour) {
+    if (valuesApart) {
+      arguments.emplace_back("--fin");
+      arguments.push_back(*invocation.colour);
+    } else {
+      arguments.push_back("--find=" + *invocation.colour);
+    }
+  }
+  if (invocation.near) arguments.push_back("--near=" + std::to_string(*invocation.near));
   if (invocation.quiet) arguments.emplace_back("-q");
   if (invocation.backup) arguments.emplace_back("--backup");
   if (invocation.format) {

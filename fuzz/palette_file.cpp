@@ -2,7 +2,8 @@
 // an exception. What it gives holds: a JSON palette's creatures are 1 to 32767 and each once, a
 // GIMP or JASC-PAL palette gives one record and no creature; a refusal names its place; and every
 // record, written back as each format, reads back as the same bytes (bit 15 aside for the 8-bit
-// formats). The same bytes as a colour typed for --rgb make a value or a refusal.
+// formats), and four entries from any entry give one record or a refusal with its place. The
+// same bytes as a colour typed for --rgb make a value or a refusal.
 
 #include "palette/palette_file.h"
 
@@ -65,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The fast reader of the common shape gives what the thorough one gives.
   if (PaletteFile::formatOf(text) == PaletteFormat::Json) {
     check(reading == PaletteJson::readThoroughly(text));
+  }
+  // Four entries of a larger palette, from an entry the input picks: one record, or a refusal
+  // with its place.
+  const PaletteReading entries = PaletteFile::read(text, size % 19);
+  if (const auto* refusal = std::get_if<std::string>(&entries)) {
+    check(namesItsPlace(*refusal));
+  } else {
+    check(std::get<PaletteContent>(entries).entries.size() == 1);
   }
   if (const auto* refusal = std::get_if<std::string>(&reading)) {
     check(namesItsPlace(*refusal));

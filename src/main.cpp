@@ -12,6 +12,8 @@
 #include "cli/batch_set.h"
 #include "cli/colour_commands.h"
 #include "cli/command_line.h"
+#include "cli/diff_command.h"
+#include "cli/find_command.h"
 #include "cli/launch.h"
 #include "cli/show_command.h"
 #include "console/keyboard.h"
@@ -23,6 +25,7 @@
 #include "editor/editor_adapters.h"
 #include "editor/palette_editor.h"
 #include "files/file_channel.h"
+#include "palette/colour_forms.h"
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
 #include "picker/picker_session.h"
@@ -100,6 +103,45 @@ int showRecords(const tindre::cli::Invocation& invocation) {
       tindre::cli::ShowCommand::outputFor(*console, invocation.colours,
                                           tindre::text::writeStandardOutput,
                                           tindre::text::writeStandardError));
+}
+
+// The swatches of --show, --find and --diff: only on a terminal that shows colour.
+tindre::cli::ShowOutput recordsOutput(const tindre::cli::Invocation& invocation,
+                                      const tindre::platform::ConsoleServices& console) {
+  return tindre::cli::ShowCommand::outputFor(console, invocation.colours,
+                                             tindre::text::writeStandardOutput,
+                                             tindre::text::writeStandardError);
+}
+
+// --find=COLOUR FILE [CREATURES]: the colour was checked with the command line.
+int findColour(const tindre::cli::Invocation& invocation) {
+  using namespace tindre;
+  const auto typed = std::get<TypedColour>(ColourForms::read(*invocation.colour));
+  if (typed.note) text::complain("--find: " + *typed.note);
+  cli::FindArguments arguments;
+  arguments.file = invocation.file.value_or("");
+  arguments.creatures = invocation.creature;
+  arguments.colour = *typed.value;
+  arguments.near = invocation.near.value_or(0);
+  arguments.format = invocation.format.value_or(cli::ShowFormat::Text);
+  if (arguments.format != cli::ShowFormat::Text) platform::carryFileOnStandardOutput();
+  const platform::BatchFiles host = platform::makeBatchFiles();
+  const auto console = platform::makeConsoleServices();
+  return cli::FindCommand::run(arguments, host.files, recordsOutput(invocation, *console));
+}
+
+// --diff FILE OTHER [CREATURES].
+int diffImages(const tindre::cli::Invocation& invocation) {
+  using namespace tindre;
+  cli::DiffArguments arguments;
+  arguments.file = invocation.file.value_or("");
+  arguments.other = invocation.otherFile.value_or("");
+  arguments.creatures = invocation.creature;
+  arguments.format = invocation.format.value_or(cli::ShowFormat::Text);
+  if (arguments.format != cli::ShowFormat::Text) platform::carryFileOnStandardOutput();
+  const platform::BatchFiles host = platform::makeBatchFiles();
+  const auto console = platform::makeConsoleServices();
+  return cli::DiffCommand::run(arguments, host.files, recordsOutput(invocation, *console));
 }
 
 // Takes the keys typed while a device transfer waits and says whether the break was among them;
@@ -289,6 +331,10 @@ int runProgram(int argc, char** argv) {
     }
     case cli::Action::Show:
       return showRecords(invocation);
+    case cli::Action::Find:
+      return findColour(invocation);
+    case cli::Action::Diff:
+      return diffImages(invocation);
     case cli::Action::Pick:
       return runPicker(invocation, undo);
     default:

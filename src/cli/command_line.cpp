@@ -16,6 +16,7 @@
 #include "cli/batch_set.h"
 #include "cli/patch_output.h"
 #include "cli/show_command.h"
+#include "palette/colour_forms.h"
 #include "picture/picture_export.h"
 #include "text/message_text.h"
 
@@ -99,6 +100,29 @@ Problem setEntries(Invocation& invocation, std::string_view value) {
   return std::nullopt;
 }
 
+Problem setFind(Invocation& invocation, std::string_view value) {
+  if (Problem problem = selectAction(invocation, Action::Find, "find")) return problem;
+  const auto read = ColourForms::read(value);
+  if (const auto* refusal = std::get_if<std::string>(&read))
+    return "option '--find': '" + std::string(value) + "': " + *refusal;
+  if (!std::get<TypedColour>(read).value)
+    return "option '--find' takes a colour to look for, not '" + std::string(value) + "'";
+  invocation.colour = std::string(value);
+  return std::nullopt;
+}
+
+Problem setNear(Invocation& invocation, std::string_view value) {
+  int steps = 0;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), steps);
+  if (value.empty() || status != std::errc{} || end != value.data() + value.size() || steps < 0 ||
+      steps > 31) {
+    return "option '--near' takes a number of 5-bit steps 0 to 31, not '" + std::string(value) +
+           "'";
+  }
+  invocation.near = steps;
+  return std::nullopt;
+}
+
 Problem setColours(Invocation& invocation, std::string_view value) {
   invocation.colours = platform::vt::parseColourDepth(value);
   if (invocation.colours) return std::nullopt;
@@ -140,6 +164,10 @@ constexpr auto optionTable = std::to_array<OptionEntry>({
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Rgb, "rgb"); }},
     {'\0', "load", "", "", "write the records a palette file gives",
      [](Invocation& i, std::string_view) { return selectAction(i, Action::Load, "load"); }},
+    {'\0', "find", "COLOUR", "", "list the records that hold COLOUR (as --rgb takes it)", setFind},
+    {'\0', "near", "D", "", "with --find: each channel within D 5-bit steps", setNear},
+    {'\0', "diff", "", "", "list the records that differ between two images",
+     [](Invocation& i, std::string_view) { return selectAction(i, Action::Diff, "diff"); }},
     {'\0', "entries", "K", "",
      "with --load: four colours from entry K (0 the first)", setEntries},
     {'\0', "json", "", "", "with --show: the same as --format=json",
@@ -292,6 +320,7 @@ struct CommandShape {
   std::string_view missing;
   CreatureOperand creature;
   bool paletteSecond = false;  // FILE PALETTE [CREATURE]
+  bool fileSecond = false;     // FILE FILE [CREATURES]
 };
 
 constexpr auto commandShapes = std::to_array<CommandShape>({
@@ -303,6 +332,8 @@ constexpr auto commandShapes = std::to_array<CommandShape>({
     {Action::Rgb, 6, 6, "--rgb needs FILE, CREATURE and four colours", CreatureOperand::One},
     {Action::Load, 2, 3, "--load needs FILE and PALETTE", CreatureOperand::One, true},
     {Action::Pick, 1, 2, "--pick needs FILE", CreatureOperand::One},
+    {Action::Find, 1, 2, "--find needs FILE", CreatureOperand::Range},
+    {Action::Diff, 2, 3, "--diff needs two files", CreatureOperand::Range, false, true},
 });
 
 bool writes(Action action) {
@@ -333,11 +364,18 @@ Problem checkCombinations(const Invocation& invocation) {
   if (invocation.backup && !invocation.file && invocation.action == Action::Edit) {
     return "option '--backup' needs FILE";
   }
-  if (invocation.format && invocation.action != Action::Show) {
-    return "option '--format' (or '--json') goes with --show";
+  const bool looks = invocation.action == Action::Find || invocation.action == Action::Diff;
+  if (invocation.format && invocation.action != Action::Show &&
+      !(looks &&
+        (*invocation.format == ShowFormat::Text || *invocation.format == ShowFormat::Json))) {
+    return looks ? "--find and --diff print text or json"
+                 : "option '--format' (or '--json') goes with --show, --find or --diff";
   }
-  if (invocation.backup && invocation.action == Action::Show) {
-    return "option '--backup' does not go with --show";
+  if (invocation.backup && (invocation.action == Action::Show || looks)) {
+    return "option '--backup' does not go with --show, --find or --diff: nothing is written";
+  }
+  if (invocation.near && invocation.action != Action::Find) {
+    return std::string("option '--near' goes with --find");
   }
   if (!invocation.preview && invocation.action == Action::Pick)
     return "option '--no-preview' does not go with --pick";
@@ -371,8 +409,8 @@ Problem placeOperands(Invocation& invocation, const std::vector<std::string_view
   if (operands.size() < shape.least) return std::string(shape.missing);
   std::vector<std::string_view> rest = operands;
   if (!rest.empty()) invocation.file = std::string(rest[0]);
-  if (shape.paletteSecond && rest.size() > 1) {
-    invocation.palette = std::string(rest[1]);
+  if ((shape.paletteSecond || shape.fileSecond) && rest.size() > 1) {
+    (shape.paletteSecond ? invocation.palette : invocation.otherFile) = std::string(rest[1]);
     rest.erase(rest.begin() + 1);
   }
   if (rest.size() > 1) {
@@ -454,6 +492,8 @@ std::string CommandLine::helpText() {
       "       tindre --show [--format=text|json|gpl|pal] FILE [CREATURES]\n"
       "       tindre --show --format=png [--sprite=PNG] [--scale=N] FILE CREATURE\n"
       "       tindre --pick [--backup] [-q] [--sprite=PNG] FILE [CREATURE]\n"
+      "       tindre --find=COLOUR [--near=D] [--format=text|json] FILE [CREATURES]\n"
+      "       tindre --diff [--format=text|json] FILE OTHER [CREATURES]\n"
       "Edit the 8-byte palette record of one creature in a ROM image.\n"
       "\n"
       "Without FILE the editor asks for the file name (an 8.3 name) and the creature.\n"
@@ -477,8 +517,14 @@ std::string CommandLine::helpText() {
       "holding N.png for creature N) is shown in the normal and the shiny colours.\n"
       "With --format=png the two looks (without --sprite, the four colours) go as a\n"
       "PNG to standard output, which must not be a terminal.\n"
-      "A creature of --set, --rgb, --load, --show or --pick is a number 1-32767;\n"
-      "another is a usage error.\n"
+      "With --find each record of CREATURES (default: every one FILE holds) that\n"
+      "holds COLOUR, or with --near=D one whose every channel is within D 5-bit steps\n"
+      "of it, is printed as --show prints it; exit status 1 when none does.\n"
+      "With --diff each record that differs between FILE and OTHER is printed from\n"
+      "both, < FILE's and > OTHER's, a changed colour marked *; exit status 0 when\n"
+      "none differs, 1 when one does.\n"
+      "A creature of --set, --rgb, --load, --show, --pick, --find or --diff is a\n"
+      "number 1-32767; another is a usage error.\n"
       "\n"
       "Options (a long one may be cut to any unique prefix, as --sh for --show, and\n"
       "its value given as --colours=256 or --colours 256; options may follow FILE):\n";
@@ -496,7 +542,8 @@ std::string CommandLine::helpText() {
           "A summary on standard error names the file, the record and its bytes, and after\n"
           "a write the line that puts the old bytes back (undo: tindre --set ...).\n"
           "Exit status: 0 normal end or Ctrl+C, 1 after an error (with --set: a bad\n"
-          "value), 2 usage error, 255 too little memory to start.\n";
+          "value, with --find none found, with --diff the records differ),\n"
+          "2 usage error, 255 too little memory to start.\n";
   return text;
 }
 

@@ -13,7 +13,7 @@
 namespace tindre::cli {
 
 // What the command line asks for.
-enum class Action { Edit, Help, Version, Set, Show, Rgb, Load, Pick };
+enum class Action { Edit, Help, Version, Set, Show, Rgb, Load, Pick, Find, Diff };
 
 // What --show prints: lines, one JSON array, one creature's colours as a GIMP or JASC-PAL
 // palette, or one creature's two looks (or its four colours) as a PNG picture.
@@ -46,6 +46,12 @@ struct Invocation {
   std::optional<std::string> sprite;
   // --format=png's whole-number scale.
   std::optional<int> scale;
+  // --find's colour, as typed (any form --rgb takes but "="), and --near's distance in 5-bit
+  // steps on each channel.
+  std::optional<std::string> colour;
+  std::optional<int> near;
+  // --diff's second image, as a host path (the first is FILE).
+  std::optional<std::string> otherFile;
   friend bool operator==(const Invocation&, const Invocation&) = default;
 };
 

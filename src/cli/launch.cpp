@@ -47,6 +47,8 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
     case Action::Rgb:
     case Action::Load:
     case Action::Pick:
+    case Action::Find:
+    case Action::Diff:
       break;
   }
   if (invocation.patch && invocation.file) {
@@ -57,11 +59,10 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
       return exitStatus::usage;
     }
   }
-  if (invocation.file) {
-    if (const std::optional<std::string> problem =
-            problemWithImage(*invocation.file, invocation.backup)) {
-      writeStandardError("tindre: " + MessageText::printable(*invocation.file + ": " + *problem) +
-                         "\n");
+  for (const auto& image : {invocation.file, invocation.otherFile}) {
+    if (!image) continue;
+    if (const std::optional<std::string> problem = problemWithImage(*image, invocation.backup)) {
+      writeStandardError("tindre: " + MessageText::printable(*image + ": " + *problem) + "\n");
       return exitStatus::failure;
     }
   }

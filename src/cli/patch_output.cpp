@@ -1,8 +1,6 @@
 // The patch file: its kind from its name, made by the palette room's writers, put in place whole.
 #include "cli/patch_output.h"
 
-#include <algorithm>
-
 #include "account/backup.h"
 #include "palette/bps_patch.h"
 #include "palette/ips_patch.h"

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/shown_records.h"
 #include "files/file_channel.h"
 #include "palette/gimp_palette.h"
 #include "palette/jasc_palette.h"
@@ -18,12 +19,10 @@
 #include "runtime/message_catalogue.h"
 #include "runtime/program_stop.h"
 #include "runtime/run_time_error.h"
-#include "text/hex_text.h"
 #include "text/message_text.h"
 
 namespace tindre::cli {
 
-using text::HexText;
 using text::MessageText;
 
 namespace {
@@ -38,62 +37,10 @@ std::optional<std::int16_t> creatureNumber(std::string_view text) {
   return static_cast<std::int16_t>(value);
 }
 
-std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-// What the host would say of a file it cannot give us.
-std::string reasonOf(const RunTimeError& failure) {
-  switch (failure.code()) {
-    case error::FileNotFound:
-      return "No such file or directory";
-    case error::PathNotFound:
-      return "Not a directory";
-    case error::PermissionDenied:
-      return "Permission denied";
-    default:
-      return std::string(MessageCatalogue::messageOfError(failure.code()));
-  }
-}
-
-std::vector<ShownRecord> readRecords(FileChannel& channels, CreatureRange range) {
-  PaletteTable table(channels, PaletteTable::imageChannel);
-  const std::vector<RunRecord> run = table.readRun(range.first, range.last);
-  std::vector<ShownRecord> records;
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    const auto creature = static_cast<std::int16_t>(range.first + static_cast<int>(i));
-    ShownRecord shown;
-    shown.creature = creature;
-    shown.offset = static_cast<std::int32_t>(PaletteTable::offsetOf(creature));
-    shown.bytes = run[i].bytes;
-    shown.pastEnd = run[i].pastEnd;
-    records.push_back(shown);
-  }
-  return records;
-}
-
 std::string linesOf(const std::vector<ShownRecord>& records, const ShowOutput& output) {
+  const RecordLine line(records.back().creature, output.swatches, output.depth);
   std::string text;
-  const ShownRecord& last = records.back();
-  const std::size_t numberWidth = std::to_string(last.creature).size();
-  const std::size_t offsetDigits =
-      std::max<std::size_t>(4, HexText::number(static_cast<std::uint32_t>(last.offset)).size() - 2);
-  for (const ShownRecord& record : records) {
-    std::string line = "creature " + padded(std::to_string(record.creature), numberWidth) + " at " +
-                       HexText::number(static_cast<std::uint32_t>(record.offset), offsetDigits) +
-                       ":";
-    line += " " + HexText::bytes(record.bytes);
-    const auto colours = ColourFormat::coloursOf(record.bytes);
-    for (int c = 0; c < ColourFormat::colourCount; ++c) {
-      if (c % 2 == 0) line += c == 0 ? "  normal" : "  shiny";
-      line += " ";
-      if (output.swatches) line += ShowCommand::swatch(colours[c].rgb, output.depth) + " ";
-      line += ColourFormat::hexText(colours[c].rgb);
-    }
-    if (record.pastEnd) line += "  (past the end of the file)";
-    text += line + '\n';
-  }
+  for (const ShownRecord& record : records) text += line.of(record) + '\n';
   return text;
 }
 
@@ -283,11 +230,11 @@ int ShowCommand::run(const ShowArguments& arguments, platform::FileSystem& files
   try {
     FileChannel channels(files);
     channels.openForReading(arguments.file, PaletteTable::imageChannel);
-    records = readRecords(channels, *range);
+    records = ShownRecords::read(channels, PaletteTable::imageChannel, *range);
     channels.close(PaletteTable::imageChannel);
   } catch (const RunTimeError& failure) {
-    output.err("tindre: " + MessageText::printable(arguments.file) + ": " + reasonOf(failure) +
-               "\n");
+    output.err("tindre: " + MessageText::printable(arguments.file) + ": " +
+               ShownRecords::reasonOf(failure) + "\n");
     return exitStatus::failure;
   } catch (const ProgramStop&) {  // the break, typed while a device gave nothing
     output.err("tindre: " + MessageText::printable(arguments.file) + ": " +

@@ -402,9 +402,13 @@ std::string PaletteJson::write(std::span<const ShownRecord> records, std::string
   std::string text = "[";
   for (std::size_t i = 0; i < records.size(); ++i) {
     text += i == 0 ? "\n  " : ",\n  ";
-    text += recordJson(records[i], file).dump(-1, ' ', false, Json::error_handler_t::replace);
+    text += writeRecord(records[i], file);
   }
   return text + (records.empty() ? "]\n" : "\n]\n");
+}
+
+std::string PaletteJson::writeRecord(const ShownRecord& record, std::string_view file) {
+  return recordJson(record, file).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 PaletteReading PaletteJson::read(std::string_view text) {

@@ -27,6 +27,8 @@ class PaletteJson {
   // `file` is the image's name as given; JSON escaping is the library's, and bytes that are not
   // UTF-8 become U+FFFD.
   static std::string write(std::span<const ShownRecord> records, std::string_view file);
+  // One record's object as write puts it on its line.
+  static std::string writeRecord(const ShownRecord& record, std::string_view file);
   // The shape --show --json writes is read fast; any other, and any refusal, by readThoroughly.
   static PaletteReading read(std::string_view text);
   // Every valid JSON, one record at a time, each refusal with its place.

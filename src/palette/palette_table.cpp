@@ -2,6 +2,7 @@
 // byte, and what its observers are told of it.
 #include "palette/palette_table.h"
 
+#include <cstring>
 #include <string>
 
 #include "runtime/run_time_error.h"
@@ -93,8 +94,7 @@ std::vector<RunRecord> PaletteTable::readRun(std::int16_t first, std::int16_t la
   const auto inFile =
       static_cast<std::size_t>(channels_.block(channel_)->currentPosition - (start - 1));
   for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t k = 0; k < recordSize; ++k)
-      run[i].bytes[k] = static_cast<std::uint8_t>(text[i * recordSize + k]);
+    std::memcpy(run[i].bytes.data(), text.data() + i * recordSize, recordSize);
     run[i].pastEnd = (i + 1) * recordSize > inFile;
   }
   return run;

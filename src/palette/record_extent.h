@@ -24,6 +24,10 @@ struct RecordExtent {
                                         std::int16_t creature);
   // The record of the creature in a file of that length.
   static RecordExtent at(std::int16_t creature, std::uint64_t fileSize);
+  // The last creature (up to 32767) whose record a file of that length holds wholly, or whose
+  // record it holds any byte of; 0 for none.
+  static std::int16_t lastWhollyInside(std::uint64_t fileSize);
+  static std::int16_t lastTouched(std::uint64_t fileSize);
 
   // Every byte of the record lies before the end of the file, so writing it lengthens nothing.
   bool whollyInside() const;

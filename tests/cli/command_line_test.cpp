@@ -123,7 +123,9 @@ const std::vector<Case> cases{
     {{"--pick", "--no-preview", "f"},
      std::nullopt,
      "option '--no-preview' does not go with --pick"},
-    {{"--json", "f", "2"}, std::nullopt, "option '--format' (or '--json') goes with --show"},
+    {{"--json", "f", "2"},
+     std::nullopt,
+     "option '--format' (or '--json') goes with --show, --find or --diff"},
     {{"--format=gpl", "--json", "--show", "f"},
      std::nullopt,
      "options '--format' and '--json' ask for different formats"},
@@ -150,6 +152,42 @@ const std::vector<Case> cases{
     {{"--set", "--entries=4", "f", "2", "1", "2", "3", "4", "5", "6", "7", "8"},
      std::nullopt,
      "option '--entries' goes with --load"},
+    // --find: its colour in any --rgb form but "=", a range or every record; --near with it.
+    {{"--find=#FF0000", "f"}, Expected{Action::Find, false, false, "f"}, ""},
+    {{"--find", "31,0,0", "f", "1-251"}, Expected{Action::Find, false, false, "f", "1-251"}, ""},
+    {{"f", "--find=0x7C00", "--near=3", "--json"}, Expected{Action::Find, false, false, "f"}, ""},
+    {{"--find=#FF0000"}, std::nullopt, "--find needs FILE"},
+    {{"--find"}, std::nullopt, "option '--find' needs a value"},
+    {{"--find==", "f"}, std::nullopt, "option '--find' takes a colour to look for, not '='"},
+    {{"--find=31,40,0", "f"},
+     std::nullopt,
+     "option '--find': '31,40,0': channel 40 is above 31 (R,G,B takes the stored 5 bits)"},
+    {{"--find=#F00", "f", "0"},
+     std::nullopt,
+     "creatures '0': not a number 1-32767 or a range of them such as 1-20"},
+    {{"--find=#F00", "--near=32", "f"},
+     std::nullopt,
+     "option '--near' takes a number of 5-bit steps 0 to 31, not '32'"},
+    {{"--show", "--near=2", "f"}, std::nullopt, "option '--near' goes with --find"},
+    {{"--find=#F00", "--format=gpl", "f"}, std::nullopt, "--find and --diff print text or json"},
+    {{"--find=#F00", "--backup", "f"},
+     std::nullopt,
+     "option '--backup' does not go with --show, --find or --diff: nothing is written"},
+    {{"--find=#F00", "--show", "f"},
+     std::nullopt,
+     "option '--show' cannot be combined with another action"},
+    // --diff: two images and a range.
+    {{"--diff", "a", "b"}, Expected{Action::Diff, false, false, "a"}, ""},
+    {{"--diff", "--json", "a", "b", "7-9"}, Expected{Action::Diff, false, false, "a", "7-9"}, ""},
+    {{"--diff", "a"}, std::nullopt, "--diff needs two files"},
+    {{"--diff", "a", "b", "1-2", "c"}, std::nullopt, "extra argument 'c'"},
+    {{"--diff", "a", "b", "x"},
+     std::nullopt,
+     "creatures 'x': not a number 1-32767 or a range of them such as 1-20"},
+    {{"--diff", "--dry-run", "a", "b"},
+     std::nullopt,
+     "option '--dry-run' goes with --set, --rgb or --load"},
+    {{"--d"}, std::nullopt, "option '--d' is ambiguous (--diff, --dry-run)"},
 };
 
 TEST(CommandLineTest, ArgumentListsGiveTheirActionOrUsageError) {
@@ -171,6 +209,19 @@ TEST(CommandLineTest, ArgumentListsGiveTheirActionOrUsageError) {
     EXPECT_EQ(invocation->file, c.accepted->file) << shown;
     EXPECT_EQ(invocation->creature, c.accepted->creature) << shown;
   }
+}
+
+TEST(CommandLineTest, FindAndDiffKeepTheirColourDistanceAndSecondFile) {
+  const auto find = std::get<Invocation>(CommandLine::parse(
+      std::vector<std::string_view>{"--find", "$7C00", "--near", "2", "f", "3-9"}));
+  EXPECT_EQ(find.colour, "$7C00");
+  EXPECT_EQ(find.near, 2);
+  EXPECT_EQ(find.creature, "3-9");
+  const auto diff =
+      std::get<Invocation>(CommandLine::parse(std::vector<std::string_view>{"--diff", "a", "b"}));
+  EXPECT_EQ(diff.file, "a");
+  EXPECT_EQ(diff.otherFile, "b");
+  EXPECT_EQ(diff.creature, std::nullopt);
 }
 
 TEST(CommandLineTest, TheBatchFormKeepsItsValuesInOrder) {

@@ -40,6 +40,7 @@ sessions=(
   'a usage error||--show|'
   'a FILE outside the ANSI code page||--set ő.rom 6 1 2 3 4 5 6 7 8|'
   'a patch named outside ASCII||--set --patch=blä.ips image.rom 6 1 2 3 4 5 6 7 8|'
+  'a BPS patch, its checksums over the image||--set --patch=p.bps image.rom 6 1 2 3 4 5 6 7 8|'
   'a patch in place of a file, a temporary beside it||--set --patch=old.ips image.rom 6 1 2 3 4 5 6 7 8|'
   'a FILE in no one code page||файл.rom 2|k1\rk2\rk3\rk4\rk5\rk6\rk7\rk8\rk'
   'a FILE whose trailing dot Windows would drop||image.rom. 1|'

@@ -17,7 +17,6 @@ namespace {
 std::optional<std::string> notAFile(mode_t mode) {
   if (S_ISREG(mode)) return std::nullopt;
   if (S_ISDIR(mode)) return std::string(std::strerror(EISDIR));
-  if (S_ISFIFO(mode)) return std::string("a FIFO, not a file (give - to read standard input)");
   if (S_ISCHR(mode) || S_ISBLK(mode)) return std::string("a device, not a file");
   return std::string("not a regular file");
 }
@@ -26,10 +25,9 @@ std::string tooLong(std::size_t limit) {
   return "larger than any palette (" + std::to_string(limit >> 20) + " MiB at most)";
 }
 
-// Everything up to the end, or refused once more than `limit` bytes came.
-WholeFile readUpTo(int fd, std::size_t limit, std::size_t expected) {
+// Everything up to the end, after what came already, or refused once more than `limit` bytes came.
+WholeFile readUpTo(int fd, std::size_t limit, std::size_t expected, std::string text = {}) {
   WholeFile file;
-  std::string text;
   text.reserve(std::min(expected, limit) + 1);
   char buffer[65536];
   for (;;) {
@@ -50,6 +48,20 @@ WholeFile readUpTo(int fd, std::size_t limit, std::size_t expected) {
   return file;
 }
 
+// A FIFO (as bash's <(command) gives) is read while it has a writer or bytes to give; one that has
+// neither is refused rather than waited on.
+WholeFile readFifo(int fd, std::size_t limit) {
+  char buffer[65536];
+  ssize_t got;
+  do {
+    got = ::read(fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) return {std::nullopt, "a FIFO without a writer (give - to read standard input)"};
+  if (got < 0 && errno != EAGAIN) return {std::nullopt, std::strerror(errno)};
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return readUpTo(fd, limit, 0, std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0));
+}
+
 }  // namespace
 
 WholeFile readWholeFile(const std::string& path, std::size_t limit) {
@@ -65,6 +77,8 @@ WholeFile readWholeFile(const std::string& path, std::size_t limit) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     file.whyNot = std::strerror(errno);
+  } else if (S_ISFIFO(status.st_mode)) {
+    file = readFifo(fd, limit);
   } else if (const auto kind = notAFile(status.st_mode)) {
     file.whyNot = *kind;
   } else if (static_cast<std::uint64_t>(status.st_size) > limit) {

@@ -3,6 +3,9 @@
 #include "platform/vt/encoded_display.h"
 
 #include <algorithm>
+#include <array>
+#include <numeric>
+#include <vector>
 
 namespace tindre::platform::vt {
 namespace {
@@ -25,6 +28,89 @@ bool samePixelsShown(const IndexedPicture& a, const IndexedPicture& b) {
     if (clearA != clearB) return false;
   }
   return true;
+}
+
+// The picture's columns [left, right) alone, with only the colours they use, so that a piece's
+// drawing changes only with its own pixels.
+IndexedPicture columnsOf(const IndexedPicture& picture, int left, int right) {
+  IndexedPicture piece;
+  piece.width = right - left;
+  piece.height = picture.height;
+  std::array<std::uint8_t, IndexedPicture::maxColours> entry{};
+  entry.fill(IndexedPicture::clearPixel);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = left; x < right; ++x) {
+      const std::uint8_t pixel =
+          picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                         static_cast<std::size_t>(x)];
+      if (pixel >= picture.colours.size() || pixel >= entry.size()) {
+        piece.pixels.push_back(IndexedPicture::clearPixel);
+        continue;
+      }
+      if (entry[pixel] == IndexedPicture::clearPixel) {
+        entry[pixel] = static_cast<std::uint8_t>(piece.colours.size());
+        piece.colours.push_back(picture.colours[pixel]);
+      }
+      piece.pixels.push_back(entry[pixel]);
+    }
+  }
+  return piece;
+}
+
+bool clearColumn(const IndexedPicture& picture, int x) {
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t pixel =
+        picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                       static_cast<std::size_t>(x)];
+    if (pixel < picture.colours.size()) return false;
+  }
+  return true;
+}
+
+// Where the picture is cut into pieces drawn on their own: at the cell edge nearest the middle of
+// its widest run of clear columns (between the two looks), so that a change of one look's colours
+// sends that look alone. Nothing where no edge falls inside the picture.
+std::optional<int> cutColumn(const IndexedPicture& picture, int cellWidth) {
+  int bestStart = 0, bestLength = 0;
+  for (int x = 0; x < picture.width;) {
+    if (!clearColumn(picture, x)) {
+      ++x;
+      continue;
+    }
+    const int start = x;
+    while (x < picture.width && clearColumn(picture, x)) ++x;
+    if (x - start > bestLength && start > 0 && x < picture.width) {
+      bestStart = start;
+      bestLength = x - start;
+    }
+  }
+  if (bestLength == 0) return std::nullopt;
+  const int middle = bestStart + bestLength / 2;
+  const int cut = (middle + cellWidth / 2) / cellWidth * cellWidth;
+  if (cut <= 0 || cut >= picture.width) return std::nullopt;
+  return cut;
+}
+
+// The picture with clear pixels added right and below, so that at the scale it fills whole cells:
+// the terminal then scales it by exactly that whole number.
+IndexedPicture paddedToCells(const IndexedPicture& picture, int times, CellPixels cell) {
+  const auto padded = [times](int length, int cellLength) {
+    const int step = cellLength / std::gcd(times, cellLength);
+    return (length + step - 1) / step * step;
+  };
+  IndexedPicture out;
+  out.colours = picture.colours;
+  out.width = padded(picture.width, cell.width);
+  out.height = padded(picture.height, cell.height);
+  out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height),
+                    IndexedPicture::clearPixel);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                 static_cast<std::size_t>(x)] =
+          picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                         static_cast<std::size_t>(x)];
+  return out;
 }
 
 }  // namespace
@@ -68,7 +154,7 @@ void EncodedDisplay::usePictures(PictureKind kind) {
         encoder_.drawCell(row, column, ' ', box.background, box.background);
   }
   if (pictureKind_ != PictureKind::Cells) {
-    encoder_.setOverlay(1, 1, {}, {}, false);
+    encoder_.setOverlay({}, {}, false);
     drawnAsPixels_.reset();
   }
   pictureKind_ = kind;
@@ -105,7 +191,7 @@ void EncodedDisplay::hidePicture() {
   picture_.reset();
   if (pictureKind_ == PictureKind::Cells && inPanel) sendPanel();
   if (pictureKind_ == PictureKind::Cells || pictureKind_ == PictureKind::None) return;
-  encoder_.setOverlay(1, 1, {}, {}, false);
+  encoder_.setOverlay({}, {}, false);
   drawnAsPixels_.reset();
 }
 
@@ -160,28 +246,49 @@ void EncodedDisplay::drawPictureAsPixels() {
       fitPicture(picture.width, picture.height, box.columns * cellPixels_.width,
                  box.rows * cellPixels_.height);
   const IndexedPicture scaled = scaledPicture(picture, scale);
-  std::string drawing;
+  // kitty scales the image itself: it is sent at its own size, shrunk where it has to be, so the
+  // bytes do not grow with the scale.
+  const bool terminalScales = pictureKind_ == PictureKind::KittyGraphics;
+  const int times = terminalScales ? scale.times : 1;
+  const IndexedPicture sent = terminalScales ? scaledPicture(picture, {1, scale.shrink}) : scaled;
+  std::vector<int> edges{0};
+  // Cut at a cell's edge, in the pixels sent.
+  if (const std::optional<int> cut =
+          cutColumn(sent, cellPixels_.width / std::gcd(times, cellPixels_.width)))
+    edges.push_back(*cut);
+  edges.push_back(sent.width);
+  std::vector<ScreenEncoder::OverlayPiece> pieces;
   std::string removal;
-  switch (pictureKind_) {
-    case PictureKind::KittyGraphics:
-      drawing = kittyImage(scaled, kittyImageId);
-      removal = kittyRemoval(kittyImageId);
-      break;
-    case PictureKind::Sixel:
-      drawing = sixelImage(scaled);
-      break;
-    case PictureKind::InlineImages:
-      drawing = inlineImage(scaled);
-      break;
-    case PictureKind::Cells:
-    case PictureKind::None:
-      return;
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    const IndexedPicture piece = columnsOf(sent, edges[i], edges[i + 1]);
+    ScreenEncoder::OverlayPiece drawn{box.row, box.column + edges[i] * times / cellPixels_.width,
+                                      {}};
+    switch (pictureKind_) {
+      case PictureKind::KittyGraphics: {
+        const unsigned id = kittyImageId + static_cast<unsigned>(i);
+        const IndexedPicture whole = paddedToCells(piece, times, cellPixels_);
+        drawn.drawing = kittyImage(whole, id, whole.width * times / cellPixels_.width,
+                                   whole.height * times / cellPixels_.height);
+        removal += kittyRemoval(id);
+        break;
+      }
+      case PictureKind::Sixel:
+        drawn.drawing = sixelImage(piece);
+        break;
+      case PictureKind::InlineImages:
+        drawn.drawing = inlineImage(piece);
+        break;
+      case PictureKind::Cells:
+      case PictureKind::None:
+        return;
+    }
+    pieces.push_back(std::move(drawn));
   }
   // The same opaque pixels in the same place cover the last drawing whole.
   const bool covers = drawnAsPixels_ && drawnAsPixels_->box.row == box.row &&
                       drawnAsPixels_->box.column == box.column &&
                       samePixelsShown(drawnAsPixels_->picture, scaled);
-  encoder_.setOverlay(box.row, box.column, std::move(drawing), std::move(removal), covers);
+  encoder_.setOverlay(std::move(pieces), std::move(removal), covers);
   drawnAsPixels_ = ShownPicture{box, scaled};
 }
 

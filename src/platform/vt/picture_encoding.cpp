@@ -4,7 +4,8 @@
 // The sequences:
 //   ESC _ G a=T,f=100,i=N,q=2,C=1,m=1 ; base64 ESC \   kitty: transmit a PNG and show it at the
 //                          cursor without moving it (m=1: more chunks follow, each at most 4096
-//                          bytes of base64, the last m=0); q=2 keeps the terminal from answering
+//                          bytes of base64, the last m=0); q=2 keeps the terminal from answering;
+//                          c=C,r=R scales it to C columns by R rows (by the nearest pixel)
 //   ESC _ G a=d,d=I,i=N,q=2 ESC \   kitty: the image of id N and its placements deleted
 //   ESC P 0;1;0 q " 1;1;W;H # c;2;r;g;b ... ESC \   sixel at 1:1 pixels, the pixels not drawn left
 //                          as the screen has them (P2=1); colours in percent
@@ -133,34 +134,40 @@ IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale) 
 }
 
 std::string pngOf(const IndexedPicture& picture) {
+  // The clear pixels take entry 0, the one transparent entry, so the transparency chunk is one
+  // byte; the colours follow it.
+  const std::size_t entries = picture.colours.size() + 1;
+  // As few bits a pixel as the entries need: fewer bytes for the deflate to search.
+  const int bits = entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   appendBigEndian(header, static_cast<std::uint32_t>(picture.width));
   appendBigEndian(header, static_cast<std::uint32_t>(picture.height));
-  header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, deflate, no interlace
+  header += static_cast<char>(bits);
+  header += std::string("\x03\x00\x00\x00", 4);  // indexed, deflate, no filter choice, no interlace
   appendChunk(png, "IHDR", header);
-  // The clear pixels take the entry after the picture's colours, the one made transparent.
-  const std::size_t clear = picture.colours.size();
-  std::string palette;
+  std::string palette(3, '\0');
   for (const Rgb& colour : picture.colours) {
     palette += static_cast<char>(colour.red);
     palette += static_cast<char>(colour.green);
     palette += static_cast<char>(colour.blue);
   }
-  palette.append(3, '\0');
   appendChunk(png, "PLTE", palette);
-  std::string alpha(clear, '\xFF');
-  alpha += '\0';
-  appendChunk(png, "tRNS", alpha);
+  appendChunk(png, "tRNS", std::string(1, '\0'));
+  const std::size_t rowBytes = (static_cast<std::size_t>(picture.width) * bits + 7) / 8;
   std::string raw;
-  raw.reserve(static_cast<std::size_t>(picture.height) *
-              (static_cast<std::size_t>(picture.width) + 1));
+  raw.reserve(static_cast<std::size_t>(picture.height) * (rowBytes + 1));
   for (int y = 0; y < picture.height; ++y) {
     raw += '\0';  // no filter: a scaled picture's repeated rows compress as well without one
+    std::string row(rowBytes, '\0');
     for (int x = 0; x < picture.width; ++x) {
       const std::uint8_t pixel = pixelAt(picture, x, y);
-      raw += static_cast<char>(isClear(picture, pixel) ? clear : pixel);
+      const unsigned entry = isClear(picture, pixel) ? 0u : pixel + 1u;
+      const std::size_t bit = static_cast<std::size_t>(x) * bits;
+      row[bit / 8] = static_cast<char>(static_cast<unsigned char>(row[bit / 8]) |
+                                       entry << (8 - bits - bit % 8));
     }
+    raw += row;
   }
   appendChunk(png, "IDAT", compressed(raw));
   appendChunk(png, "IEND", {});
@@ -185,13 +192,17 @@ std::string base64Of(std::string_view bytes) {
   return out;
 }
 
-std::string kittyImage(const IndexedPicture& picture, unsigned id) {
+std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns, int rows) {
   const std::string data = base64Of(pngOf(picture));
   std::string out;
   for (std::size_t at = 0; at < data.size() || at == 0; at += kittyChunk) {
     const bool more = at + kittyChunk < data.size();
     out += "\x1b_G";
-    if (at == 0) out += "a=T,f=100,i=" + std::to_string(id) + ",q=2,C=1,";
+    if (at == 0) {
+      out += "a=T,f=100,i=" + std::to_string(id) + ",q=2,C=1,";
+      if (columns > 0 && rows > 0)
+        out += "c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",";
+    }
     out += more ? "m=1;" : "m=0;";
     out += std::string_view(data).substr(at, kittyChunk);
     out += "\x1b\\";

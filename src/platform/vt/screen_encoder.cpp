@@ -442,31 +442,35 @@ void ScreenEncoder::encodeFrame() {
   sendCursor();
 }
 
-void ScreenEncoder::setOverlay(int row, int column, std::string drawing, std::string removal,
+void ScreenEncoder::setOverlay(std::vector<OverlayPiece> pieces, std::string removal,
                                bool coversLast) {
-  if (row == overlay_.row && column == overlay_.column && drawing == overlay_.drawing &&
-      removal == overlay_.removal)
-    return;
-  const bool moved = row != overlay_.row || column != overlay_.column;
-  if (!overlay_.drawing.empty() && (moved || !coversLast || drawing.empty())) {
+  if (pieces == overlay_.pieces && removal == overlay_.removal) return;
+  const bool inPlace = coversLast && pieces.size() == overlay_.pieces.size();
+  if (!overlay_.pieces.empty() && !inPlace) {
     if (overlay_.removal.empty())
       repaintAll_ = true;  // what the cells hold is the one way to take it off
     else
       out_ += overlay_.removal;
   }
+  std::vector<bool> pending(pieces.size(), true);
+  if (inPlace)
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      pending[i] = overlay_.pending[i] || pieces[i] != overlay_.pieces[i];
   const bool newRemoval = removal != overlay_.removal;
-  overlay_ = {row, column, std::move(drawing), std::move(removal), true};
+  overlay_ = {std::move(pieces), std::move(pending), std::move(removal)};
   if (newRemoval) reset_ = resetBytes();
 }
 
 void ScreenEncoder::sendOverlay() {
-  if (!overlay_.pending || overlay_.drawing.empty()) return;
-  // Beside the grid it shows only with the panel, and comes again with it.
-  if (overlay_.column > grid_.columns && !panelShown()) return;
-  overlay_.pending = false;
-  moveTo(overlay_.row, overlay_.column);
-  out_ += overlay_.drawing;
-  terminal_.row = 0;  // where a picture leaves the cursor is the terminal's own choice
+  for (std::size_t i = 0; i < overlay_.pieces.size(); ++i) {
+    const OverlayPiece& piece = overlay_.pieces[i];
+    // Beside the grid it shows only with the panel, and comes again with it.
+    if (!overlay_.pending[i] || (piece.column > grid_.columns && !panelShown())) continue;
+    overlay_.pending[i] = false;
+    moveTo(piece.row, piece.column);
+    out_ += piece.drawing;
+    terminal_.row = 0;  // where a picture leaves the cursor is the terminal's own choice
+  }
 }
 
 void ScreenEncoder::repaint() {
@@ -478,8 +482,8 @@ void ScreenEncoder::repaint() {
   std::fill(front_.begin(), front_.end(), erasedRow());
   for (int row = 1; row <= panelRows(); ++row) erasedPanelRow(row);
   // The terminal may have moved it, or have no room for it now: taken off, and drawn again.
-  if (!overlay_.drawing.empty()) out_ += overlay_.removal;
-  overlay_.pending = true;
+  if (!overlay_.pieces.empty()) out_ += overlay_.removal;
+  overlay_.pending.assign(overlay_.pieces.size(), true);
   repaintAll_ = false;
 }
 

@@ -82,12 +82,18 @@ class ScreenEncoder {
   bool copyToClipboard(std::string_view text);
   // What the columns right of the grid show; forgotten with the grid.
   void setPanel(const PanelPicture& picture);
-  // A picture the terminal draws in sequences of its own over the cells from (row, column) on:
-  // sent after the cells of the next frame, and again after every full redraw. `removal` takes it
-  // off the screen (it is part of the way back); without one, the cells are drawn again over it
-  // wherever a drawing does not cover the last one in place. An empty drawing shows none.
-  void setOverlay(int row, int column, std::string drawing, std::string removal,
-                  bool coversLast);
+  // A picture the terminal draws in sequences of its own over the cells, in pieces each from a
+  // cell on: a piece is sent after the cells of the next frame when it differs from the last one
+  // in its place, and all are sent again after every full redraw. `removal` takes them off the
+  // screen (it is part of the way back); without one, the cells are drawn again over them where
+  // the pieces do not cover the last ones in place. No pieces show none.
+  struct OverlayPiece {
+    int row = 1;
+    int column = 1;
+    std::string drawing;
+    friend bool operator==(const OverlayPiece&, const OverlayPiece&) = default;
+  };
+  void setOverlay(std::vector<OverlayPiece> pieces, std::string removal, bool coversLast);
 
   // What has changed since the last frame, the cursor last; nothing outside the grid.
   void encodeFrame();
@@ -199,11 +205,9 @@ class ScreenEncoder {
   PanelPicture panelBack_{};
   PanelPicture panelFront_{};
   struct Overlay {
-    int row = 1;
-    int column = 1;
-    std::string drawing;
+    std::vector<OverlayPiece> pieces;
+    std::vector<bool> pending;
     std::string removal;
-    bool pending = false;
   } overlay_;
   Cursor cursor_;
   TerminalState terminal_;

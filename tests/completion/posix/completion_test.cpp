@@ -156,6 +156,11 @@ TEST_F(CompletionTest, BashCompletesOptionsValuesAndFilesOnPartialLines) {
       {{"tindre", "image.rom", ""}, {}},
       {{"tindre", "--show", "--colours", "256", "image.rom", ""}, {}},
       {{"tindre", "--pick", "image.rom", "1"}, {}},
+      // --diff's second operand is the other image; --find's is a creature.
+      {{"tindre", "--diff", "image.rom", "ima"}, {"image.rom", "image.bak", "images"}},
+      {{"tindre", "--diff", "image.rom", "image.bak", ""}, {}},
+      {{"tindre", "--find", "#F00", "image.rom", ""}, {}},
+      {{"tindre", "--find=31,0,0", "image.rom", ""}, {}},
       // After "--" a word that starts with "-" is a file.
       {{"tindre", "--", "-"}, {"-odd.rom"}},
       {{"tindre", "-q", "--", "--c"}, {}},
@@ -214,6 +219,36 @@ TEST_F(CompletionTest, TabAtAnInteractiveBashCompletesInPlace) {
   EXPECT_TRUE(shell.waitForText("$ tindre --no-preview --colours=none image.rom"))
       << shell.transcript();
   const std::string eraseLine = "\x15";  // Ctrl+U: the line is erased, not run
+  shell.send(eraseLine + "exit\r");
+  EXPECT_TRUE(WIFEXITED(shell.waitExit())) << shell.transcript();
+}
+
+// Tab at a real interactive zsh: palette files (and folders) after --load FILE, nothing where a
+// creature goes.
+TEST_F(CompletionTest, TabAtAnInteractiveZshOffersPalettesAndNothingForACreature) {
+  int status = -1;
+  std::string zsh = runProgram({"sh", "-c", "command -v zsh"}, fs::current_path(), status);
+  if (zsh.empty()) GTEST_SKIP() << "zsh is not installed (make test installs it)";
+  zsh.erase(zsh.find_last_not_of('\n') + 1);
+  fs::create_directory(folder_.path() / "functions");
+  fs::copy_file(zshScript, folder_.path() / "functions" / "_tindre");
+  tindre::testing::PtyOptions options;
+  options.workingDirectory = folder_.path();
+  options.environment = {{"PS1", "$ "}, {"HISTFILE", "/dev/null"}};
+  tindre::testing::PtyProcess shell(std::vector<std::string>{zsh, "-f", "-i"}, options);
+  // The word is put together by the shell, so only its output shows it whole.
+  shell.send(
+      "fpath=(./functions $fpath); autoload -Uz compinit; compinit -u -D; tindre() {}; "
+      "echo re''ady\r");
+  ASSERT_TRUE(shell.waitForText("ready")) << shell.transcript();
+  const std::string eraseLine = "\x15";
+  shell.send("tindre --load image.rom r\t");
+  EXPECT_TRUE(shell.waitForText("$ tindre --load image.rom red.gpl")) << shell.transcript();
+  shell.send(eraseLine + "tindre --load image.rom B\t");
+  EXPECT_TRUE(shell.waitForText("$ tindre --load image.rom BLUE.PAL")) << shell.transcript();
+  // Where a creature goes Tab adds nothing: the key typed after it follows the blank.
+  shell.send(eraseLine + "tindre image.rom \tZ");
+  EXPECT_TRUE(shell.waitForText("$ tindre image.rom Z")) << shell.transcript();
   shell.send(eraseLine + "exit\r");
   EXPECT_TRUE(WIFEXITED(shell.waitExit())) << shell.transcript();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -183,11 +184,30 @@ std::vector<std::string> disagreements(const fs::path& root, const std::string& 
   return wrong;
 }
 
+// The paths the map names in its text (a `word` with a slash in it), each of which must lead to a
+// file or folder: from the top of the tree, from src/, from src/platform/ or from tests/.
+std::vector<std::string> pathsNamedMissing(const fs::path& root, const std::string& design) {
+  std::vector<std::string> missing;
+  const std::regex quoted(R"(`([^`\s<>*]+/[^`\s<>*]*)`)");
+  for (auto it = std::sregex_iterator(design.begin(), design.end(), quoted);
+       it != std::sregex_iterator(); ++it) {
+    const std::string path = (*it)[1].str();
+    bool found = false;
+    for (const fs::path& base : {root, root / "src", root / "src/platform", root / "tests"})
+      found = found || fs::exists(base / path);
+    if (!found) missing.push_back(path);
+  }
+  return missing;
+}
+
 TEST(DesignMap, TheMapAndTheTreeAgree) {
   const std::string design = slurp(sourceDir / "docs/DESIGN.md");
   ASSERT_FALSE(design.empty()) << "docs/DESIGN.md";
   const std::vector<std::string> wrong = disagreements(sourceDir, design);
   EXPECT_TRUE(wrong.empty()) << joined(wrong, "\n");
+  const std::vector<std::string> missing = pathsNamedMissing(sourceDir, design);
+  EXPECT_TRUE(missing.empty()) << "docs/DESIGN.md names what is not there: "
+                               << joined(missing, ", ");
 }
 
 void writeFile(const fs::path& file, const std::string& text) {

@@ -268,7 +268,7 @@ TEST_F(CliColoursTest, APaletteThatCannotBeReadIsNamedWithWhy) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"missing.gpl", "No such file or directory"},
       {"folder", "Is a directory"},
-      {"fifo", "a FIFO, not a file (give - to read standard input)"},
+      {"fifo", "a FIFO without a writer (give - to read standard input)"},
       {"/dev/zero", "a device, not a file"},
       {"/dev/null", "a device, not a file"},
       {"huge.json", "larger than any palette (32 MiB at most)"},
@@ -284,6 +284,14 @@ TEST_F(CliColoursTest, APaletteThatCannotBeReadIsNamedWithWhy) {
     EXPECT_EQ(outcome.err, "tindre: " + palette + ": " + why + "\n");
     EXPECT_EQ(image(), sampleImage());
   }
+  // A FIFO with a writer is read: bash's <(command).
+  writeFile("palette.gpl", "GIMP Palette\n255 255 255\n0 0 0\n0 0 0\n0 0 0\n");
+  const std::string substituted = "cd '" + work.string() + "' && timeout 20 bash -c \"'" +
+                                  toolPath().string() +
+                                  "' --load -q image.rom <(cat palette.gpl) 2\" 2>&1";
+  EXPECT_EQ(std::system(substituted.c_str()), 0);
+  EXPECT_EQ(image().substr(recordOffset, 8), std::string("\xFF\x7F\0\0\0\0\0\0", 8));
+  writeImage(sampleImage());
   // Standard input is read up to the same bound, and no further.
   const CliOutcome endless =
       run({"--load", "image.rom", "-"}, std::string((std::size_t{32} << 20) + 1, ' '), bounded);
@@ -547,6 +555,7 @@ TEST_F(CliColoursTest, TheUndoLineRunsAfterAGrowAndIsLeftOutForADevice) {
   struct Case {
     std::vector<std::string> command;
     std::string undo;  // how the line begins after "undo: tindre "; empty: no line
+    std::string keys = {};  // for the editor
   };
   writeFile("palette.json", "[{\"creature\": 1, \"bytes\": [1, 2, 3, 4, 5, 6, 7, 8]}]");
   const std::vector<Case> cases{
@@ -557,11 +566,12 @@ TEST_F(CliColoursTest, TheUndoLineRunsAfterAGrowAndIsLeftOutForADevice) {
       {{"--set", "/dev/null", "1", "1", "2", "3", "4", "5", "6", "7", "8"}, ""},
       {{"--rgb", "/dev/null", "1", "#FFF", "=", "=", "="}, ""},
       {{"--load", "/dev/null", "palette.json"}, ""},
+      {{"image.rom", "8000"}, "--set --grow image.rom 8000", "k5\rk"},  // the editor
   };
   for (const Case& c : cases) {
     writeImage(sampleImage());
-    const CliOutcome outcome = run(c.command);
-    ASSERT_TRUE(outcome.exitedWith(0)) << c.command[1] << ": " << outcome.err;
+    const CliOutcome outcome = run(c.command, c.keys);
+    ASSERT_TRUE(outcome.exitedWith(c.keys.empty() ? 0 : 1)) << c.command[1] << ": " << outcome.err;
     const std::size_t undo = outcome.err.find("undo: ");
     if (c.undo.empty()) {
       EXPECT_EQ(undo, std::string::npos) << c.command[1] << ": " << outcome.err;

@@ -266,6 +266,33 @@ TEST_F(PickerRunTest, AWriteCutShortByAFullMediumShowsWhatTheFileHolds) {
       << picker.screen().rowText(1) << "\n" << picker.screen().rowText(2);
 }
 
+// h shows the focused colour's bars as hue, saturation and lightness; a step lighter changes the
+// record (each channel one up, 0x45AF: hue and saturation kept, lightness 48%) and undo takes it
+// back.
+TEST_F(PickerRunTest, HShowsHueSaturationAndLightnessAndTheirStepsChangeTheRecord) {
+  auto tool = startPicker({"image.rom", "2"});
+  ASSERT_TRUE(tool->waitForText(title));
+  tool->send("h");
+  // Normal 1 (115, 99, 132): hue 269 degrees, saturation 14%, lightness 45%.
+  ASSERT_TRUE(tool->waitFor([](const VtermScreen& s) {
+    return s.rowText(firstBlockRow).find(">H ") != std::string::npos &&
+           s.rowText(firstBlockRow).ends_with(" 269") &&
+           s.rowText(firstBlockRow + 1).ends_with("  14") &&
+           s.rowText(firstBlockRow + 2).ends_with("  45");
+  })) << tool->screen().rowText(firstBlockRow);
+  EXPECT_TRUE(tool->screen().rowText(firstBlockRow + 4).find(" R ") != std::string::npos)
+      << "normal 2 keeps R, G and B";
+  tool->send(std::string(down) + std::string(down) + std::string(right));
+  ASSERT_TRUE(tool->waitFor([](const VtermScreen& s) {
+    return s.contains("to write:  AF*45*D3 25") && s.rowText(firstBlockRow + 2).ends_with("  48");
+  })) << tool->screen().rowText(3) << "\n" << tool->screen().rowText(firstBlockRow + 2);
+  tool->send("u");
+  ASSERT_TRUE(tool->waitForText("to write:  8E 41 D3 25"));
+  tool->send("q");
+  EXPECT_TRUE(WIFEXITED(tool->waitExit()));
+  EXPECT_EQ(image(), sampleImage());
+}
+
 // y copies the focused colour by OSC 52 where the terminal's description has Ms (xterm's does),
 // and says so on the notice row where it has not (the Linux console's).
 TEST_F(PickerRunTest, YCopiesTheColourWhereTheTerminalTakesItAndSaysSoWhereNot) {

@@ -1,6 +1,5 @@
 // The colours beside the grid, as a user at a wide terminal sees them through a terminal emulator.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/posix/e2e_support.h"
 #include "support/pty_runner.h"
 
 namespace {
@@ -106,15 +106,15 @@ struct Echo {
   std::string text;
 };
 
-class PreviewRunTest : public ::testing::Test {
+// The image in the scratch folder every run of the tool gets.
+class PreviewRunTest : public tindre::testing::e2e::ToolRunTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tindre-preview-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ToolRunTest::SetUp();
+    if (HasFatalFailure()) return;
+    dir = work;
     writeImage();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // A 50000-byte image of zeros but creature 1's record.
   void writeImage() {

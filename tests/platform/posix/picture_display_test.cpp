@@ -135,7 +135,15 @@ TEST_P(PixelPictureTest, DrawnOnceAtTheBoxAgainOnAChangeAndTakenAwayOnTheWayBack
   EXPECT_EQ(show().find(c.start), std::string::npos) << "the same picture is not sent again";
   display.showPicture(box, looks({0, 255, 0}, {10, 120, 250}));
   const std::string step = show();
-  EXPECT_NE(step.find(c.start), std::string::npos);
+  // Cut between the looks: the first is drawn again, the second, whose colours stayed, is not.
+  const auto count = [&](const std::string& bytes) {
+    int n = 0;
+    for (std::size_t at = bytes.find(c.start); at != std::string::npos; at = bytes.find(c.start, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(first), 2);
+  EXPECT_EQ(count(step), 1);
+  EXPECT_TRUE(step.substr(0, step.find(c.start)).ends_with("\x1b[5;40H")) << "the first look";
   EXPECT_EQ(step.find("\x1b[2J"), std::string::npos) << "replaced in place, no redraw";
   EXPECT_EQ(std::string(display.resetSequence()).find(c.reset) != std::string::npos,
             true);
@@ -153,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, PixelPictureTest,
     ::testing::Values(PixelKindCase{vt::PictureKind::KittyGraphics, "\x1b_Ga=T,f=100,i=",
                                     "\x1b_Ga=d,d=I,i="},
-                      PixelKindCase{vt::PictureKind::Sixel, "\x1bP0;1;0q\"1;1;150;120", ""},
+                      PixelKindCase{vt::PictureKind::Sixel, "\x1bP0;1;0q\"1;1;", ""},
                       PixelKindCase{vt::PictureKind::InlineImages,
                                     "\x1b]1337;File=inline=1;", ""}));
 
@@ -168,7 +176,8 @@ TEST_F(PictureDisplayTest, AfterAResizeThePictureIsDrawnAgainToTheNewCells) {
     for (int column = 1; column <= 80; ++column)
       display.drawCell(row, column, ' ', {}, box.background);
   display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
-  EXPECT_NE(show().find("\x1bP0;1;0q\"1;1;75;60"), std::string::npos);
+  // Half the scale: 60 pixels high (four rows of 15).
+  EXPECT_NE(show().find(";60#1;2;"), std::string::npos);
 }
 
 TEST_F(PictureDisplayTest, WithoutColourNoPictureIsDrawn) {
