@@ -28,11 +28,11 @@ std::string GimpPalette::write(std::span<const RecordBytes> records, std::int16_
 }
 
 PaletteReading GimpPalette::read(std::string_view text, std::optional<std::size_t> first) {
-  const auto lines = PaletteLines::split(text);
-  std::vector<LineColour> colours;
-  for (const PaletteLine& line : lines) {
-    const std::string_view content = line.text.substr(0, line.text.find_last_not_of(" \t") + 1);
-    if (line.number == 1) {
+  LineCursor lines(text);
+  ColourTally colours(first);
+  while (const auto line = lines.next()) {
+    const std::string_view content = line->text.substr(0, line->text.find_last_not_of(" \t") + 1);
+    if (line->number == 1) {
       if (content != magic) return PaletteLines::place(1) + ": not a GIMP palette";
       continue;
     }
@@ -40,11 +40,11 @@ PaletteReading GimpPalette::read(std::string_view text, std::optional<std::size_
         content.starts_with("Columns:")) {
       continue;
     }
-    auto colour = PaletteLines::colourOn(line);
+    auto colour = PaletteLines::colourOn(*line);
     if (auto* refusal = std::get_if<std::string>(&colour)) return std::move(*refusal);
-    colours.push_back(std::get<LineColour>(colour));
+    colours.add(std::get<LineColour>(colour));
   }
-  return PaletteLines::recordOf(PaletteFormat::Gimp, colours, lines.size() + 1, first);
+  return colours.record(PaletteFormat::Gimp, lines.end());
 }
 
 }  // namespace tindre

@@ -1,6 +1,7 @@
 // JASC-PAL: three header lines, then "R G B" lines.
 #include "palette/jasc_palette.h"
 
+#include <array>
 #include <charconv>
 
 #include "palette/palette_lines.h"
@@ -28,15 +29,16 @@ std::string JascPalette::write(std::span<const RecordBytes> records) {
 }
 
 PaletteReading JascPalette::read(std::string_view text, std::optional<std::size_t> first) {
-  const auto lines = PaletteLines::split(text);
-  const auto header = [&](std::size_t k) {
-    return k < lines.size() ? lines[k].text : std::string_view{};
-  };
-  if (header(0) != magic) return PaletteLines::place(1) + ": not a JASC-PAL palette";
-  if (header(1) != version) {
+  LineCursor lines(text);
+  std::array<std::string_view, headerLines> header{};
+  for (std::string_view& line : header) {
+    if (const auto next = lines.next()) line = next->text;
+  }
+  if (header[0] != magic) return PaletteLines::place(1) + ": not a JASC-PAL palette";
+  if (header[1] != version) {
     return PaletteLines::place(2) + ": version " + std::string(version) + " expected";
   }
-  const std::string_view count = header(2);
+  const std::string_view count = header[2];
   std::size_t declared = 0;
   const auto [end, status] = std::from_chars(count.data(), count.data() + count.size(), declared);
   if (count.empty() || status != std::errc{} || end != count.data() + count.size()) {
@@ -46,22 +48,22 @@ PaletteReading JascPalette::read(std::string_view text, std::optional<std::size_
   if (!first && declared != ColourFormat::colourCount) {
     return PaletteLines::countRefusal(3, declared);
   }
-  std::vector<LineColour> colours;
-  for (std::size_t k = headerLines; k < lines.size(); ++k) {
-    if (lines[k].text.find_first_not_of(" \t") == std::string_view::npos) continue;
-    auto colour = PaletteLines::colourOn(lines[k]);
+  ColourTally colours(first, declared);
+  while (const auto line = lines.next()) {
+    if (line->text.find_first_not_of(" \t") == std::string_view::npos) continue;
+    auto colour = PaletteLines::colourOn(*line);
     if (auto* refusal = std::get_if<std::string>(&colour)) return std::move(*refusal);
     if (!std::get<LineColour>(colour).rest.empty()) {
-      return PaletteLines::place(lines[k].number) + ": a JASC-PAL colour is three channels";
+      return PaletteLines::place(line->number) + ": a JASC-PAL colour is three channels";
     }
-    colours.push_back(std::get<LineColour>(colour));
+    colours.add(std::get<LineColour>(colour));
   }
-  if (first && colours.size() != declared) {
-    const std::size_t line = colours.size() > declared ? colours[declared].line : lines.size() + 1;
-    return PaletteLines::place(line) + ": " + std::to_string(colours.size()) +
-           " colours; the count on line 3 says " + std::to_string(declared);
+  if (first && colours.count() != declared) {
+    return PaletteLines::place(colours.watchedLine().value_or(lines.end())) + ": " +
+           std::to_string(colours.count()) + " colours; the count on line 3 says " +
+           std::to_string(declared);
   }
-  return PaletteLines::recordOf(PaletteFormat::Jasc, colours, lines.size() + 1, first);
+  return colours.record(PaletteFormat::Jasc, lines.end());
 }
 
 }  // namespace tindre

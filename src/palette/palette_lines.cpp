@@ -13,17 +13,21 @@ constexpr unsigned channelMaximum = 255;
 
 }  // namespace
 
-std::vector<PaletteLine> PaletteLines::split(std::string_view text) {
-  std::vector<PaletteLine> lines;
-  for (std::size_t start = 0, number = 1; start < text.size(); ++number) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back({number, line});
-    start = end + 1;
-  }
-  return lines;
+std::optional<PaletteLine> LineCursor::next() {
+  if (start_ >= text_.size()) return std::nullopt;
+  std::size_t end = text_.find('\n', start_);
+  if (end == std::string_view::npos) end = text_.size();
+  std::string_view line = text_.substr(start_, end - start_);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  start_ = end + 1;
+  return PaletteLine{++number_, line};
+}
+
+void ColourTally::add(const LineColour& colour) {
+  const std::size_t index = count_++;
+  if (watched_ && index == *watched_) watchedLine_ = colour.line;
+  const std::size_t from = first_.value_or(0);
+  if (index >= from && kept_.size() <= ColourFormat::colourCount) kept_.push_back(colour);
 }
 
 std::string PaletteLines::place(std::size_t line, std::size_t column) {
@@ -63,19 +67,19 @@ std::string PaletteLines::countRefusal(std::size_t line, std::size_t count) {
          (count > ColourFormat::colourCount ? "; --entries=K takes the four from entry K" : "");
 }
 
-PaletteReading PaletteLines::recordOf(PaletteFormat format, const std::vector<LineColour>& all,
-                                      std::size_t end, std::optional<std::size_t> first) {
+PaletteReading ColourTally::record(PaletteFormat format, std::size_t end) const {
   constexpr std::size_t four = ColourFormat::colourCount;
-  if (!first && all.size() != four)
-    return countRefusal(all.size() > four ? all[four].line : end, all.size());
-  const std::size_t from = first.value_or(0);
-  if (first && (from > all.size() || all.size() - from < four)) {
-    return place(end) + ": " + std::to_string(all.size()) +
+  if (!first_ && count_ != four) {
+    return PaletteLines::countRefusal(count_ > four ? kept_[four].line : end, count_);
+  }
+  const std::size_t from = first_.value_or(0);
+  if (first_ && (from > count_ || count_ - from < four)) {
+    return PaletteLines::place(end) + ": " + std::to_string(count_) +
            " colours; --entries=" + std::to_string(from) + " takes entries " +
            std::to_string(from) + " to " + std::to_string(from + four - 1) + " (counted from 0)";
   }
-  const std::vector<LineColour> colours(all.begin() + static_cast<std::ptrdiff_t>(from),
-                                        all.begin() + static_cast<std::ptrdiff_t>(from + four));
+  const std::vector<LineColour> colours(kept_.begin(),
+                                        kept_.begin() + static_cast<std::ptrdiff_t>(four));
   PaletteContent content{format, {PaletteEntry{}}, {}};
   auto& bytes = content.entries.front().bytes;
   for (std::size_t c = 0; c < colours.size(); ++c) {
