@@ -53,6 +53,11 @@ TEST(ConsoleKeyEventTest, EventsGiveTheirPcPairs) {
       {"Alt+Enter gives no pair", VK_RETURN, 28, 13, alt, std::nullopt},
       {"AltGr+q makes @ on a German layout", 'Q', 16, L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED,
        Key{'@', 16}},
+      // Right Alt with left Ctrl on a key that makes no character is Alt with that key, not AltGr.
+      {"right Alt and left Ctrl with F10 is Alt+F10", VK_F10, 68, 0,
+       RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, Key{0, 113}},
+      {"right Alt and left Ctrl with gray Left is Alt+Left: no pair", VK_LEFT, 75, 0,
+       gray | RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, std::nullopt},
       {"Enter", VK_RETURN, 28, 13, 0, Key{13, 28}},
       {"keypad Enter", VK_RETURN, 28, 13, gray, Key{13, 28}},
       {"Ctrl+Enter", VK_RETURN, 28, 10, ctrl, Key{10, 28}},

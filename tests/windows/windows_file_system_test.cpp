@@ -225,6 +225,7 @@ TEST(Win32ErrorTest, ConditionsThatCannotBeMadeHereMapAsListed) {
       {ERROR_INVALID_DRIVE, FileFailure::UnrecognisedUnit},
       {ERROR_TOO_MANY_OPEN_FILES, FileFailure::NoFreeHandle},
       {ERROR_DISK_FULL, FileFailure::NoDirectoryEntry},
+      {ERROR_HANDLE_DISK_FULL, FileFailure::NoDirectoryEntry},
       {ERROR_LOCK_VIOLATION, FileFailure::SharingViolation},
       {ERROR_OUT_OF_PAPER, FileFailure::OutOfPaper},
       {ERROR_WRITE_FAULT, FileFailure::WriteFault},
@@ -235,6 +236,18 @@ TEST(Win32ErrorTest, ConditionsThatCannotBeMadeHereMapAsListed) {
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(failureName(failureOfWin32Error(c.error)), failureName(c.expected))
         << "Win32 error " << c.error;
+  }
+}
+
+// A full medium stops a write short, which its count tells; every other error is a failure.
+TEST(Win32ErrorTest, AWriteOnAFullMediumIsShortWhicheverErrorSaysSo) {
+  for (const DWORD full : {DWORD{ERROR_DISK_FULL}, DWORD{ERROR_HANDLE_DISK_FULL}}) {
+    EXPECT_FALSE(writeFailureOfWin32Error(full).has_value()) << "Win32 error " << full;
+  }
+  for (const DWORD error : {DWORD{ERROR_WRITE_FAULT}, DWORD{ERROR_ACCESS_DENIED}}) {
+    const auto failure = writeFailureOfWin32Error(error);
+    ASSERT_TRUE(failure.has_value()) << "Win32 error " << error;
+    EXPECT_EQ(failureName(*failure), failureName(failureOfWin32Error(error)));
   }
 }
 

@@ -157,10 +157,6 @@ DWORD accessOf(AccessCode access) {
   return GENERIC_READ | GENERIC_WRITE;
 }
 
-bool isDiskFull(DWORD error) {
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-}
-
 OVERLAPPED at(std::uint32_t offset) {
   OVERLAPPED position{};
   position.Offset = offset;
@@ -174,6 +170,11 @@ DWORD lengthOf(std::size_t size) {
 }
 
 }  // namespace
+
+std::optional<FileFailure> writeFailureOfWin32Error(std::uint32_t error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return std::nullopt;
+  return failureOfWin32Error(error);
+}
 
 FileFailure failureOfWin32Error(std::uint32_t error) {
   switch (error) {
@@ -372,7 +373,7 @@ Transfer WindowsFileSystem::deviceTransfer(HANDLE native, bool writing, void* da
   CloseHandle(request.hEvent);
   if (error == ERROR_SUCCESS) return {moved, {}};
   if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return {0, {}};
-  if (writing && isDiskFull(error)) return {moved, {}};
+  if (writing && !writeFailureOfWin32Error(error)) return {moved, {}};
   return {0, failureOfWin32Error(error)};
 }
 
@@ -469,8 +470,8 @@ Transfer WindowsFileSystem::writeAt(FileHandle handle, std::uint32_t offset,
   }
   const DWORD error = GetLastError();
   // A medium that cannot take the bytes is told by the count, as for a write that came up short.
-  if (isDiskFull(error)) return {moved, {}};
-  return {0, failureOfWin32Error(error)};
+  if (const auto failure = writeFailureOfWin32Error(error)) return {0, *failure};
+  return {moved, {}};
 }
 
 Transfer WindowsFileSystem::read(FileHandle handle, std::span<char> bytes) {
@@ -496,8 +497,8 @@ Transfer WindowsFileSystem::write(FileHandle handle, std::span<const char> bytes
     return {moved, {}};
   }
   const DWORD error = GetLastError();
-  if (isDiskFull(error)) return {moved, {}};
-  return {0, failureOfWin32Error(error)};
+  if (const auto failure = writeFailureOfWin32Error(error)) return {0, *failure};
+  return {moved, {}};
 }
 
 // A host path the command line named, as it stands: only a file or a character device holds an
@@ -526,8 +527,7 @@ std::optional<FileFailure> WindowsFileSystem::flushToMedium(FileHandle handle) {
   HANDLE native = nativeOf(handle);
   if (native == nullptr) return FileFailure::AccessDenied;
   if (FlushFileBuffers(native)) return std::nullopt;
-  const DWORD error = GetLastError();
-  return isDiskFull(error) ? FileFailure::NoDirectoryEntry : failureOfWin32Error(error);
+  return failureOfWin32Error(GetLastError());
 }
 
 // The file's own path as Windows keeps it, relative to the current directory when it lies below

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace tindre::platform::windows {
 
 // The failure a Win32 error code stands for, whatever call gave it.
 FileFailure failureOfWin32Error(std::uint32_t error);
+// The failure a write that stopped with this error reports: none when the medium is full, which
+// the count of bytes moved tells, as for a write that came up short.
+std::optional<FileFailure> writeFailureOfWin32Error(std::uint32_t error);
 
 // Windows's own files: the drive letters are the real drives and each drive's current directory
 // is the one Windows keeps for it. Each typed component (code page 437 read as Unicode) is looked
