@@ -30,3 +30,7 @@ cp "$dir/c.gpl" "$dir/my palette.gpl"
 printf 'JASC-PAL\r\n0100\r\n4\r\n248 0 0\r\n0 248 0\r\n0 0 248\r\n8 16 24\r\n' > "$dir/c.pal"
 { printf 'GIMP Palette\n#\n'; for n in 1 2 3 4 5 6 7 8; do echo "$((n * 8)) $((n * 16)) $((n * 24))"; done; } \
   > "$dir/long.gpl"
+# Another image, creature 2 changed: what --diff compares with.
+cp "$dir/image.rom" "$dir/hack.rom"
+printf '\037\000' | dd of="$dir/hack.rom" bs=1 seek=$((0xAD4D)) conv=notrunc status=none
+cp "$dir/hack.rom" "$dir/häck.rom" && cp "$dir/hack.rom" "$dir/my hack.rom"
