@@ -1,6 +1,8 @@
 // What the creature's picture adds to a picker step: the bytes of one bar step (Right, then Left
 // back) with a 56x56 sprite's two looks shown, per way of drawing, at 80x24 and 200x60, 24-bit,
-// cells of 10x20 pixels; kind 4 is the same step without a picture, in the same run.
+// cells of 10x20 pixels, on an xterm's description as bench_picker; kind 0 is kitty graphics, 1
+// sixel, 2 iTerm2's inline images, 3 half-block cells, 4 the same step without a picture (the
+// picker's own layout), in the same run, and 5 half-block cells in palette entries.
 //
 //   bench_picker_picture --benchmark_counters_tabular=true
 
@@ -40,11 +42,20 @@ tindre::picture::Sprite roundCreature() {
   return sprite;
 }
 
+// An xterm's description, as bench_picker takes it: it has ECH and REP.
+vt::TerminalTraits xtermTraits() {
+  vt::TerminalTraits traits;
+  traits.eraseCharacters = true;
+  traits.repeatCharacter = true;
+  return traits;
+}
+
 // The encoded display with no terminal behind it: each flush's bytes are counted.
 class CountingDisplay final : public vt::EncodedDisplay {
  public:
-  explicit CountingDisplay(PictureKind kind) : EncodedDisplay({}) {
+  CountingDisplay(PictureKind kind, bool entries) : EncodedDisplay({}, xtermTraits()) {
     usePictures(kind);
+    usePaletteEntries(entries);
     learnCellPixels({10, 20});
   }
   bool enterGrid() override { return false; }
@@ -66,7 +77,7 @@ class CountingDisplay final : public vt::EncodedDisplay {
 
 struct Rig {
   Rig(int rows, int columns, int kind)
-      : display(kind == 4 ? PictureKind::Cells : static_cast<PictureKind>(kind)),
+      : display(kind >= 4 ? PictureKind::Cells : static_cast<PictureKind>(kind), kind == 5),
         withPicture(kind != 4),
         layout(layoutFor(rows, columns, withPicture)),
         context{"sample.rom", 0xAD45, ColourShowing::Exact},
@@ -123,7 +134,7 @@ void BarStepWithPicture(benchmark::State& state) {
 
 void sizesAndKinds(benchmark::internal::Benchmark* b) {
   for (const auto& [rows, columns] : {std::pair{24, 80}, std::pair{60, 200}})
-    for (int kind = 0; kind <= 4; ++kind) b->Args({rows, columns, kind});
+    for (int kind = 0; kind <= 5; ++kind) b->Args({rows, columns, kind});
   b->ArgNames({"rows", "columns", "kind"});
 }
 BENCHMARK(BarStepWithPicture)->Apply(sizesAndKinds);

@@ -110,5 +110,32 @@ TEST(PictureKinds, ColourMultiplexersAnswersAndNamesDecide) {
   }
 }
 
+TEST(PictureKinds, PaletteEntriesOnlyWhereTheyAreKnownToBePutBack) {
+  using Environment = std::map<std::string, std::string>;
+  struct Case {
+    ColourDepth depth;
+    Environment environment;
+    bool settable;
+  };
+  const Case cases[] = {
+      {ColourDepth::TrueColour, {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}}, true},
+      {ColourDepth::Palette256, {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}}, false},
+      {ColourDepth::TrueColour, {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, false},
+      {ColourDepth::TrueColour, {{"TERM", "tmux-256color"}, {"XTERM_VERSION", "XTerm(379)"}},
+       false},
+      {ColourDepth::TrueColour, {{"TERM", "xterm"}, {"KONSOLE_VERSION", "220401"}}, false},
+      {ColourDepth::TrueColour, {{"TERM", "xterm-kitty"}}, true},
+  };
+  for (const Case& c : cases) {
+    const EnvironmentLookup lookup = [&c](std::string_view name) -> std::optional<std::string> {
+      const auto found = c.environment.find(std::string(name));
+      if (found == c.environment.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_EQ(paletteEntriesSettable(c.depth, lookup), c.settable)
+        << (c.environment.begin()->second) << " at depth " << static_cast<int>(c.depth);
+  }
+}
+
 }  // namespace
 }  // namespace tindre::platform::vt

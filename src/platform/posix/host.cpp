@@ -182,7 +182,10 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
     console->setInputWait([wait = inputWait.get()] { wait->awaitReadable(); });
   }
   // What is known before any answer; the terminal's answers may make it better.
-  if (terminal) terminal->usePictures(vt::decidePictureKind(depth, environment, {}));
+  if (terminal) {
+    terminal->usePictures(vt::decidePictureKind(depth, environment, {}));
+    terminal->usePaletteEntries(vt::paletteEntriesSettable(depth, environment));
+  }
 }
 
 Host::Parts::~Parts() {

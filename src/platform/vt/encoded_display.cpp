@@ -10,8 +10,18 @@
 namespace tindre::platform::vt {
 namespace {
 
-// The program's one kitty image: shown anew under the same id, it replaces itself in place.
+// The program's kitty images, one a piece: shown anew under the same id, each replaces itself in
+// place.
 constexpr unsigned kittyImageId = 7531;
+
+// The palette entries a picture drawn as cells takes its colours from: the top of the grey ramp,
+// which the views, drawn in 24-bit colour where entries are used at all, never need.
+constexpr int firstPaletteEntry = 256 - static_cast<int>(IndexedPicture::maxColours);
+// The cells' stand-in for entry `index`: a red of 1, which no colour of a record (15-bit, each
+// channel a multiple of 8 with its top bits repeated) nor of the views is.
+constexpr Rgb standInColour(std::size_t index) {
+  return {1, 2, static_cast<std::uint8_t>(index)};
+}
 
 // The picture as cells in its box, scaled to fit; the cells past the box's edges left out.
 HalfBlocks fittedHalfBlocks(const PictureBox& box, const IndexedPicture& picture) {
@@ -144,6 +154,27 @@ void EncodedDisplay::learnCellPixels(CellPixels pixels) {
   if (picture_ && pictureKind_ != PictureKind::Cells) drawPictureAsPixels();
 }
 
+void EncodedDisplay::usePaletteEntries(bool settable) {
+  if (settable == paletteEntries_) return;
+  paletteEntries_ = settable;
+  if (picture_ && pictureKind_ == PictureKind::Cells) drawPictureAsCells();
+}
+
+IndexedPicture EncodedDisplay::cellsPicture() {
+  if (!paletteEntries_) {
+    encoder_.setPaletteEntries({});
+    return picture_->picture;
+  }
+  IndexedPicture standIns = picture_->picture;
+  std::vector<ScreenEncoder::PaletteEntry> entries;
+  for (std::size_t i = 0; i < standIns.colours.size() && i < IndexedPicture::maxColours; ++i) {
+    entries.push_back({standInColour(i), firstPaletteEntry + static_cast<int>(i), standIns.colours[i]});
+    standIns.colours[i] = standInColour(i);
+  }
+  encoder_.setPaletteEntries(std::move(entries));
+  return standIns;
+}
+
 void EncodedDisplay::usePictures(PictureKind kind) {
   if (kind == pictureKind_) return;
   if (pictureKind_ == PictureKind::Cells && picture_ && !besideGrid(picture_->box)) {
@@ -157,6 +188,7 @@ void EncodedDisplay::usePictures(PictureKind kind) {
     encoder_.setOverlay({}, {}, false);
     drawnAsPixels_.reset();
   }
+  encoder_.setPaletteEntries({});
   pictureKind_ = kind;
   if (!picture_) return;
   const ShownPicture shown = *picture_;
@@ -202,7 +234,7 @@ void EncodedDisplay::sendPanel() {
   }
   PanelPicture composed = panel_;
   const PictureBox& box = picture_->box;
-  const HalfBlocks blocks = fittedHalfBlocks(box, picture_->picture);
+  const HalfBlocks blocks = fittedHalfBlocks(box, cellsPicture());
   const int firstColumn = box.column - encoder_.gridSize().columns - 1;  // 0-based in the panel
   for (int row = 0; row < std::min(blocks.rows, box.rows); ++row) {
     for (int column = 0; column < std::min(blocks.columns, box.columns); ++column) {
@@ -225,7 +257,7 @@ void EncodedDisplay::drawPictureAsCells() {
     sendPanel();
     return;
   }
-  const HalfBlocks blocks = fittedHalfBlocks(box, picture_->picture);
+  const HalfBlocks blocks = fittedHalfBlocks(box, cellsPicture());
   const int rows = std::min(blocks.rows, box.rows);
   const int columns = std::min(blocks.columns, box.columns);
   for (int row = 0; row < rows; ++row) {

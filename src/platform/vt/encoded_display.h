@@ -60,6 +60,10 @@ class EncodedDisplay : public Display,
   // picture already shown is drawn again the new way.
   void usePictures(PictureKind kind);
   PictureKind pictureKind() const { return pictureKind_; }
+  // Whether a picture drawn as cells takes its colours from entries of the terminal's palette,
+  // which the terminal lets the program set and put back: a change of colour is then the
+  // entry's alone.
+  void usePaletteEntries(bool settable);
 
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.
@@ -90,6 +94,8 @@ class EncodedDisplay : public Display,
     return !followsTerminal_ && box.column > encoder_.gridSize().columns;
   }
   void sendPanel();
+  // The picture to draw as cells: in stand-ins for palette entries where they are used.
+  IndexedPicture cellsPicture();
 
   // The picture shown, as given, for a drawing again in another way or at another size.
   struct ShownPicture {
@@ -97,6 +103,7 @@ class EncodedDisplay : public Display,
     IndexedPicture picture;
   };
   PictureKind pictureKind_ = PictureKind::Cells;
+  bool paletteEntries_ = false;
   CellPixels cellPixels_ = smallestCell;
   std::optional<ShownPicture> picture_;
   std::optional<ShownPicture> drawnAsPixels_;  // what the terminal's overlay now shows

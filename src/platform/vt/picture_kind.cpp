@@ -25,4 +25,11 @@ PictureKind decidePictureKind(ColourDepth depth, const EnvironmentLookup& enviro
   return PictureKind::Cells;
 }
 
+bool paletteEntriesSettable(ColourDepth depth, const EnvironmentLookup& environment) {
+  if (depth != ColourDepth::TrueColour) return false;
+  if (insideMultiplexer(environment) || !environment("TMUX").value_or("").empty()) return false;
+  if (!environment("KONSOLE_VERSION").value_or("").empty()) return false;
+  return terminalNamesItself(environment);
+}
+
 }  // namespace tindre::platform::vt

@@ -18,4 +18,10 @@ struct GraphicsAnswers {
 PictureKind decidePictureKind(ColourDepth depth, const EnvironmentLookup& environment,
                               const GraphicsAnswers& answers);
 
+// Whether a picture drawn as cells may take its colours from entries of the terminal's palette:
+// in 24-bit colour (at 256 colours the views' own colours are those entries), outside a
+// multiplexer, on a terminal that names itself and is known to set an entry (OSC 4) and to put
+// it back (OSC 104); Konsole is left out, as it is not known to put it back.
+bool paletteEntriesSettable(ColourDepth depth, const EnvironmentLookup& environment);
+
 }  // namespace tindre::platform::vt

@@ -34,6 +34,8 @@
 // Each mode only where the terminal has it (see TerminalTraits): without an alternate screen the
 // way back clears the screen instead.
 // A picture over the cells comes in the sequences of its kind (picture_encoding.cpp).
+//   ESC ] 4 ; n ; rgb:rr/gg/bb ESC \   palette entry n set (a picture drawn as cells, where the
+//                          terminal's palette can be set);  ESC ] 104 ; n ESC \  entry n back
 //   ESC [ 2 J, ESC [ K     erase the screen / the rest of the row, in the current background
 //   CAN (0x18)             cancels a sequence cut short, so the reset after it is read whole
 //   BEL (0x07)             the bell
@@ -222,8 +224,9 @@ std::string ScreenEncoder::resetBytes() const {
   std::string bytes{cancelByte};
   // Off before the rest: the shell must not get mouse reports once its screen is back.
   if (pointer_) bytes += pointerOffSequence;
-  // A picture the alternate screen would not take along with it.
+  // A picture the alternate screen would not take along with it, and the palette's entries.
   bytes += overlay_.removal;
+  for (const int entry : entriesUsed_) bytes += "\x1b]104;" + std::to_string(entry) + "\x1b\\";
   if (colours_.setsConsolePalette) bytes += linuxConsolePaletteReset();
   if (marginsEverSet_) bytes += marginsOff;
   // The scroll region back to the whole screen (which homes the cursor).
@@ -435,6 +438,7 @@ void ScreenEncoder::encodeFrame() {
     return;
   }
   if (repaintAll_) repaint();
+  sendPaletteEntries();
   for (int row = 1; row <= grid_.rows; ++row) sendRow(row);
   // After the grid's rows, whose erasing may have reached into the panel's columns.
   if (panelShown()) sendPanel();
@@ -461,6 +465,49 @@ void ScreenEncoder::setOverlay(std::vector<OverlayPiece> pieces, std::string rem
   if (newRemoval) reset_ = resetBytes();
 }
 
+void ScreenEncoder::setPaletteEntries(std::vector<PaletteEntry> entries) {
+  if (entries == entries_) return;
+  std::vector<bool> pending(entries.size(), true);
+  for (std::size_t i = 0; i < entries.size() && i < entries_.size(); ++i)
+    pending[i] = entriesPending_[i] || entries[i] != entries_[i];
+  bool newEntry = false;
+  for (const PaletteEntry& entry : entries) {
+    if (std::find(entriesUsed_.begin(), entriesUsed_.end(), entry.entry) != entriesUsed_.end())
+      continue;
+    entriesUsed_.push_back(entry.entry);
+    newEntry = true;
+  }
+  entries_ = std::move(entries);
+  entriesPending_ = std::move(pending);
+  if (newEntry) reset_ = resetBytes();
+}
+
+void ScreenEncoder::sendPaletteEntries() {
+  static constexpr char hex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entriesPending_[i]) continue;
+    entriesPending_[i] = false;
+    const PaletteEntry& entry = entries_[i];
+    out_ += "\x1b]4;" + std::to_string(entry.entry) + ";rgb:";
+    for (const std::uint8_t channel : {entry.colour.red, entry.colour.green, entry.colour.blue}) {
+      if (out_.back() != ':') out_ += '/';
+      out_ += hex[channel >> 4];
+      out_ += hex[channel & 15];
+    }
+    out_ += "\x1b\\";
+  }
+}
+
+void ScreenEncoder::appendPenColour(ColourLayer layer, Rgb colour) {
+  for (const PaletteEntry& entry : entries_) {
+    if (entry.standIn != colour) continue;
+    out_ += layer == ColourLayer::Foreground ? "38;5;" : "48;5;";
+    appendNumber(out_, entry.entry);
+    return;
+  }
+  appendColourSgr(out_, colours_.depth, layer, colour);
+}
+
 void ScreenEncoder::sendOverlay() {
   for (std::size_t i = 0; i < overlay_.pieces.size(); ++i) {
     const OverlayPiece& piece = overlay_.pieces[i];
@@ -484,6 +531,7 @@ void ScreenEncoder::repaint() {
   // The terminal may have moved it, or have no room for it now: taken off, and drawn again.
   if (!overlay_.pieces.empty()) out_ += overlay_.removal;
   overlay_.pending.assign(overlay_.pieces.size(), true);
+  entriesPending_.assign(entries_.size(), true);  // a stop's way back gave them back meanwhile
   repaintAll_ = false;
 }
 
@@ -864,9 +912,9 @@ void ScreenEncoder::usePen(std::optional<Rgb> foreground, Rgb background) {
   const bool newBackground = background != terminal_.background;
   if (!newForeground && !newBackground) return;
   out_ += controlSequenceIntroducer;
-  if (newForeground) appendColourSgr(out_, colours_.depth, ColourLayer::Foreground, *foreground);
+  if (newForeground) appendPenColour(ColourLayer::Foreground, *foreground);
   if (newForeground && newBackground) out_.push_back(';');
-  if (newBackground) appendColourSgr(out_, colours_.depth, ColourLayer::Background, background);
+  if (newBackground) appendPenColour(ColourLayer::Background, background);
   out_.push_back('m');
   if (newForeground) terminal_.foreground = foreground;
   terminal_.background = background;

@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/side_panel.h"
 #include "platform/vt/colour_depth.h"
+#include "platform/vt/colour_mapping.h"
 #include "platform/vt/terminal_traits.h"
 
 namespace tindre::platform::vt {
@@ -94,6 +95,18 @@ class ScreenEncoder {
     friend bool operator==(const OverlayPiece&, const OverlayPiece&) = default;
   };
   void setOverlay(std::vector<OverlayPiece> pieces, std::string removal, bool coversLast);
+  // Colours drawn through entries of the terminal's 256-colour palette: a cell drawn in a stand-in
+  // colour shows the entry, which is set to the colour (OSC 4) before the next frame's cells
+  // whenever it changes, and again after every full redraw. A change of colour is then the entry's
+  // alone, not every cell's. The way back gives each entry ever used the terminal's own colour
+  // again (OSC 104).
+  struct PaletteEntry {
+    Rgb standIn;
+    int entry = 0;
+    Rgb colour;
+    friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
+  };
+  void setPaletteEntries(std::vector<PaletteEntry> entries);
 
   // What has changed since the last frame, the cursor last; nothing outside the grid.
   void encodeFrame();
@@ -177,6 +190,9 @@ class ScreenEncoder {
   void erasedPanelRow(int row);
   void sendCursor();
   void sendOverlay();
+  void sendPaletteEntries();
+  // A colour of the pen: its palette entry where it is a stand-in for one.
+  void appendPenColour(ColourLayer layer, Rgb colour);
   void moveTo(int row, int column);
   // The shortest sequence that takes the cursor from (fromRow, fromColumn) to (row, column); a
   // from-row of 0 is a position not known.
@@ -204,6 +220,9 @@ class ScreenEncoder {
   Grid front_;
   PanelPicture panelBack_{};
   PanelPicture panelFront_{};
+  std::vector<PaletteEntry> entries_;
+  std::vector<bool> entriesPending_;
+  std::vector<int> entriesUsed_;  // for the way back
   struct Overlay {
     std::vector<OverlayPiece> pieces;
     std::vector<bool> pending;

@@ -114,6 +114,25 @@ TEST_F(PictureDisplayTest, CellsOfANewColourAreTheOnlyOnesSentAgain) {
   EXPECT_LT(step.size(), 2000u);
 }
 
+TEST_F(PictureDisplayTest, WithPaletteEntriesAColourChangeIsTheEntrysAlone) {
+  display.usePaletteEntries(true);
+  const PictureBox box{2, 2, 10, 30, boxBackground};
+  enterWithPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  const std::string first = show();
+  // Each colour an entry from 240 on, set before the cells are drawn in it.
+  EXPECT_NE(first.find("\x1b]4;241;rgb:c8/28/0a\x1b\\"), std::string::npos);
+  EXPECT_LT(first.find("\x1b]4;241;"), first.find("\xe2\x96\x80"));
+  const auto colour = screen.foregroundColourAt(box.row, box.column + 6);
+  EXPECT_EQ(colour.kind, VtermScreen::CellColour::Kind::Indexed);
+  EXPECT_EQ(colour.index, 241);
+  display.showPicture(box, looks({0, 255, 0}, {10, 120, 250}));
+  EXPECT_EQ(show(), "\x1b]4;241;rgb:00/ff/00\x1b\\") << "no cell again";
+  // Every entry set is the terminal's own again on the way back.
+  const std::string reset(display.resetSequence());
+  for (const std::string_view entry : {"240", "241", "242", "243"})
+    EXPECT_NE(reset.find("\x1b]104;" + std::string(entry) + "\x1b\\"), std::string::npos) << entry;
+}
+
 struct PixelKindCase {
   vt::PictureKind kind;
   std::string_view start;  // how the drawing begins

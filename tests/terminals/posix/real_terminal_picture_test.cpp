@@ -2,7 +2,8 @@
 // software GL), xterm as a VT340 (sixel) and xterm as started by default (half-block cells). The
 // screen is read back as pixels where the picture stands: each shade's colour is there before a
 // bar step, the stepped one changes after it, and nothing of the picture is left once the picker
-// has ended, by its keys or by a signal (the terminals are held open after the program ends).
+// has ended, by its keys or by a signal (the terminals are held open after the program ends), nor
+// while it is stopped and its shell has the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -147,9 +148,15 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
     return output("DISPLAY=" + display + " " + command + " 2>/dev/null");
   }
 
-  // The picker on the sample with its sprite, in the terminal, held open after it ends.
-  void start(const std::string& title) {
+  // The picker on the sample with its sprite, in the terminal, held open after it ends; under a
+  // shell with job control where it is to be stopped (without one its stop is dropped, as a
+  // process group without a shell to continue it is never stopped).
+  void start(const std::string& title, bool underShell = false) {
     std::vector<std::string> command = GetParam().command(title);
+    if (underShell)
+      for (const std::string& argument :
+           std::vector<std::string>{"bash", "-c", "set -m; \"$0\" \"$@\"; sleep 60"})
+        command.push_back(argument);
     for (const std::string& argument :
          std::vector<std::string>{TINDRE_BINARY, "--pick", "--sprite", TINDRE_SAMPLE_SPRITE,
                                   (scratch.path() / "sample.rom").string(), "1"})
@@ -250,6 +257,32 @@ TEST_P(RealTerminalPicture, ASignalThatEndsThePickerTakesThePictureAlong) {
   kill(std::stoi(pid), SIGTERM);
   EXPECT_TRUE(eventually([&] { return pictureBox().near(shiny) == 0; }))
       << pictureBox().near(shiny) << " pixels left";
+}
+
+TEST_P(RealTerminalPicture, AStopLeavesNoPictureOnTheShellsScreen) {
+  const Rgb shiny = ColourFormat::coloursOf(sampleRecord)[2].rgb;
+  start("stop-" + GetParam().name, true);
+  ASSERT_TRUE(eventually([&] { return pictureBox().near(shiny) > bodyPixels; }));
+  const std::string pid = output("pgrep -f -- '^" + std::string(TINDRE_BINARY) + " .*" +
+                                 scratch.path().string() + "' | head -n 1");
+  ASSERT_FALSE(pid.empty());
+  kill(std::stoi(pid), SIGTSTP);
+  EXPECT_TRUE(eventually([&] { return pictureBox().near(shiny) == 0; }))
+      << pictureBox().near(shiny) << " pixels left while stopped";
+  kill(std::stoi(pid), SIGTERM);
+  kill(std::stoi(pid), SIGCONT);
+}
+
+TEST_P(RealTerminalPicture, ATerminalTooSmallForThePickerShowsItsNoticeAndNoPicture) {
+  const Rgb shiny = ColourFormat::coloursOf(sampleRecord)[2].rgb;
+  start("small-" + GetParam().name);
+  ASSERT_TRUE(eventually([&] { return pictureBox().near(shiny) > bodyPixels; }));
+  // Half as high: the picker's notice alone, still on the alternate screen, and the picture's
+  // upper half still within the window.
+  x("xdotool windowsize " + window + " " + std::to_string(geometry.width) + " " +
+    std::to_string(geometry.height / 2));
+  EXPECT_TRUE(eventually([&] { return pictureBox().near(shiny) == 0; }))
+      << pictureBox().near(shiny) << " pixels left beside the notice";
 }
 
 std::vector<std::string> xterm(const std::string& title, bool vt340) {
