@@ -37,6 +37,10 @@ sessions=(
   'records shown as JSON||--show --json image.rom 512|'
   'a record shown as a JASC palette||--show --format=pal image.rom 512|'
   'a record shown as a GIMP palette||--show --format=gpl image.rom 512|'
+  'a colour looked for||--find=#73BDDE image.rom 1-3|'
+  'a colour no record holds||--find=#FF0000 image.rom|'
+  'two images compared||--diff image.rom hack.rom|'
+  'two images compared as JSON||--diff --json image.rom hack.rom 1-5|'
   'a usage error||--show|'
   'a FILE outside the ANSI code page||--set ő.rom 6 1 2 3 4 5 6 7 8|'
   'a patch named outside ASCII||--set --patch=blä.ips image.rom 6 1 2 3 4 5 6 7 8|'
@@ -64,6 +68,8 @@ image() {  # 64 KiB of 0xEE with a run of distinct bytes where the records are; 
   printf '[{"creature":5,"bytes":[1,2,3,4,5,6,7,8]},{"creature":6,"bytes":[9,10,11,12,13,14,15,16]}]' \
     > "$1/two.json"
   printf 'an old patch' > "$1/old.ips" && printf 'a temporary of another run' > "$1/old.ips.tmp"
+  cp "$1/image.rom" "$1/hack.rom"
+  printf '\037\000' | dd of="$1/hack.rom" bs=1 seek=$((0xAD4D)) conv=notrunc status=none
 }
 
 failed=0
@@ -91,9 +97,11 @@ for session in "${sessions[@]}"; do
   sed -i -E "s/^undo: ('[^']*'|[^ ]*) /undo: tindre /" "$work/posix.summary"
   sed -i -E 's/^undo: ("[^"]*"|[^ ]*) /undo: tindre /' "$work/windows.summary"
   sed -i "/^undo: /s/\"/'/g" "$work/windows.summary"
-  # --show's table is a message; a palette on standard output is a file, the same bytes on both.
-  if [[ " ${args[*]} " == *" --show "* && " ${args[*]} " != *" --json "* &&
-        " ${args[*]} " != *" --format="* ]]; then
+  # The lines of --show, --find and --diff are messages; a palette on standard output is a file,
+  # the same bytes on both.
+  if [[ " ${args[*]} " == *" --show "* || " ${args[*]} " == *" --find="* ||
+        " ${args[*]} " == *" --diff "* ]] &&
+     [[ " ${args[*]} " != *" --json "* && " ${args[*]} " != *" --format="* ]]; then
     sed -i 's/$/\r/' "$work/posix.transcript"
   fi
   if ! cmp -s "$work/posix.transcript" "$work/windows.transcript" ||
