@@ -49,8 +49,10 @@ class Scanner {
     return at_ == end_;
   }
 
-  // A string's content as written; `escaped` tells whether it held an escape (then the content
-  // is not the value). Nothing for a \u escape, a control code or a byte past ASCII.
+  // A string's content as written; `escaped` tells whether it held an escape or a byte past
+  // ASCII (then the content is not plain). Nothing for what JSON refuses there (a control code,
+  // bytes that are not UTF-8, an unknown escape) and for a \u escape of a surrogate, which only
+  // the thorough reader pairs.
   std::optional<std::string_view> string(bool& escaped) {
     escaped = false;
     if (!take('"')) return std::nullopt;
@@ -58,10 +60,19 @@ class Scanner {
     while (at_ < end_) {
       const auto c = static_cast<unsigned char>(*at_);
       if (c == '"') return std::string_view(start, static_cast<std::size_t>(at_++ - start));
-      if (c < 0x20 || c >= 0x80) return std::nullopt;
+      if (c < 0x20) return std::nullopt;
+      if (c >= 0x80) {
+        if (!utf8Character()) return std::nullopt;
+        escaped = true;
+        continue;
+      }
       if (c == '\\') {
-        if (++at_ == end_ || std::string_view("\"\\/bfnrt").find(*at_) == std::string_view::npos)
+        if (++at_ == end_) return std::nullopt;
+        if (*at_ == 'u') {
+          if (!unicodeEscape()) return std::nullopt;
+        } else if (std::string_view("\"\\/bfnrt").find(*at_) == std::string_view::npos) {
           return std::nullopt;
+        }
         escaped = true;
       }
       ++at_;
@@ -88,6 +99,52 @@ class Scanner {
     if (at_ < end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E' || (*at_ >= '0' && *at_ <= '9')))
       return std::nullopt;
     return static_cast<std::uint32_t>(value);
+  }
+
+  // One well-formed UTF-8 character of two to four bytes (no overlong form, no surrogate, none
+  // past U+10FFFF), passed over.
+  bool utf8Character() {
+    const auto lead = static_cast<unsigned char>(*at_);
+    unsigned char low = 0x80, high = 0xBF;
+    std::size_t more = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end_ - at_) <= more) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      const auto next = static_cast<unsigned char>(at_[k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    at_ += more + 1;
+    return true;
+  }
+
+  // At the "u" of a \u escape: four hex digits of a code that is no surrogate; left at the last.
+  bool unicodeEscape() {
+    if (end_ - at_ < 5) return false;
+    unsigned code = 0;
+    for (int k = 1; k <= 4; ++k) {
+      const char c = at_[k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return false;
+      code = code * 16 + static_cast<unsigned>(digit);
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) return false;
+    at_ += 4;
+    return true;
   }
 
   bool boolean() {

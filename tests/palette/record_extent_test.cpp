@@ -38,6 +38,28 @@ TEST(RecordExtentTest, WhollyInsideOnlyWhenTheFileHoldsByteSeven) {
   }
 }
 
+TEST(RecordExtentTest, TheLastCreatureAFileHoldsWhollyOrInPart) {
+  const std::uint64_t first = PaletteTable::offsetOf(1);
+  const struct {
+    std::uint64_t fileSize;
+    std::int16_t wholly;
+    std::int16_t touched;
+  } cases[] = {
+      {0, 0, 0},
+      {first, 0, 0},
+      {first + 1, 0, 1},
+      {first + 8, 1, 1},
+      {first + 9, 1, 2},
+      {first + 8 * 2647 + 3, 2647, 2648},
+      {first + 8 * 32767, 32767, 32767},
+      {std::uint64_t{1} << 32, 32767, 32767},  // the table ends at the largest creature
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordExtent::lastWhollyInside(c.fileSize), c.wholly) << c.fileSize;
+    EXPECT_EQ(RecordExtent::lastTouched(c.fileSize), c.touched) << c.fileSize;
+  }
+}
+
 TEST(RecordExtentTest, TheRefusalsNameTheCreatureTheOffsetAndTheLength) {
   const RecordExtent extent{20000, PaletteTable::offsetOf(20000), 131072};
   EXPECT_EQ(extent.refusal(),

@@ -44,8 +44,13 @@ int openNow(const char* path, int flags, mode_t mode) {
   return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
+// The mode comes only with the flags that create a file.
 mode_t modeOf(int flags, va_list arguments) {
-  return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+  int creating = O_CREAT;
+#ifdef O_TMPFILE
+  creating |= O_TMPFILE;
+#endif
+  return (flags & creating) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 }  // namespace
