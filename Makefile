@@ -99,7 +99,7 @@ test-windows:
 	$(call ensure_packages,$(TEST_WINDOWS_PACKAGES))
 	$(call ensure_packages,$(TEST_PACKAGES))
 	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) -DTINDRE_TESTS=ON >/dev/null
-	cmake --build $(BUILD) --target tindre wine_terminal_tests -j $(JOBS)
+	cmake --build $(BUILD) --target tindre sample_rom sample_sprite wine_terminal_tests -j $(JOBS)
 	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) $(WINDOWS_FLAGS) -DTINDRE_TESTS=ON \
 	  -DTINDRE_POSIX_BINARY=$(CURDIR)/$(BUILD)/tindre \
 	  -DTINDRE_WINE_TERMINAL_TESTS=$(CURDIR)/$(BUILD)/tests/wine_terminal_tests >/dev/null

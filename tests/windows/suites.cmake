@@ -57,10 +57,12 @@ set_tests_properties(windows_console PROPERTIES TIMEOUT 300)
 
 # Whole redirected sessions, compared byte for byte with the POSIX build's.
 set(TINDRE_POSIX_BINARY "" CACHE FILEPATH "The POSIX build's tindre, for the session comparison")
+# The POSIX build's folder also gives the sample image and sprite the sessions use.
 if(TINDRE_POSIX_BINARY)
+  get_filename_component(posix_build ${TINDRE_POSIX_BINARY} DIRECTORY)
   add_test(NAME redirected_sessions
            COMMAND bash ${TESTS}/windows/compare_sessions.sh $<TARGET_FILE:tindre>
-                   ${TINDRE_POSIX_BINARY})
+                   ${TINDRE_POSIX_BINARY} ${posix_build}/sample.rom ${posix_build}/sprite.png)
   set_tests_properties(redirected_sessions PROPERTIES TIMEOUT 300
                        ENVIRONMENT "WINE=${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()

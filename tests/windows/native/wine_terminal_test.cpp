@@ -7,10 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,6 +184,181 @@ TEST_F(WineTerminalTest, ThePickerGoingBackToACreatureWritesThatCreature) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(record(), (std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// The shared session table's console rows (sessions.table: the picker needs a terminal), each run
+// on a pseudo-terminal of its own through the POSIX build and through the .exe in wine's console,
+// the keys typed one word at a time, each once the picture answered the one before. The summary,
+// the exit status and every file left in the folder are compared, as the table's header says.
+struct ConsoleRow {
+  std::string what;
+  std::vector<std::string> environment, arguments, keys;
+};
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Words split at blanks, a '...' part kept whole: the table's rule.
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, started = false;
+  for (const char c : text) {
+    if (quoted) {
+      if (c == '\'') quoted = false;
+      else word += c;
+    } else if (c == '\'') {
+      quoted = started = true;
+    } else if (c == ' ') {
+      if (started) words.push_back(word);
+      word.clear();
+      started = false;
+    } else {
+      word += c;
+      started = true;
+    }
+  }
+  if (started) words.push_back(word);
+  return words;
+}
+
+// The printf escapes the table's keys use: \r, \\ and \xHH.
+std::string unescaped(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      bytes += text[i];
+    } else if (text[i + 1] == 'r') {
+      bytes += '\r';
+      ++i;
+    } else if (text[i + 1] == 'x' && i + 3 < text.size()) {
+      bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += text[++i];
+    }
+  }
+  return bytes;
+}
+
+std::vector<ConsoleRow> consoleRows(const fs::path& table) {
+  std::ifstream in(table);
+  std::vector<ConsoleRow> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '|');) fields.push_back(trimmed(field));
+    if (fields.size() < 5 || fields[4] != "console") continue;
+    ConsoleRow row{fields[0], wordsOf(fields[1]), wordsOf(fields[2]), {}};
+    for (const std::string& word : wordsOf(fields[3])) row.keys.push_back(unescaped(word));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string contentOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Ended {
+  int status = -1;
+  std::string summary;
+  std::map<std::string, std::string> files;  // each file left, by its path in the folder
+};
+
+class ConsoleSessionTest : public WineTerminalTest {
+ protected:
+  // The session in its own fresh folder; program is the tool's own command (wine and the .exe).
+  Ended run(const ConsoleRow& row, const std::vector<std::string>& program, const std::string& side) {
+    const fs::path folder = dir_ / side, summary = dir_ / (side + ".summary");
+    const std::string fill = "bash '" TINDRE_SOURCE_DIR "/tests/windows/session_folder.sh' '" +
+                             folder.string() + "' '" TINDRE_SAMPLE_ROM "' '" TINDRE_SAMPLE_SPRITE "'";
+    EXPECT_EQ(std::system(fill.c_str()), 0);
+    // Standard error goes to a file, so that the summary is read as written.
+    std::vector<std::string> argv{"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh",
+                                  summary.string()};
+    argv.insert(argv.end(), program.begin(), program.end());
+    argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+    PtyOptions options;
+    options.workingDirectory = folder;
+    for (const std::string& setting : row.environment) {
+      const auto equals = setting.find('=');
+      options.environment.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+    }
+    PtyProcess tool(argv, options);
+    Ended ended;
+    const auto shown = [&] {
+      return tool.transcript().find("--pick") != std::string::npos &&
+             (tool.termiosNow().c_lflag & ICANON) == 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + firstStart;
+    while (!shown() && std::chrono::steady_clock::now() < deadline)
+      tool.waitFor([&](const VtermScreen&) { return shown(); }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(shown()) << side << ": the picker never came up";
+    for (std::size_t k = 0; k + 1 < row.keys.size(); ++k) {
+      const std::size_t before = tool.transcript().size();
+      tool.send(row.keys[k]);
+      EXPECT_TRUE(tool.waitFor(
+          [&](const VtermScreen&) { return tool.transcript().size() > before; }, step))
+          << side << ": nothing drawn after key " << k + 1;
+    }
+    if (!row.keys.empty()) tool.send(row.keys.back());
+    ended.status = tool.waitExit(step);
+    ended.summary = contentOf(summary);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file())
+        ended.files[fs::relative(entry.path(), folder).string()] = contentOf(entry.path());
+    return ended;
+  }
+};
+
+// The summary's differences the table states: CR LF line ends, and the undo line's program and
+// its quoting for the host's own shell.
+std::string comparable(std::string summary, bool windows) {
+  if (windows) summary = std::regex_replace(summary, std::regex("\r\n"), "\n");
+  summary = std::regex_replace(summary, std::regex(windows ? "^undo: (\"[^\"]*\"|[^ ]*) "
+                                                           : "^undo: ('[^']*'|[^ ]*) ",
+                                                   std::regex::multiline),
+                               "undo: tindre ");
+  if (windows) {
+    std::string quoted;
+    std::istringstream lines(summary);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("undo: ", 0) == 0) std::replace(line.begin(), line.end(), '"', '\'');
+      quoted += line + '\n';
+    }
+    summary = quoted;
+  }
+  return summary;
+}
+
+TEST_F(ConsoleSessionTest, TheTablesConsoleSessionsEndAlikeOnBothBuilds) {
+  const auto rows = consoleRows(fs::path(TINDRE_SOURCE_DIR) / "tests/windows/sessions.table");
+  ASSERT_FALSE(rows.empty());
+  for (const ConsoleRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Ended posix = run(row, {TINDRE_BINARY}, "posix");
+    const Ended windows = run(row, {wine_, exe_}, "windows");
+    EXPECT_TRUE(WIFEXITED(posix.status) && WEXITSTATUS(posix.status) == 0) << posix.summary;
+    EXPECT_EQ(windows.status, posix.status);
+    EXPECT_EQ(comparable(windows.summary, true), comparable(posix.summary, false));
+    EXPECT_EQ(windows.files.size(), posix.files.size());
+    for (const auto& [name, content] : posix.files) {
+      const auto other = windows.files.find(name);
+      if (other == windows.files.end()) {
+        ADD_FAILURE() << name << " is missing on Windows";
+      } else {
+        EXPECT_TRUE(other->second == content) << name << " differs";
+      }
+    }
+    fs::remove_all(dir_ / "posix");
+    fs::remove_all(dir_ / "windows");
+  }
 }
 
 // A serial device that answers nothing (wine's AUX is COM1, the host's first serial port): the
