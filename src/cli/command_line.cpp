@@ -522,7 +522,7 @@ std::string CommandLine::helpText() {
       "of it, is printed as --show prints it; exit status 1 when none does.\n"
       "With --diff each record that differs between FILE and OTHER is printed from\n"
       "both, < FILE's and > OTHER's, a changed colour marked *; exit status 0 when\n"
-      "none differs, 1 when one does.\n"
+      "none differs, 1 when one does. Both exit 2 when a file cannot be read.\n"
       "A creature of --set, --rgb, --load, --show, --pick, --find or --diff is a\n"
       "number 1-32767; another is a usage error.\n"
       "\n"

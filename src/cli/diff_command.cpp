@@ -31,7 +31,7 @@ std::int16_t lastTouched(FileChannel& channels, std::int16_t channel) {
 int failed(const ShowOutput& output, const std::string& file, const RunTimeError& failure) {
   output.err("tindre: " + MessageText::printable(file) + ": " + ShownRecords::reasonOf(failure) +
              "\n");
-  return exitStatus::failure;
+  return exitStatus::trouble;
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ int DiffCommand::run(const DiffArguments& arguments, platform::FileSystem& files
   }
   if (!text.empty() && !output.out(text)) {
     output.err("tindre: standard output: write error\n");
-    return exitStatus::failure;
+    return exitStatus::trouble;
   }
   return found.empty() ? exitStatus::success : exitStatus::failure;
 }

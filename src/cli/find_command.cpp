@@ -70,7 +70,7 @@ int FindCommand::run(const FindArguments& arguments, platform::FileSystem& files
   } catch (const RunTimeError& failure) {
     output.err("tindre: " + MessageText::printable(arguments.file) + ": " +
                ShownRecords::reasonOf(failure) + "\n");
-    return exitStatus::failure;
+    return exitStatus::trouble;
   }
   std::string text;
   if (arguments.format == ShowFormat::Json) {
@@ -82,7 +82,7 @@ int FindCommand::run(const FindArguments& arguments, platform::FileSystem& files
   }
   if (!text.empty() && !output.out(text)) {
     output.err("tindre: standard output: write error\n");
-    return exitStatus::failure;
+    return exitStatus::trouble;
   }
   return found.empty() ? exitStatus::failure : exitStatus::success;
 }

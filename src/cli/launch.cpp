@@ -63,7 +63,8 @@ std::optional<int> Launch::answerBeforeTerminal(const ParsedCommandLine& parsed)
     if (!image) continue;
     if (const std::optional<std::string> problem = problemWithImage(*image, invocation.backup)) {
       writeStandardError("tindre: " + MessageText::printable(*image + ": " + *problem) + "\n");
-      return exitStatus::failure;
+      const bool answers = invocation.action == Action::Find || invocation.action == Action::Diff;
+      return answers ? exitStatus::trouble : exitStatus::failure;
     }
   }
   return std::nullopt;

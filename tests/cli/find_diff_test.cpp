@@ -160,7 +160,7 @@ TEST_F(FindDiffTest, FindAsJsonAndAFileThatCannotBeRead) {
   EXPECT_EQ(records[0]["colours"][1]["rgb"], "#0000FF");
   EXPECT_EQ(find("image.rom", 0x1234, 0, {}, cli::ShowFormat::Json).out, "[]\n");
   const Printed missing = find("missing.rom", 0x7C00);
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("missing.rom: No such file or directory\n"), std::string::npos)
       << missing.err;
@@ -229,7 +229,7 @@ TEST_F(FindDiffTest, DiffAsJsonAndAFileThatCannotBeRead) {
   EXPECT_EQ(records[0]["other"]["file"], folder.file("b.rom"));
   EXPECT_EQ(diff("a.rom", "a.rom", {}, cli::ShowFormat::Json).out, "[]\n");
   const Printed missing = diff("a.rom", "missing.rom");
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("missing.rom: No such file or directory\n"), std::string::npos)
       << missing.err;
