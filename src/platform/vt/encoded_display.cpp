@@ -148,9 +148,11 @@ void EncodedDisplay::fitGridTo(ScreenEncoder::TerminalSize size) {
 
 
 void EncodedDisplay::learnCellPixels(CellPixels pixels) {
-  const CellPixels known = pixels.width > 0 && pixels.height > 0 ? pixels : smallestCell;
-  if (known == cellPixels_) return;
+  const bool told = pixels.width > 0 && pixels.height > 0;
+  const CellPixels known = told ? pixels : smallestCell;
+  if (known == cellPixels_ && told == cellPixelsTold_) return;
   cellPixels_ = known;
+  cellPixelsTold_ = told;
   if (picture_ && pictureKind_ != PictureKind::Cells) drawPictureAsPixels();
 }
 
@@ -280,7 +282,8 @@ void EncodedDisplay::drawPictureAsPixels() {
   const IndexedPicture scaled = scaledPicture(picture, scale);
   // kitty scales the image itself: it is sent at its own size, shrunk where it has to be, so the
   // bytes do not grow with the scale.
-  const bool terminalScales = pictureKind_ == PictureKind::KittyGraphics;
+  // Only by the cell's real size: by a guessed one the terminal's scale would be no whole number.
+  const bool terminalScales = pictureKind_ == PictureKind::KittyGraphics && cellPixelsTold_;
   const int times = terminalScales ? scale.times : 1;
   const IndexedPicture sent = terminalScales ? scaledPicture(picture, {1, scale.shrink}) : scaled;
   std::vector<int> edges{0};
@@ -298,9 +301,13 @@ void EncodedDisplay::drawPictureAsPixels() {
     switch (pictureKind_) {
       case PictureKind::KittyGraphics: {
         const unsigned id = kittyImageId + static_cast<unsigned>(i);
-        const IndexedPicture whole = paddedToCells(piece, times, cellPixels_);
-        drawn.drawing = kittyImage(whole, id, whole.width * times / cellPixels_.width,
-                                   whole.height * times / cellPixels_.height);
+        if (terminalScales) {
+          const IndexedPicture whole = paddedToCells(piece, times, cellPixels_);
+          drawn.drawing = kittyImage(whole, id, whole.width * times / cellPixels_.width,
+                                     whole.height * times / cellPixels_.height);
+        } else {
+          drawn.drawing = kittyImage(piece, id);
+        }
         removal += kittyRemoval(id);
         break;
       }

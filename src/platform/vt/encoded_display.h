@@ -105,6 +105,7 @@ class EncodedDisplay : public Display,
   PictureKind pictureKind_ = PictureKind::Cells;
   bool paletteEntries_ = false;
   CellPixels cellPixels_ = smallestCell;
+  bool cellPixelsTold_ = false;  // by the terminal, not assumed
   std::optional<ShownPicture> picture_;
   std::optional<ShownPicture> drawnAsPixels_;  // what the terminal's overlay now shows
   PanelPicture panel_{};                       // as shown, without the picture

@@ -199,6 +199,24 @@ TEST_F(PictureDisplayTest, AfterAResizeThePictureIsDrawnAgainToTheNewCells) {
   EXPECT_NE(show().find(";60#1;2;"), std::string::npos);
 }
 
+TEST_F(PictureDisplayTest, KittyScalesByTheWholeNumberOnlyWhereTheCellsSizeIsKnown) {
+  display.usePictures(vt::PictureKind::KittyGraphics);
+  const PictureBox box{5, 40, 6, 20, boxBackground};
+  // 10x20 cells: the looks scaled 30 times, each pixel three cells across and one and a half rows
+  // down; the first piece (the two pixels left of the clear column) sent at its own size, to be
+  // shown on 6 cells by 6 rows.
+  enterWithPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  const std::string told = show();
+  EXPECT_NE(told.find("\x1b_Ga=T,f=100,i=7531,q=2,C=1,c=6,r=6,"), std::string::npos);
+  // A terminal that tells no pixels: the pixels scaled here, to the smallest cell assumed.
+  pixels(0, 0);
+  display.handleResize();
+  display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
+  const std::string guessed = show();
+  EXPECT_NE(guessed.find("\x1b_Ga=T,f=100,i=7531,q=2,C=1,m="), std::string::npos);
+  EXPECT_EQ(guessed.find(",c="), std::string::npos);
+}
+
 TEST_F(PictureDisplayTest, WithoutColourNoPictureIsDrawn) {
   TerminalDisplay plain{pty.slaveFd(), {vt::ColourDepth::None, false, true}};
   EXPECT_FALSE(plain.showsPictures());

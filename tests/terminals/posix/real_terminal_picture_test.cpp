@@ -33,7 +33,16 @@ using platform::Rgb;
 
 // The sample record of creature 1 (examples/): normal 1 and shiny 1 colour the sprite's bodies.
 constexpr RecordBytes sampleRecord{0xBB, 0x10, 0x31, 0x2A, 0xD3, 0x7C, 0x31, 0x38};
-constexpr int columns = 80, rows = 24;
+
+// Where a picture stands, in half cells from the window's top left, to its right edge: in the
+// picker at 80x24 right of the bars' numbers, rows 5 to 20; in the editor at 110x30 below the
+// preview's swatches, rows 15 to 29. Nothing else of either is there.
+struct PictureArea {
+  int columns = 80, rows = 24;
+  int left = 125, top = 9, bottom = 41;
+};
+constexpr PictureArea pickerArea{};
+constexpr PictureArea editorArea{110, 30, 163, 29, 59};
 
 bool onPath(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -114,8 +123,8 @@ struct Pixels {
 struct TerminalCase {
   std::string name;
   std::string program;
-  // The terminal's command line up to the program it runs, given its window title.
-  std::function<std::vector<std::string>(const std::string& title)> command;
+  // The terminal's command line up to the program it runs, given its window title and size.
+  std::function<std::vector<std::string>(const std::string& title, int columns, int rows)> command;
 };
 
 std::ostream& operator<<(std::ostream& out, const TerminalCase& c) {
@@ -152,13 +161,22 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
   // shell with job control where it is to be stopped (without one its stop is dropped, as a
   // process group without a shell to continue it is never stopped).
   void start(const std::string& title, bool underShell = false) {
-    std::vector<std::string> command = GetParam().command(title);
+    run(title, underShell, {"--pick"}, pickerArea);
+  }
+  // The tool with these arguments, the sprite, the sample and creature 1, in a terminal of the
+  // area's size.
+  void run(const std::string& title, bool underShell, const std::vector<std::string>& arguments,
+           PictureArea shown) {
+    area = shown;
+    std::vector<std::string> command = GetParam().command(title, area.columns, area.rows);
     if (underShell)
       for (const std::string& argument :
            std::vector<std::string>{"bash", "-c", "set -m; \"$0\" \"$@\"; sleep 60"})
         command.push_back(argument);
+    command.push_back(TINDRE_BINARY);
+    command.insert(command.end(), arguments.begin(), arguments.end());
     for (const std::string& argument :
-         std::vector<std::string>{TINDRE_BINARY, "--pick", "--sprite", TINDRE_SAMPLE_SPRITE,
+         std::vector<std::string>{"--sprite", TINDRE_SAMPLE_SPRITE,
                                   (scratch.path() / "sample.rom").string(), "1"})
       command.push_back(argument);
     terminal.emplace(command, std::vector<std::string>{"DISPLAY=" + display,
@@ -179,12 +197,11 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
     ASSERT_GT(geometry.width, 0);
   }
 
-  // The cells right of the bars' numbers, rows 5 to 20 at 80x24: the picture's box, and nothing
-  // else of the picker.
+  // The pixels of the picture's area.
   Pixels pictureBox() {
-    const int left = geometry.x + geometry.width * 125 / (2 * columns);
-    const int top = geometry.y + geometry.height * 9 / (2 * rows);
-    const int bottom = geometry.y + geometry.height * 41 / (2 * rows);
+    const int left = geometry.x + geometry.width * area.left / (2 * area.columns);
+    const int top = geometry.y + geometry.height * area.top / (2 * area.rows);
+    const int bottom = geometry.y + geometry.height * area.bottom / (2 * area.rows);
     Pixels pixels;
     pixels.width = geometry.x + geometry.width - left;
     pixels.height = bottom - top;
@@ -205,6 +222,7 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
   std::string display;
   std::string window;
   Geometry geometry;
+  PictureArea area;
 };
 
 // Enough pixels of a colour that it is a body, not a stray edge.
@@ -285,8 +303,24 @@ TEST_P(RealTerminalPicture, ATerminalTooSmallForThePickerShowsItsNoticeAndNoPict
       << pictureBox().near(shiny) << " pixels left beside the notice";
 }
 
-std::vector<std::string> xterm(const std::string& title, bool vt340) {
-  std::vector<std::string> command{"xterm", "-hold", "-T", title, "-geometry", "80x24",
+TEST_P(RealTerminalPicture, TheEditorShowsTheLooksBesideTheGridInTheTypedColour) {
+  const Rgb shiny = ColourFormat::coloursOf(sampleRecord)[2].rgb;
+  RecordBytes typed = sampleRecord;
+  typed[0] = 255;  // typed at the first value's prompt, not yet entered
+  const Rgb normalTyped = ColourFormat::coloursOf(typed)[0].rgb;
+  run("editor-" + GetParam().name, false, {}, editorArea);
+  ASSERT_TRUE(eventually([&] { return pictureBox().near(shiny) > bodyPixels; }))
+      << pictureBox().near(shiny);
+  EXPECT_EQ(pictureBox().near(normalTyped, 3), 0);
+  key("space");  // on from the record's lines to the first value's prompt
+  for (const char* digit : {"2", "5", "5"}) key(digit);
+  EXPECT_TRUE(eventually([&] { return pictureBox().near(normalTyped, 3) > bodyPixels; }))
+      << "live while typed: " << pictureBox().near(normalTyped, 3);
+}
+
+std::vector<std::string> xterm(const std::string& title, int columns, int rows, bool vt340) {
+  std::vector<std::string> command{"xterm", "-hold", "-T", title, "-geometry",
+                                   std::to_string(columns) + "x" + std::to_string(rows),
                                    "-fa", "DejaVu Sans Mono", "-fs", "11"};
   if (vt340) command.insert(command.begin() + 1, {"-ti", "vt340"});
   command.push_back("-e");
@@ -297,16 +331,21 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, RealTerminalPicture,
     ::testing::Values(
         TerminalCase{"kitty", "kitty",
-                     [](const std::string& title) {
+                     [](const std::string& title, int columns, int rows) {
                        return std::vector<std::string>{
                            "kitty", "--hold", "--title", title, "-o", "remember_window_size=no",
-                           "-o", "initial_window_width=80c", "-o", "initial_window_height=24c",
+                           "-o", "initial_window_width=" + std::to_string(columns) + "c",
+                           "-o", "initial_window_height=" + std::to_string(rows) + "c",
                            "-o", "font_size=11"};
                      }},
         TerminalCase{"xterm_vt340", "xterm",
-                     [](const std::string& title) { return xterm(title, true); }},
+                     [](const std::string& title, int columns, int rows) {
+                       return xterm(title, columns, rows, true);
+                     }},
         TerminalCase{"xterm", "xterm",
-                     [](const std::string& title) { return xterm(title, false); }}),
+                     [](const std::string& title, int columns, int rows) {
+                       return xterm(title, columns, rows, false);
+                     }}),
     [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 }  // namespace
