@@ -286,6 +286,8 @@ class ConsoleSessionTest : public WineTerminalTest {
     argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
     PtyOptions options;
     options.workingDirectory = folder;
+    // Wine reads the arguments in the locale's character set: UTF-8, as the POSIX build's names are.
+    options.environment.emplace_back("LC_ALL", "C.UTF-8");
     for (const std::string& setting : row.environment) {
       const auto equals = setting.find('=');
       options.environment.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
