@@ -30,7 +30,11 @@ cp "$dir/c.gpl" "$dir/my palette.gpl"
 printf 'JASC-PAL\r\n0100\r\n4\r\n248 0 0\r\n0 248 0\r\n0 0 248\r\n8 16 24\r\n' > "$dir/c.pal"
 { printf 'GIMP Palette\n#\n'; for n in 1 2 3 4 5 6 7 8; do echo "$((n * 8)) $((n * 16)) $((n * 24))"; done; } \
   > "$dir/long.gpl"
+cp "$dir/long.gpl" "$dir/läng palette.gpl"
 # Another image, creature 2 changed: what --diff compares with.
 cp "$dir/image.rom" "$dir/hack.rom"
 printf '\037\000' | dd of="$dir/hack.rom" bs=1 seek=$((0xAD4D)) conv=notrunc status=none
 cp "$dir/hack.rom" "$dir/häck.rom" && cp "$dir/hack.rom" "$dir/my hack.rom"
+# An image named as a patch would be, and a folder where a patch would go.
+cp "$dir/image.rom" "$dir/self.ips"
+mkdir "$dir/folder.ips"
