@@ -216,6 +216,16 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
 
   void key(const std::string& name) { x("xdotool key " + name); }
 
+  // The tool's process, among those this test started (the terminal's command line names the same
+  // file, so the program's own path decides).
+  pid_t toolProcess() const {
+    for (const pid_t pid : markedProcesses()) {
+      const std::string commandLine = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+      if (commandLine.rfind(std::string(TINDRE_BINARY) + '\0', 0) == 0) return pid;
+    }
+    return -1;
+  }
+
   ScratchFolder scratch;
   std::optional<Spawned> server;
   std::optional<Spawned> terminal;
@@ -268,11 +278,9 @@ TEST_P(RealTerminalPicture, ASignalThatEndsThePickerTakesThePictureAlong) {
   const Rgb shiny = ColourFormat::coloursOf(sampleRecord)[2].rgb;
   start("signal-" + GetParam().name);
   ASSERT_TRUE(eventually([&] { return pictureBox().near(shiny) > bodyPixels; }));
-  // The tool itself, not the terminal whose command line names the same file.
-  const std::string pid = output("pgrep -f -- '^" + std::string(TINDRE_BINARY) + " .*" +
-                                 scratch.path().string() + "' | head -n 1");
-  ASSERT_FALSE(pid.empty());
-  kill(std::stoi(pid), SIGTERM);
+  const pid_t pid = toolProcess();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
   EXPECT_TRUE(eventually([&] { return pictureBox().near(shiny) == 0; }))
       << pictureBox().near(shiny) << " pixels left";
 }
@@ -281,14 +289,13 @@ TEST_P(RealTerminalPicture, AStopLeavesNoPictureOnTheShellsScreen) {
   const Rgb shiny = ColourFormat::coloursOf(sampleRecord)[2].rgb;
   start("stop-" + GetParam().name, true);
   ASSERT_TRUE(eventually([&] { return pictureBox().near(shiny) > bodyPixels; }));
-  const std::string pid = output("pgrep -f -- '^" + std::string(TINDRE_BINARY) + " .*" +
-                                 scratch.path().string() + "' | head -n 1");
-  ASSERT_FALSE(pid.empty());
-  kill(std::stoi(pid), SIGTSTP);
+  const pid_t pid = toolProcess();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTSTP);
   EXPECT_TRUE(eventually([&] { return pictureBox().near(shiny) == 0; }))
       << pictureBox().near(shiny) << " pixels left while stopped";
-  kill(std::stoi(pid), SIGTERM);
-  kill(std::stoi(pid), SIGCONT);
+  kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
 }
 
 TEST_P(RealTerminalPicture, ATerminalTooSmallForThePickerShowsItsNoticeAndNoPicture) {
