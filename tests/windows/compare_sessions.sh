@@ -55,7 +55,8 @@ while IFS= read -r row; do
   what=$(trimmed "$what") kind=$(trimmed "$kind") known=$(trimmed "$known")
   [ "$kind" = console ] && continue  # run on a terminal by the wine terminal suite
   split_words "$(trimmed "$environment")" && settings=("${words[@]}")
-  split_words "$(trimmed "$arguments")" && args=("${words[@]}")
+  split_words "$(trimmed "$arguments")" && args=()
+  for word in "${words[@]}"; do args+=("$(printf '%b' "$word")"); done
   for side in posix windows; do
     dir=$work/$side
     rm -rf "$dir" && mkdir -p "$dir" && image "$dir"

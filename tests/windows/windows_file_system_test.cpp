@@ -220,6 +220,7 @@ TEST(Win32ErrorTest, ConditionsThatCannotBeMadeHereMapAsListed) {
     FileFailure expected;
   };
   const ErrorCase cases[] = {
+      {ERROR_INVALID_NAME, FileFailure::FileNotFound},
       {ERROR_WRITE_PROTECT, FileFailure::WriteProtected},
       {ERROR_NOT_READY, FileFailure::NotReady},
       {ERROR_INVALID_DRIVE, FileFailure::UnrecognisedUnit},

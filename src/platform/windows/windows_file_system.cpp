@@ -179,6 +179,7 @@ std::optional<FileFailure> writeFailureOfWin32Error(std::uint32_t error) {
 FileFailure failureOfWin32Error(std::uint32_t error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_NAME:  // a name no file can hold (a control character, * or ?) names none
       return FileFailure::FileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH:

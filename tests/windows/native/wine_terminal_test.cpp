@@ -253,7 +253,8 @@ std::vector<ConsoleRow> consoleRows(const fs::path& table) {
     std::istringstream split(line);
     for (std::string field; std::getline(split, field, '|');) fields.push_back(trimmed(field));
     if (fields.size() < 5 || fields[4] != "console") continue;
-    ConsoleRow row{fields[0], wordsOf(fields[1]), wordsOf(fields[2]), {}};
+    ConsoleRow row{fields[0], wordsOf(fields[1]), {}, {}};
+    for (const std::string& word : wordsOf(fields[2])) row.arguments.push_back(unescaped(word));
     for (const std::string& word : wordsOf(fields[3])) row.keys.push_back(unescaped(word));
     rows.push_back(row);
   }
