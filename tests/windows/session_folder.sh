@@ -20,6 +20,8 @@ printf '[{"creature":5,"bytes":[1,2,3,4,5,6,7,8]},{"creature":6,"bytes":[9,10,11
 printf 'an old patch' > "$dir/old.ips" && printf 'a temporary of another run' > "$dir/old.ips.tmp"
 # Names holding a blank or a letter outside ASCII, for each mode.
 cp "$dir/image.rom" "$dir/my image.rom" && cp "$dir/image.rom" "$dir/imäge.bin"
+# Names a POSIX file system holds and Windows does not.
+cp "$dir/image.rom" "$dir/\"hack\".rom" && cp "$dir/image.rom" "$dir/a,\"b.rom"
 cp "$dir/two.json" "$dir/päl.json"
 cp "$sample" "$dir/sample.rom"
 cp "$sprite" "$dir/sprite.png" && cp "$sprite" "$dir/spräte.png" && cp "$sprite" "$dir/my sprite.png"
