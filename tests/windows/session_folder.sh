@@ -26,6 +26,10 @@ cp "$dir/two.json" "$dir/päl.json"
 cp "$sample" "$dir/sample.rom"
 cp "$sprite" "$dir/sprite.png" && cp "$sprite" "$dir/spräte.png" && cp "$sprite" "$dir/my sprite.png"
 mkdir -p "$dir/bilder/ä" && cp "$sprite" "$dir/bilder/ä/1.png"
+# Beside a name outside the ANSI code page, what a best fit of it would reach instead.
+cp "$sprite" "$dir/ő.png" && printf 'no picture' > "$dir/o.png"
+printf '[{"creature":7,"bytes":[1,2,3,4,5,6,7,8]}]' > "$dir/ő.json" && printf '[]' > "$dir/o.json"
+printf 'an old patch' > "$dir/o.ips"
 printf 'GIMP Palette\nName: c\n#\n255 0 0\tnormal 1\n0 255 0\tnormal 2\n0 0 255\tshiny 1\n8 16 24\tshiny 2\n' \
   > "$dir/c.gpl"
 cp "$dir/c.gpl" "$dir/my palette.gpl"
