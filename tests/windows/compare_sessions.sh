@@ -79,7 +79,7 @@ while IFS= read -r row; do
      ! cmp -s "$work/posix.status" "$work/windows.status" ||
      ! diff -r "$work/posix" "$work/windows" > /dev/null; then
     if [ -n "$known" ]; then
-      echo "known difference: $what ($known)"
+      echo "known difference: $what (${known#known: })"
       continue
     fi
     failed=1

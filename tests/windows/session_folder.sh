@@ -20,10 +20,16 @@ printf '[{"creature":5,"bytes":[1,2,3,4,5,6,7,8]},{"creature":6,"bytes":[9,10,11
 printf 'an old patch' > "$dir/old.ips" && printf 'a temporary of another run' > "$dir/old.ips.tmp"
 # Names holding a blank or a letter outside ASCII, for each mode.
 cp "$dir/image.rom" "$dir/my image.rom" && cp "$dir/image.rom" "$dir/imäge.bin"
+# Names a POSIX file system holds and Windows does not.
+cp "$dir/image.rom" "$dir/\"hack\".rom" && cp "$dir/image.rom" "$dir/a,\"b.rom"
 cp "$dir/two.json" "$dir/päl.json"
 cp "$sample" "$dir/sample.rom"
 cp "$sprite" "$dir/sprite.png" && cp "$sprite" "$dir/spräte.png" && cp "$sprite" "$dir/my sprite.png"
 mkdir -p "$dir/bilder/ä" && cp "$sprite" "$dir/bilder/ä/1.png"
+# Beside a name outside the ANSI code page, what a best fit of it would reach instead.
+cp "$sprite" "$dir/ő.png" && printf 'no picture' > "$dir/o.png"
+printf '[{"creature":7,"bytes":[1,2,3,4,5,6,7,8]}]' > "$dir/ő.json" && printf '[]' > "$dir/o.json"
+printf 'an old patch' > "$dir/o.ips"
 printf 'GIMP Palette\nName: c\n#\n255 0 0\tnormal 1\n0 255 0\tnormal 2\n0 0 255\tshiny 1\n8 16 24\tshiny 2\n' \
   > "$dir/c.gpl"
 cp "$dir/c.gpl" "$dir/my palette.gpl"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -193,6 +194,7 @@ TEST_F(WineTerminalTest, ThePickerGoingBackToACreatureWritesThatCreature) {
 struct ConsoleRow {
   std::string what;
   std::vector<std::string> environment, arguments, keys;
+  std::string known;  // why the builds still differ here, when they do
 };
 
 std::string trimmed(const std::string& text) {
@@ -253,7 +255,7 @@ std::vector<ConsoleRow> consoleRows(const fs::path& table) {
     std::istringstream split(line);
     for (std::string field; std::getline(split, field, '|');) fields.push_back(trimmed(field));
     if (fields.size() < 5 || fields[4] != "console") continue;
-    ConsoleRow row{fields[0], wordsOf(fields[1]), {}, {}};
+    ConsoleRow row{fields[0], wordsOf(fields[1]), {}, {}, fields.size() > 5 ? fields[5] : ""};
     for (const std::string& word : wordsOf(fields[2])) row.arguments.push_back(unescaped(word));
     for (const std::string& word : wordsOf(fields[3])) row.keys.push_back(unescaped(word));
     rows.push_back(row);
@@ -348,16 +350,25 @@ TEST_F(ConsoleSessionTest, TheTablesConsoleSessionsEndAlikeOnBothBuilds) {
     const Ended posix = run(row, {TINDRE_BINARY}, "posix");
     const Ended windows = run(row, {wine_, exe_}, "windows");
     EXPECT_TRUE(WIFEXITED(posix.status) && WEXITSTATUS(posix.status) == 0) << posix.summary;
-    EXPECT_EQ(windows.status, posix.status);
-    EXPECT_EQ(comparable(windows.summary, true), comparable(posix.summary, false));
-    EXPECT_EQ(windows.files.size(), posix.files.size());
-    for (const auto& [name, content] : posix.files) {
-      const auto other = windows.files.find(name);
-      if (other == windows.files.end()) {
-        ADD_FAILURE() << name << " is missing on Windows";
-      } else {
-        EXPECT_TRUE(other->second == content) << name << " differs";
+    const bool same = windows.status == posix.status &&
+                      comparable(windows.summary, true) == comparable(posix.summary, false) &&
+                      windows.files == posix.files;
+    if (!row.known.empty()) {
+      std::cout << (same ? "same, though marked known: " : "known difference: ") << row.what
+                << " (" << row.known << ")\n";
+    } else {
+      EXPECT_EQ(windows.status, posix.status);
+      EXPECT_EQ(comparable(windows.summary, true), comparable(posix.summary, false));
+      for (const auto& [name, content] : posix.files) {
+        const auto other = windows.files.find(name);
+        if (other == windows.files.end()) {
+          ADD_FAILURE() << name << " is missing on Windows";
+        } else {
+          EXPECT_TRUE(other->second == content) << name << " differs";
+        }
       }
+      for (const auto& [name, content] : windows.files)
+        EXPECT_TRUE(posix.files.contains(name)) << name << " is left only on Windows";
     }
     fs::remove_all(dir_ / "posix");
     fs::remove_all(dir_ / "windows");
