@@ -227,14 +227,15 @@ std::vector<std::string> wordsOf(const std::string& text) {
   return words;
 }
 
-// The printf escapes the table's keys use: \r, \\ and \xHH.
+// The printf escapes the table uses: \r, \n, \t, \\ and \xHH.
 std::string unescaped(const std::string& text) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
     if (text[i] != '\\' || i + 1 == text.size()) {
       bytes += text[i];
-    } else if (text[i + 1] == 'r') {
-      bytes += '\r';
+    } else if (next == 'r' || next == 'n' || next == 't') {
+      bytes += next == 'r' ? '\r' : next == 'n' ? '\n' : '\t';
       ++i;
     } else if (text[i + 1] == 'x' && i + 3 < text.size()) {
       bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
