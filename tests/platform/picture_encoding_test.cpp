@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <span>
 #include <string>
@@ -179,7 +181,8 @@ TEST(PictureScale, EachPixelRepeatedOrTakenNeverMixed) {
 }
 
 TEST(PictureForms, PngHoldsThePixelsAndTheClearOnes) {
-  for (const PictureScale scale : {PictureScale{1, 1}, PictureScale{5, 1}}) {
+  // At its own size the rows go unfiltered; scaled up, repeated rows go as the Up filter's zeros.
+  for (const PictureScale scale : {PictureScale{1, 1}, PictureScale{5, 1}, PictureScale{40, 1}}) {
     const IndexedPicture picture = scaledPicture(sample(), scale);
     int width = 0, height = 0;
     EXPECT_EQ(pngPixels(pngOf(picture), width, height), expectedPixels(picture));
@@ -235,6 +238,41 @@ TEST(PictureForms, SixelDrawsEachPixelInItsColourAndLeavesTheClearOnes) {
       EXPECT_EQ(canvas.pixels[i], percent(picture.colours[pixel])) << i;
     }
   }
+}
+
+// Each colour may paint over the pixels of the colours after it: whatever the shapes and the
+// bands' alignment, the last colour on every pixel must be its own, and no clear pixel painted.
+TEST(PictureForms, SixelOverpaintingEndsOnEachPixelsOwnColour) {
+  // Nested rings of four shades (the widest drawn first), and noise with clear pixels.
+  IndexedPicture rings;
+  rings.width = 23;
+  rings.height = 17;
+  rings.colours = sample().colours;
+  for (int y = 0; y < rings.height; ++y)
+    for (int x = 0; x < rings.width; ++x) {
+      const int d = std::max(std::abs(x - 11), std::abs(y - 8));
+      rings.pixels.push_back(d > 8 ? clear : static_cast<std::uint8_t>((d + y % 2) % 4));
+    }
+  IndexedPicture noise = rings;
+  std::uint32_t seed = 11;
+  for (std::uint8_t& pixel : noise.pixels) {
+    seed = seed * 1103515245 + 12345;
+    pixel = static_cast<std::uint8_t>((seed >> 16) % 5 == 4 ? clear : (seed >> 16) % 4);
+  }
+  for (const IndexedPicture& base : {rings, noise})
+    for (const PictureScale scale : {PictureScale{1, 1}, PictureScale{2, 1}, PictureScale{6, 1}}) {
+      const IndexedPicture picture = scaledPicture(base, scale);
+      const SixelCanvas canvas = readSixel(sixelImage(picture));
+      ASSERT_EQ(canvas.width, picture.width);
+      ASSERT_EQ(canvas.height, picture.height);
+      for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const std::uint8_t pixel = picture.pixels[i];
+        if (pixel == clear)
+          EXPECT_FALSE(canvas.pixels[i]) << i << " at scale " << scale.times;
+        else
+          EXPECT_EQ(canvas.pixels[i], percent(picture.colours[pixel])) << i << " at " << scale.times;
+      }
+    }
 }
 
 TEST(PictureForms, InlineImageNamesItsSizeInPixels) {

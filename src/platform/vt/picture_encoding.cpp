@@ -79,32 +79,73 @@ int percentOf(std::uint8_t channel) {
   return (channel * 100 + 127) / 255;
 }
 
-// One colour's pixels in one band of six rows, run-length coded.
-void appendSixelRow(std::string& out, const IndexedPicture& picture, int top, std::uint8_t colour) {
-  std::string row;
-  char last = 0;
-  int run = 0;
-  const auto flush = [&] {
-    if (run == 0) return;
-    if (run > 3)
-      row += '!' + std::to_string(run) + last;
-    else
-      row.append(static_cast<std::size_t>(run), last);
+// One band of six rows: each colour's six-pixel columns, run-length coded, colour after colour
+// back over the band's start. A later colour paints over an earlier one, so each colour may also
+// set the pixels of the colours after it: the widest first, its runs then bridge the gaps the
+// others fill, which takes a shaded shape's band from a run per change of shade to a few.
+void appendSixelBand(std::string& out, const IndexedPicture& picture, int top) {
+  const std::size_t width = static_cast<std::size_t>(picture.width);
+  struct Colour {
+    std::size_t index;
+    std::size_t first;  // its columns in the band
+    std::size_t last;
+    std::vector<std::uint8_t> bits;
   };
-  for (int x = 0; x < picture.width; ++x) {
-    int bits = 0;
-    for (int dy = 0; dy < 6 && top + dy < picture.height; ++dy)
-      if (pixelAt(picture, x, top + dy) == colour) bits |= 1 << dy;
-    const char sixel = static_cast<char>('?' + bits);
-    if (sixel != last) {
-      flush();
-      last = sixel;
-      run = 0;
+  std::vector<Colour> colours;
+  for (std::size_t c = 0; c < picture.colours.size() && c < IndexedPicture::maxColours; ++c) {
+    Colour colour{c, width, 0, std::vector<std::uint8_t>(width, 0)};
+    for (std::size_t x = 0; x < width; ++x) {
+      for (int dy = 0; dy < 6 && top + dy < picture.height; ++dy)
+        if (pixelAt(picture, static_cast<int>(x), top + dy) == c)
+          colour.bits[x] = static_cast<std::uint8_t>(colour.bits[x] | 1 << dy);
+      if (colour.bits[x] != 0) {
+        colour.first = std::min(colour.first, x);
+        colour.last = x;
+      }
     }
-    ++run;
+    if (colour.first < width) colours.push_back(std::move(colour));
   }
-  if (last != '?') flush();  // a row's trailing blank pixels need not be sent
-  out += row;
+  std::stable_sort(colours.begin(), colours.end(), [](const Colour& a, const Colour& b) {
+    return a.last - a.first > b.last - b.first;
+  });
+  std::vector<std::uint8_t> later(width, 0);  // the pixels of the colours still to come
+  std::vector<std::string> rows(colours.size());
+  for (std::size_t k = colours.size(); k-- > 0;) {
+    const Colour& colour = colours[k];
+    std::string& row = rows[k];
+    row = '#';
+    row += std::to_string(colour.index + 1);
+    int last = 0, run = 0;
+    const auto flush = [&] {
+      if (run > 3) {
+        row += '!';
+        row += std::to_string(run);
+        row += static_cast<char>('?' + last);
+      } else
+        row.append(static_cast<std::size_t>(run), static_cast<char>('?' + last));
+    };
+    for (std::size_t x = 0; x <= colour.last; ++x) {
+      int bits = 0;
+      if (x >= colour.first) {
+        const int own = colour.bits[x], most = own | later[x];
+        // The run goes on wherever its value lies between what must and what may be set.
+        bits = run > 0 && (last & own) == own && (last | most) == most ? last : most;
+      }
+      if (bits != last || run == 0) {
+        if (run > 0) flush();
+        last = bits;
+        run = 0;
+      }
+      ++run;
+    }
+    flush();
+    for (std::size_t x = 0; x < width; ++x)
+      later[x] = static_cast<std::uint8_t>(later[x] | colour.bits[x]);
+  }
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (k > 0) out += '$';  // back to the band's start for the next colour
+    out += rows[k];
+  }
 }
 
 }  // namespace
@@ -155,10 +196,13 @@ std::string pngOf(const IndexedPicture& picture) {
   appendChunk(png, "PLTE", palette);
   appendChunk(png, "tRNS", std::string(1, '\0'));
   const std::size_t rowBytes = (static_cast<std::size_t>(picture.width) * bits + 7) / 8;
-  std::string raw;
+  // Unfiltered, and with each row that repeats the one above as the Up filter's zeros: the
+  // smaller after the deflate (the zeros win on a picture scaled up, lose on one at its own size).
+  std::string raw, filtered;
   raw.reserve(static_cast<std::size_t>(picture.height) * (rowBytes + 1));
+  filtered.reserve(raw.capacity());
+  std::string above;
   for (int y = 0; y < picture.height; ++y) {
-    raw += '\0';  // no filter: a scaled picture's repeated rows compress as well without one
     std::string row(rowBytes, '\0');
     for (int x = 0; x < picture.width; ++x) {
       const std::uint8_t pixel = pixelAt(picture, x, y);
@@ -167,9 +211,21 @@ std::string pngOf(const IndexedPicture& picture) {
       row[bit / 8] = static_cast<char>(static_cast<unsigned char>(row[bit / 8]) |
                                        entry << (8 - bits - bit % 8));
     }
+    raw += '\0';
     raw += row;
+    if (row == above) {
+      filtered += '\2';
+      filtered.append(rowBytes, '\0');
+    } else {
+      filtered += '\0';
+      filtered += row;
+    }
+    above = std::move(row);
   }
-  appendChunk(png, "IDAT", compressed(raw));
+  std::string data = compressed(std::move(raw));
+  if (std::string other = compressed(std::move(filtered)); other.size() < data.size())
+    data = std::move(other);
+  appendChunk(png, "IDAT", data);
   appendChunk(png, "IEND", {});
   return png;
 }
@@ -220,24 +276,17 @@ std::string sixelImage(const IndexedPicture& picture) {
   // Registers from 1: some terminals keep register 0 as their background.
   for (std::size_t c = 0; c < picture.colours.size(); ++c) {
     const Rgb& colour = picture.colours[c];
-    out += "#" + std::to_string(c + 1) + ";2;" + std::to_string(percentOf(colour.red)) + ";" +
-           std::to_string(percentOf(colour.green)) + ";" + std::to_string(percentOf(colour.blue));
+    out += '#';
+    out += std::to_string(c + 1);
+    out += ";2;";
+    out += std::to_string(percentOf(colour.red));
+    out += ';';
+    out += std::to_string(percentOf(colour.green));
+    out += ';';
+    out += std::to_string(percentOf(colour.blue));
   }
   for (int top = 0; top < picture.height; top += 6) {
-    std::array<bool, IndexedPicture::maxColours> used{};
-    for (int dy = 0; dy < 6 && top + dy < picture.height; ++dy)
-      for (int x = 0; x < picture.width; ++x)
-        if (const std::uint8_t pixel = pixelAt(picture, x, top + dy);
-            !isClear(picture, pixel) && pixel < used.size())
-          used[pixel] = true;
-    bool first = true;
-    for (std::size_t c = 0; c < picture.colours.size() && c < used.size(); ++c) {
-      if (!used[c]) continue;
-      if (!first) out += '$';  // back to the band's start for the next colour
-      first = false;
-      out += "#" + std::to_string(c + 1);
-      appendSixelRow(out, picture, top, static_cast<std::uint8_t>(c));
-    }
+    appendSixelBand(out, picture, top);
     if (top + 6 < picture.height) out += '-';
   }
   out += "\x1b\\";
