@@ -292,11 +292,20 @@ def run_redirected(command, env, demote, folder, typed):
 def run_on_terminal(command, env, demote, folder, kind, columns, rows, steps, options):
     master, slave = os.openpty()
     set_size(slave, columns, rows)
+    # No echo once the tool has given the terminal back: keys sent while it ends, which a slower
+    # machine takes longer to do, would otherwise show in the bytes.
+    attributes = termios.tcgetattr(slave)
+    attributes[3] &= ~termios.ECHO
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
     stdin = stdout = slave
     typed_in = None
     if kind == 'in-redir':
+        # The whole input is there before the tool starts, as with a file or a finished command.
         typed_in, feeder = os.pipe()
+        os.write(feeder, steps)
+        os.close(feeder)
         stdin = typed_in
+        steps = []
     out_file = None
     if kind == 'out-redir':
         out_file = open(os.path.join(folder, '_stdout'), 'wb')
@@ -312,9 +321,6 @@ def run_on_terminal(command, env, demote, folder, kind, columns, rows, steps, op
     os.close(slave)
     if typed_in is not None:
         os.close(typed_in)
-        os.write(feeder, steps)
-        os.close(feeder)
-        steps = []
     if out_file:
         out_file.close()
     seen = bytearray()
