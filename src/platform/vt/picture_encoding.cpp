@@ -315,7 +315,10 @@ HalfBlocks halfBlocksOf(const IndexedPicture& picture, Rgb background) {
       const std::optional<Rgb> upper = colourAt(x, row * 2);
       const std::optional<Rgb> lower = colourAt(x, row * 2 + 1);
       HalfBlockCell cell{' ', background, background};
-      if (upper)
+      // A cell of one colour is a blank in it: a blank's foreground is no colour to send.
+      if (upper && lower && *upper == *lower)
+        cell = {' ', *upper, *upper};
+      else if (upper)
         cell = {upperHalfBlock, *upper, lower.value_or(background)};
       else if (lower)
         cell = {lowerHalfBlock, *lower, background};
