@@ -9,8 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "picker/picker_layout.h"
 #include "picker/picker_step.h"
@@ -72,7 +70,6 @@ class CountingDisplay final : public vt::EncodedDisplay {
   void flush() override {
     encoder_.encodeFrame();
     sent = encoder_.bytes().size();
-    if (getenv("DUMP")) { FILE* f = fopen(getenv("DUMP"), "w"); fwrite(encoder_.bytes().data(), 1, sent, f); fclose(f); }
     encoder_.clearBytes();
   }
   std::size_t sent = 0;

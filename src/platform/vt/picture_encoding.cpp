@@ -5,7 +5,8 @@
 //   ESC _ G a=T,f=100,i=N,q=2,C=1,m=1 ; base64 ESC \   kitty: transmit a PNG and show it at the
 //                          cursor without moving it (m=1: more chunks follow, each at most 4096
 //                          bytes of base64, the last m=0); q=2 keeps the terminal from answering;
-//                          c=C,r=R scales it to C columns by R rows (by the nearest pixel)
+//                          c=C,r=R scales it to C columns by R rows (by the nearest pixel);
+//                          z=Z above the images of lower z in the same cells
 //   ESC _ G a=d,d=I,i=N,q=2 ESC \   kitty: the image of id N and its placements deleted
 //   ESC P 0;1;0 q " 1;1;W;H # c;2;r;g;b ... ESC \   sixel at 1:1 pixels, the pixels not drawn left
 //                          as the screen has them (P2=1); colours in percent
@@ -248,7 +249,8 @@ std::string base64Of(std::string_view bytes) {
   return out;
 }
 
-std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns, int rows) {
+std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns, int rows,
+                       int layer) {
   const std::string data = base64Of(pngOf(picture));
   std::string out;
   for (std::size_t at = 0; at < data.size() || at == 0; at += kittyChunk) {
@@ -258,6 +260,7 @@ std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns, 
       out += "a=T,f=100,i=" + std::to_string(id) + ",q=2,C=1,";
       if (columns > 0 && rows > 0)
         out += "c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",";
+      if (layer > 0) out += "z=" + std::to_string(layer) + ",";
     }
     out += more ? "m=1;" : "m=0;";
     out += std::string_view(data).substr(at, kittyChunk);
