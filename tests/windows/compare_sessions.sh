@@ -60,7 +60,11 @@ while IFS= read -r row; do
   for side in posix windows; do
     dir=$work/$side
     rm -rf "$dir" && mkdir -p "$dir" && image "$dir"
-    printf '%b' "$(trimmed "$typed")" > "$work/$side.input"
+    input=$(trimmed "$typed")
+    case $input in
+      '<'*) cp "$dir/${input#<}" "$work/$side.input" ;;  # a file of the folder, as it stands
+      *) printf '%b' "$input" > "$work/$side.input" ;;
+    esac
     if [ $side = posix ]; then run=("$posix"); else run=("$wine" "$exe"); fi
     (cd "$dir" && for setting in "${settings[@]}"; do export "$setting"; done &&
       "${run[@]}" "${args[@]}" < "$work/$side.input" > "$work/$side.transcript" \
