@@ -158,6 +158,14 @@ SESSIONS = [
     ('scroll', 'pty', [], 120, 40, [b'image.rom\r'] + [b'0\r'] * 30 + [b'1\r', b' '] + values(['9'] * 8), {}),
     ('sigterm', 'pty', [], 120, 40, [b'image.rom\r', b'1\r', b' ', b'12', ('signal', signal.SIGTERM)], {}),
     ('sigint', 'pty', [], 80, 30, [b'image.rom\r', b'1\r', b' ', b'12\r', ('signal', signal.SIGINT), b'k'], {}),
+    ('sigterm-after-writes', 'pty', [], 80, 30,
+     [b'image.rom\r', b'1\r', b' '] + values(['9', '8']) + [('signal', signal.SIGTERM)], {}),
+    ('hangup', 'pty', [], 120, 40, [b'image.rom\r', b'1\r', b' '] + values(['9', '8']) + [b'7', ('hangup',)], {}),
+    ('hangup-at-key', 'pty', [], 80, 30, [b'image.rom\r', b'1\r', b' ', b'4\r', ('hangup',)], {}),
+    ('ctrl-z-typed', 'pty', [], 80, 30, [b'image.rom\r', b'\x1a', BS, b'1\r', b' ', b'\x1a', BS, b'3\r', b'k']
+     + values(['1'] * 7), {}),
+    ('resize-while-typing', 'pty', [], 120, 40, [b'image.rom\r', b'1\r', b' ', b'25', ('resize', 80, 30), b'5',
+                                                 ('resize', 130, 40), b'\r', b'k'] + values(['1'] * 7), {}),
     ('stop-and-continue', 'pty', [], 80, 30,
      [b'image.rom\r', b'1\r', b' ', b'12', ('signal', signal.SIGTSTP), ('signal', signal.SIGCONT), CR,
       b'k'] + values(['1'] * 7), {}),
@@ -337,8 +345,14 @@ def run_on_terminal(command, env, demote, folder, kind, columns, rows, steps, op
         return True
 
     read_until_quiet()
+    hung_up = False
     for step in steps:
         if tool.poll() is not None:
+            break
+        if step == ('hangup',):
+            # The terminal goes away: what the tool sends afterwards is lost.
+            os.close(master)
+            hung_up = True
             break
         if isinstance(step, bytes):
             os.write(master, step)
@@ -353,7 +367,8 @@ def run_on_terminal(command, env, demote, folder, kind, columns, rows, steps, op
         elif step[0] == 'signal':
             os.kill(tool.pid, step[1])
         read_until_quiet()
-    read_until_quiet(limit=5.0)
+    if not hung_up:
+        read_until_quiet(limit=5.0)
     try:
         status = tool.wait(timeout=5)
     except subprocess.TimeoutExpired:
@@ -361,15 +376,16 @@ def run_on_terminal(command, env, demote, folder, kind, columns, rows, steps, op
         tool.wait()
         status = 'timed out'
     # What was written just before the end.
-    try:
-        while select.select([master], [], [], 0.05)[0]:
-            chunk = os.read(master, 65536)
-            if not chunk:
-                break
-            seen.extend(chunk)
-    except OSError:
-        pass
-    os.close(master)
+    if not hung_up:
+        try:
+            while select.select([master], [], [], 0.05)[0]:
+                chunk = os.read(master, 65536)
+                if not chunk:
+                    break
+                seen.extend(chunk)
+        except OSError:
+            pass
+        os.close(master)
     result = {'status': status, 'terminal': bytes(seen)}
     if kind == 'out-redir':
         with open(os.path.join(folder, '_stdout'), 'rb') as out:
@@ -439,8 +455,10 @@ def main():
                     for side, binary in (('a', old), ('b', new)) for s in sessions}
             differ = 0
             for session in sessions:
-                found = differences(runs['a', session[0]].result(), runs['b', session[0]].result())
-                print('%-24s %s' % (session[0], 'differs' if found else 'the same'))
+                before = runs['a', session[0]].result()
+                found = differences(before, runs['b', session[0]].result())
+                print('%-24s %-9s (exit status %s before)' % (
+                    session[0], 'differs' if found else 'the same', before['status']))
                 for line in found:
                     print('    ' + line)
                 differ += bool(found)
