@@ -36,7 +36,7 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
                -DTINDRE_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
                -DTINDRE_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 
-.PHONY: all build test install uninstall run bench fuzz memcheck clean windows test-windows wine-ready \
+.PHONY: all build test install uninstall run bench bench-build fuzz memcheck clean windows test-windows wine-ready \
         screenshots docs
 
 all: build
@@ -111,11 +111,15 @@ test-windows:
 run: build
 	./$(BUILD)/tindre
 
-bench:
+# The benchmarks built, not run: CI builds them so that a change of an interface cannot leave them
+# behind unseen.
+bench-build:
 	$(call ensure_packages,$(BENCH_PACKAGES))
 	cmake -S . -B build-bench $(call GENERATOR,build-bench) -DCMAKE_BUILD_TYPE=Release -DTINDRE_TESTS=ON \
 	  -DTINDRE_BENCH=ON >/dev/null
 	cmake --build build-bench --target tindre benchmarks -j $(JOBS)
+
+bench: bench-build
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 	@echo "== whole program"; bash bench/measure_session.sh build-bench/tindre
 	@echo "== patches of a large image"; bash bench/patch_size.sh build-bench/tindre

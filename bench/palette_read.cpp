@@ -43,7 +43,7 @@ void read(benchmark::State& state, tindre::PaletteReading (*reader)(std::string_
 }
 
 void fastWay(benchmark::State& state) {
-  read(state, tindre::PaletteFile::read);
+  read(state, [](std::string_view text) { return tindre::PaletteFile::read(text); });
 }
 BENCHMARK(fastWay)->Unit(benchmark::kMillisecond);
 

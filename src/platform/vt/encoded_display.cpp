@@ -13,6 +13,8 @@ namespace {
 // The program's kitty images, one a piece: shown anew under the same id, each replaces itself in
 // place.
 constexpr unsigned kittyImageId = 7531;
+// The images laid over them, one a piece: the pixels whose colours differ from the piece's.
+constexpr unsigned kittyOverlayId = 7631;
 
 // The palette entries a picture drawn as cells takes its colours from: the top of the grey ramp,
 // which the views, drawn in 24-bit colour where entries are used at all, never need.
@@ -121,6 +123,30 @@ IndexedPicture paddedToCells(const IndexedPicture& picture, int times, CellPixel
           picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
                          static_cast<std::size_t>(x)];
   return out;
+}
+
+// The pixels of `now` whose colour differs from `base`'s (the two of one size and mask), the
+// others clear; nullopt where none differ.
+std::optional<IndexedPicture> changedPixels(const IndexedPicture& base, const IndexedPicture& now) {
+  IndexedPicture changed;
+  changed.width = now.width;
+  changed.height = now.height;
+  changed.pixels.assign(now.pixels.size(), IndexedPicture::clearPixel);
+  bool any = false;
+  for (std::size_t i = 0; i < now.pixels.size(); ++i) {
+    const std::uint8_t pixel = now.pixels[i], was = base.pixels[i];
+    if (pixel >= now.colours.size() || was >= base.colours.size() ||
+        now.colours[pixel] == base.colours[was])
+      continue;
+    const auto known = std::find(changed.colours.begin(), changed.colours.end(), now.colours[pixel]);
+    if (known == changed.colours.end()) changed.colours.push_back(now.colours[pixel]);
+    changed.pixels[i] = static_cast<std::uint8_t>(
+        std::find(changed.colours.begin(), changed.colours.end(), now.colours[pixel]) -
+        changed.colours.begin());
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return changed;
 }
 
 }  // namespace
@@ -292,6 +318,14 @@ void EncodedDisplay::drawPictureAsPixels() {
           cutColumn(sent, cellPixels_.width / std::gcd(times, cellPixels_.width)))
     edges.push_back(*cut);
   edges.push_back(sent.width);
+  // The same opaque pixels in the same place cover the last drawing whole.
+  const bool covers = drawnAsPixels_ && drawnAsPixels_->box.row == box.row &&
+                      drawnAsPixels_->box.column == box.column &&
+                      samePixelsShown(drawnAsPixels_->picture, scaled);
+  std::vector<IndexedPicture> bases;
+  if (covers && pictureKind_ == PictureKind::KittyGraphics && edges.size() == kittyBases_.size() + 1)
+    bases = std::move(kittyBases_);
+  kittyBases_.clear();
   std::vector<ScreenEncoder::OverlayPiece> pieces;
   std::string removal;
   for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
@@ -301,14 +335,28 @@ void EncodedDisplay::drawPictureAsPixels() {
     switch (pictureKind_) {
       case PictureKind::KittyGraphics: {
         const unsigned id = kittyImageId + static_cast<unsigned>(i);
-        if (terminalScales) {
-          const IndexedPicture whole = paddedToCells(piece, times, cellPixels_);
-          drawn.drawing = kittyImage(whole, id, whole.width * times / cellPixels_.width,
-                                     whole.height * times / cellPixels_.height);
+        const unsigned overlayId = kittyOverlayId + static_cast<unsigned>(i);
+        const IndexedPicture whole =
+            terminalScales ? paddedToCells(piece, times, cellPixels_) : piece;
+        const int columns = terminalScales ? whole.width * times / cellPixels_.width : 0;
+        const int rows = terminalScales ? whole.height * times / cellPixels_.height : 0;
+        std::string over = kittyRemoval(overlayId);
+        if (i < bases.size() && bases[i].width == whole.width && bases[i].height == whole.height) {
+          if (const std::optional<IndexedPicture> changed = changedPixels(bases[i], whole))
+            over = kittyImage(*changed, overlayId, columns, rows, 1);
+          if (over.size() >= kittyImage(whole, id, columns, rows).size()) {
+            bases[i] = whole;
+            over = kittyRemoval(overlayId);
+          }
         } else {
-          drawn.drawing = kittyImage(piece, id);
+          bases.resize(i + 1);
+          bases[i] = whole;
         }
+        drawn.drawing = kittyImage(bases[i], id, columns, rows);
+        pieces.push_back(drawn);
+        drawn.drawing = std::move(over);
         removal += kittyRemoval(id);
+        removal += kittyRemoval(overlayId);
         break;
       }
       case PictureKind::Sixel:
@@ -323,10 +371,7 @@ void EncodedDisplay::drawPictureAsPixels() {
     }
     pieces.push_back(std::move(drawn));
   }
-  // The same opaque pixels in the same place cover the last drawing whole.
-  const bool covers = drawnAsPixels_ && drawnAsPixels_->box.row == box.row &&
-                      drawnAsPixels_->box.column == box.column &&
-                      samePixelsShown(drawnAsPixels_->picture, scaled);
+  kittyBases_ = std::move(bases);
   encoder_.setOverlay(std::move(pieces), std::move(removal), covers);
   drawnAsPixels_ = ShownPicture{box, scaled};
 }

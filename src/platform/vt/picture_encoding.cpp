@@ -5,7 +5,8 @@
 //   ESC _ G a=T,f=100,i=N,q=2,C=1,m=1 ; base64 ESC \   kitty: transmit a PNG and show it at the
 //                          cursor without moving it (m=1: more chunks follow, each at most 4096
 //                          bytes of base64, the last m=0); q=2 keeps the terminal from answering;
-//                          c=C,r=R scales it to C columns by R rows (by the nearest pixel)
+//                          c=C,r=R scales it to C columns by R rows (by the nearest pixel);
+//                          z=Z above the images of lower z in the same cells
 //   ESC _ G a=d,d=I,i=N,q=2 ESC \   kitty: the image of id N and its placements deleted
 //   ESC P 0;1;0 q " 1;1;W;H # c;2;r;g;b ... ESC \   sixel at 1:1 pixels, the pixels not drawn left
 //                          as the screen has them (P2=1); colours in percent
@@ -16,6 +17,11 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <queue>
+#include <string_view>
+#include <utility>
+#include <vector>
+#include <functional>
 
 
 // stb_image_write's deflate, kept to this file; the picture files are read and written with the
@@ -55,15 +61,281 @@ void appendChunk(std::string& png, std::string_view type, std::string_view data)
   appendBigEndian(png, chunkCrc(body));
 }
 
-// The zlib stream of the bytes, at the deflate's most thorough search.
+// The same bytes as one deflate block of codes made for them (stb's deflate has only the fixed
+// codes, which spend 8 or 9 bits on every literal): LZ77 matches found along hash chains, then
+// Huffman codes of at most 15 bits for what the picture's data holds.
+class BitWriter {
+ public:
+  void put(std::uint32_t value, int bits) {
+    pending_ |= value << count_;
+    count_ += bits;
+    while (count_ >= 8) {
+      out_ += static_cast<char>(pending_ & 0xFF);
+      pending_ >>= 8;
+      count_ -= 8;
+    }
+  }
+  // A Huffman code goes most significant bit first.
+  void putCode(std::uint32_t code, int length) {
+    std::uint32_t reversed = 0;
+    for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+    put(reversed, length);
+  }
+  std::string finish() {
+    if (count_ > 0) out_ += static_cast<char>(pending_ & 0xFF);
+    pending_ = 0;
+    count_ = 0;
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  std::uint32_t pending_ = 0;
+  int count_ = 0;
+};
+
+constexpr std::array<int, 29> lengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                         31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 29> lengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                          2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<int, 30> distanceBase{1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                           33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                           1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<int, 30> distanceExtra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                            6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// The code index whose base is the largest not above `value`.
+template <std::size_t N>
+int codeFor(const std::array<int, N>& bases, int value) {
+  int code = 0;
+  while (code + 1 < static_cast<int>(N) && bases[static_cast<std::size_t>(code + 1)] <= value) ++code;
+  return code;
+}
+
+// Huffman code lengths for the counts, none longer than `limit`: where the tree grows too deep the
+// counts are halved (each used one kept at least 1) and the tree made again.
+std::vector<int> codeLengths(std::vector<std::uint32_t> counts, int limit) {
+  std::vector<int> lengths(counts.size(), 0);
+  for (;;) {
+    std::vector<std::size_t> used;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      if (counts[i] > 0) used.push_back(i);
+    std::fill(lengths.begin(), lengths.end(), 0);
+    if (used.size() == 1) {
+      lengths[used[0]] = 1;
+      return lengths;
+    }
+    // Nodes: the leaves, then the joined pairs; each one's parent, for the depths.
+    struct Node {
+      std::uint64_t weight;
+      std::size_t parent;
+    };
+    std::vector<Node> nodes;
+    using Entry = std::pair<std::uint64_t, std::size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    for (const std::size_t symbol : used) {
+      queue.push({counts[symbol], nodes.size()});
+      nodes.push_back({counts[symbol], 0});
+    }
+    while (queue.size() > 1) {
+      const Entry a = queue.top();
+      queue.pop();
+      const Entry b = queue.top();
+      queue.pop();
+      const std::size_t joined = nodes.size();
+      nodes.push_back({a.first + b.first, 0});
+      nodes[a.second].parent = joined;
+      nodes[b.second].parent = joined;
+      queue.push({a.first + b.first, joined});
+    }
+    const std::size_t root = nodes.size() - 1;
+    int deepest = 0;
+    for (std::size_t leaf = 0; leaf < used.size(); ++leaf) {
+      int depth = 0;
+      for (std::size_t node = leaf; node != root; node = nodes[node].parent) ++depth;
+      lengths[used[leaf]] = depth;
+      deepest = std::max(deepest, depth);
+    }
+    if (deepest <= limit) return lengths;
+    for (std::uint32_t& count : counts)
+      if (count > 0) count = std::max<std::uint32_t>(1, count / 2);
+  }
+}
+
+// The canonical codes of the lengths.
+std::vector<std::uint32_t> canonicalCodes(const std::vector<int>& lengths) {
+  std::array<std::uint32_t, 17> perLength{};
+  for (const int length : lengths)
+    if (length > 0) ++perLength[static_cast<std::size_t>(length)];
+  std::array<std::uint32_t, 17> next{};
+  std::uint32_t code = 0;
+  for (std::size_t bits = 1; bits <= 16; ++bits) {
+    code = (code + perLength[bits - 1]) << 1;
+    next[bits] = code;
+  }
+  std::vector<std::uint32_t> codes(lengths.size(), 0);
+  for (std::size_t i = 0; i < lengths.size(); ++i)
+    if (lengths[i] > 0) codes[i] = next[static_cast<std::size_t>(lengths[i])]++;
+  return codes;
+}
+
+std::string deflatedWithOwnCodes(std::string_view raw) {
+  // LZ77: the longest earlier match of at least 3 bytes within 32 KiB, along at most 256 links.
+  struct Token {
+    int length = 0;  // 0: a literal
+    int value = 0;   // the literal, or the distance
+  };
+  constexpr std::size_t window = 32768, hashSize = 1 << 15;
+  constexpr int maxChain = 256;
+  std::vector<Token> tokens;
+  std::vector<int> head(hashSize, -1), previous(raw.size(), -1);
+  const auto hashAt = [&](std::size_t at) {
+    return (static_cast<std::uint8_t>(raw[at]) << 10 ^ static_cast<std::uint8_t>(raw[at + 1]) << 5 ^
+            static_cast<std::uint8_t>(raw[at + 2])) & (hashSize - 1);
+  };
+  const auto insert = [&](std::size_t at) {
+    if (at + 3 > raw.size()) return;
+    const std::size_t hash = hashAt(at);
+    previous[at] = head[hash];
+    head[hash] = static_cast<int>(at);
+  };
+  for (std::size_t at = 0; at < raw.size();) {
+    int bestLength = 0, bestDistance = 0;
+    if (at + 3 <= raw.size()) {
+      const std::size_t most = std::min<std::size_t>(258, raw.size() - at);
+      int chain = 0;
+      for (int candidate = head[hashAt(at)];
+           candidate >= 0 && at - static_cast<std::size_t>(candidate) <= window && chain < maxChain;
+           candidate = previous[static_cast<std::size_t>(candidate)], ++chain) {
+        std::size_t length = 0;
+        while (length < most && raw[static_cast<std::size_t>(candidate) + length] == raw[at + length])
+          ++length;
+        if (static_cast<int>(length) > bestLength) {
+          bestLength = static_cast<int>(length);
+          bestDistance = static_cast<int>(at - static_cast<std::size_t>(candidate));
+          if (length == most) break;
+        }
+      }
+    }
+    if (bestLength >= 3) {
+      tokens.push_back({bestLength, bestDistance});
+      for (int i = 0; i < bestLength; ++i) insert(at + static_cast<std::size_t>(i));
+      at += static_cast<std::size_t>(bestLength);
+    } else {
+      tokens.push_back({0, static_cast<std::uint8_t>(raw[at])});
+      insert(at);
+      ++at;
+    }
+  }
+  std::vector<std::uint32_t> literalCounts(286, 0), distanceCounts(30, 0);
+  for (const Token& token : tokens) {
+    if (token.length == 0) {
+      ++literalCounts[static_cast<std::size_t>(token.value)];
+    } else {
+      ++literalCounts[257 + static_cast<std::size_t>(codeFor(lengthBase, token.length))];
+      ++distanceCounts[static_cast<std::size_t>(codeFor(distanceBase, token.value))];
+    }
+  }
+  ++literalCounts[256];  // the block's end
+  if (std::all_of(distanceCounts.begin(), distanceCounts.end(), [](auto n) { return n == 0; }))
+    distanceCounts[0] = 1;  // a block names at least one distance code
+  const std::vector<int> literalLengths = codeLengths(literalCounts, 15);
+  const std::vector<int> distanceLengths = codeLengths(distanceCounts, 15);
+  const std::vector<std::uint32_t> literalCodes = canonicalCodes(literalLengths);
+  const std::vector<std::uint32_t> distanceCodes = canonicalCodes(distanceLengths);
+  std::size_t literals = 286, distances = 30;
+  while (literals > 257 && literalLengths[literals - 1] == 0) --literals;
+  while (distances > 1 && distanceLengths[distances - 1] == 0) --distances;
+  // Both tables' lengths in one run, run-length coded: 16 repeats the last 3 to 6 times, 17 and
+  // 18 are 3 to 10 and 11 to 138 zeros.
+  std::vector<int> all(literalLengths.begin(), literalLengths.begin() + static_cast<long>(literals));
+  all.insert(all.end(), distanceLengths.begin(), distanceLengths.begin() + static_cast<long>(distances));
+  struct Run {
+    int symbol;
+    int extra;
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t same = 1;
+    while (i + same < all.size() && all[i + same] == all[i]) ++same;
+    if (all[i] == 0 && same >= 3) {
+      const std::size_t taken = std::min<std::size_t>(same, 138);
+      runs.push_back(taken >= 11 ? Run{18, static_cast<int>(taken - 11)} : Run{17, static_cast<int>(taken - 3)});
+      i += taken;
+    } else if (all[i] != 0 && same >= 4) {
+      runs.push_back({all[i], 0});
+      const std::size_t taken = std::min<std::size_t>(same - 1, 6);
+      runs.push_back({16, static_cast<int>(taken - 3)});
+      i += taken + 1;
+    } else {
+      runs.push_back({all[i], 0});
+      ++i;
+    }
+  }
+  std::vector<std::uint32_t> runCounts(19, 0);
+  for (const Run& run : runs) ++runCounts[static_cast<std::size_t>(run.symbol)];
+  const std::vector<int> runLengths = codeLengths(runCounts, 7);
+  const std::vector<std::uint32_t> runCodes = canonicalCodes(runLengths);
+  constexpr std::array<std::size_t, 19> runOrder{16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+                                                 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  std::size_t runCodeCount = 19;
+  while (runCodeCount > 4 && runLengths[runOrder[runCodeCount - 1]] == 0) --runCodeCount;
+
+  BitWriter bits;
+  bits.put(1, 1);  // the last block
+  bits.put(2, 2);  // of codes of its own
+  bits.put(static_cast<std::uint32_t>(literals - 257), 5);
+  bits.put(static_cast<std::uint32_t>(distances - 1), 5);
+  bits.put(static_cast<std::uint32_t>(runCodeCount - 4), 4);
+  for (std::size_t i = 0; i < runCodeCount; ++i)
+    bits.put(static_cast<std::uint32_t>(runLengths[runOrder[i]]), 3);
+  for (const Run& run : runs) {
+    const auto symbol = static_cast<std::size_t>(run.symbol);
+    bits.putCode(runCodes[symbol], runLengths[symbol]);
+    if (run.symbol == 16) bits.put(static_cast<std::uint32_t>(run.extra), 2);
+    if (run.symbol == 17) bits.put(static_cast<std::uint32_t>(run.extra), 3);
+    if (run.symbol == 18) bits.put(static_cast<std::uint32_t>(run.extra), 7);
+  }
+  for (const Token& token : tokens) {
+    if (token.length == 0) {
+      const auto symbol = static_cast<std::size_t>(token.value);
+      bits.putCode(literalCodes[symbol], literalLengths[symbol]);
+      continue;
+    }
+    const int lengthCode = codeFor(lengthBase, token.length);
+    const std::size_t symbol = 257 + static_cast<std::size_t>(lengthCode);
+    bits.putCode(literalCodes[symbol], literalLengths[symbol]);
+    bits.put(static_cast<std::uint32_t>(token.length - lengthBase[static_cast<std::size_t>(lengthCode)]),
+             lengthExtra[static_cast<std::size_t>(lengthCode)]);
+    const int distanceCode = codeFor(distanceBase, token.value);
+    const auto d = static_cast<std::size_t>(distanceCode);
+    bits.putCode(distanceCodes[d], distanceLengths[d]);
+    bits.put(static_cast<std::uint32_t>(token.value - distanceBase[d]), distanceExtra[d]);
+  }
+  bits.putCode(literalCodes[256], literalLengths[256]);
+  // The zlib wrapper: deflate with a 32 KiB window, then the Adler-32 of the bytes.
+  std::string out("\x78\xda", 2);
+  out += bits.finish();
+  std::uint32_t a = 1, b = 0;
+  for (const char byte : raw) {
+    a = (a + static_cast<std::uint8_t>(byte)) % 65521;
+    b = (b + a) % 65521;
+  }
+  appendBigEndian(out, b << 16 | a);
+  return out;
+}
+
+// The zlib stream of the bytes: stb's at its most thorough search, or the block of codes of its
+// own where that is smaller.
 std::string compressed(std::string raw) {
+  std::string own = deflatedWithOwnCodes(raw);
   constexpr int quality = 16;
   int length = 0;
   unsigned char* data = stbi_zlib_compress(reinterpret_cast<unsigned char*>(raw.data()),
                                            static_cast<int>(raw.size()), &length, quality);
   std::string out(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
   STBIW_FREE(data);
-  return out;
+  return own.size() < out.size() ? own : out;
 }
 
 std::uint8_t pixelAt(const IndexedPicture& picture, int x, int y) {
@@ -248,7 +520,8 @@ std::string base64Of(std::string_view bytes) {
   return out;
 }
 
-std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns, int rows) {
+std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns, int rows,
+                       int layer) {
   const std::string data = base64Of(pngOf(picture));
   std::string out;
   for (std::size_t at = 0; at < data.size() || at == 0; at += kittyChunk) {
@@ -258,6 +531,7 @@ std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns, 
       out += "a=T,f=100,i=" + std::to_string(id) + ",q=2,C=1,";
       if (columns > 0 && rows > 0)
         out += "c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",";
+      if (layer > 0) out += "z=" + std::to_string(layer) + ",";
     }
     out += more ? "m=1;" : "m=0;";
     out += std::string_view(data).substr(at, kittyChunk);
@@ -315,7 +589,10 @@ HalfBlocks halfBlocksOf(const IndexedPicture& picture, Rgb background) {
       const std::optional<Rgb> upper = colourAt(x, row * 2);
       const std::optional<Rgb> lower = colourAt(x, row * 2 + 1);
       HalfBlockCell cell{' ', background, background};
-      if (upper)
+      // A cell of one colour is a blank in it: a blank's foreground is no colour to send.
+      if (upper && lower && *upper == *lower)
+        cell = {' ', *upper, *upper};
+      else if (upper)
         cell = {upperHalfBlock, *upper, lower.value_or(background)};
       else if (lower)
         cell = {lowerHalfBlock, *lower, background};

@@ -44,8 +44,10 @@ std::string pngOf(const IndexedPicture& picture);
 // where the terminal puts it (the caller places it again):
 // the kitty graphics protocol's transmit-and-show of a PNG under an id of the program's, which
 // replaces an image of that id in place; the cursor does not move.
-// Given a size in cells, the terminal scales the image to it (by the nearest pixel).
-std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns = 0, int rows = 0);
+// Given a size in cells, the terminal scales the image to it (by the nearest pixel); a layer
+// above 0 puts it over the images of lower layers in the same cells, through its clear pixels.
+std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns = 0, int rows = 0,
+                       int layer = 0);
 // Its removal; part of every way back.
 std::string kittyRemoval(unsigned id);
 // A sixel image in the picture's colours, its clear pixels left as the screen has them.

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
 
+#include "picture/png_codec.h"
 #include "platform/grid_palette.h"
 #include "platform/posix/terminal_display.h"
 #include "support/pty_pair.h"
@@ -109,8 +116,9 @@ TEST_F(PictureDisplayTest, CellsOfANewColourAreTheOnlyOnesSentAgain) {
   const std::string step = show();
   EXPECT_EQ(same.find("\xe2\x96"), std::string::npos) << "nothing changed, nothing drawn";
   // The second shade's pixels (5 of them, scaled 6 times: 30 cells of the 12 rows) and no more.
-  EXPECT_NE(step.find("38;2;0;255;0"), std::string::npos);
-  EXPECT_EQ(screen.foregroundAt(box.row, box.column + 6), (Rgb{0, 255, 0}));
+  // Scaled an even number of times, each cell holds one pixel twice: a blank in its colour.
+  EXPECT_NE(step.find("48;2;0;255;0"), std::string::npos);
+  EXPECT_EQ(screen.backgroundAt(box.row, box.column + 6), (Rgb{0, 255, 0}));
   EXPECT_LT(step.size(), 2000u);
 }
 
@@ -121,8 +129,9 @@ TEST_F(PictureDisplayTest, WithPaletteEntriesAColourChangeIsTheEntrysAlone) {
   const std::string first = show();
   // Each colour an entry from 240 on, set before the cells are drawn in it.
   EXPECT_NE(first.find("\x1b]4;241;rgb:c8/28/0a\x1b\\"), std::string::npos);
-  EXPECT_LT(first.find("\x1b]4;241;"), first.find("\xe2\x96\x80"));
-  const auto colour = screen.foregroundColourAt(box.row, box.column + 6);
+  ASSERT_NE(first.find("48;5;241"), std::string::npos);
+  EXPECT_LT(first.find("\x1b]4;241;"), first.find("48;5;241"));
+  const auto colour = screen.backgroundColourAt(box.row, box.column + 6);
   EXPECT_EQ(colour.kind, VtermScreen::CellColour::Kind::Indexed);
   EXPECT_EQ(colour.index, 241);
   display.showPicture(box, looks({0, 255, 0}, {10, 120, 250}));
@@ -217,6 +226,110 @@ TEST_F(PictureDisplayTest, KittyScalesByTheWholeNumberOnlyWhereTheCellsSizeIsKno
   EXPECT_EQ(guessed.find(",c="), std::string::npos);
 }
 
+// What a kitty terminal holds of the program's images: each id's pixels as its last PNG gives
+// them, nothing for a deleted one.
+class KittyImages {
+ public:
+  void feed(const std::string& bytes) {
+    for (std::size_t at = bytes.find("\x1b_G"); at != std::string::npos;
+         at = bytes.find("\x1b_G", at + 1)) {
+      const std::size_t end = bytes.find("\x1b\\", at);
+      const std::string command = bytes.substr(at + 3, end - at - 3);
+      const std::size_t semicolon = command.find(';');
+      const std::string keys = command.substr(0, semicolon);
+      if (keys.starts_with("a=d,d=I,i=")) {
+        images_.erase(std::stoul(keys.substr(10)));
+        continue;
+      }
+      if (keys.starts_with("a=T,")) {
+        const std::size_t id = keys.find("i=");
+        current_ = std::stoul(keys.substr(id + 2));
+        data_.clear();
+      }
+      data_ += command.substr(semicolon + 1);
+      if (keys.ends_with("m=0")) images_[current_] = decoded(data_);
+    }
+  }
+  // The picture `over` shows laid on `under`, through its clear pixels.
+  std::vector<std::optional<Rgb>> shown(unsigned under, unsigned over) const {
+    std::vector<std::optional<Rgb>> pixels = images_.at(under);
+    if (const auto laid = images_.find(over); laid != images_.end())
+      for (std::size_t i = 0; i < pixels.size() && i < laid->second.size(); ++i)
+        if (laid->second[i]) pixels[i] = laid->second[i];
+    return pixels;
+  }
+
+ private:
+  static std::vector<std::optional<Rgb>> decoded(const std::string& base64) {
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string png;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : base64) {
+      if (c == '=') break;
+      bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
+      if ((count += 6) >= 8) {
+        count -= 8;
+        png += static_cast<char>((bits >> count) & 0xFF);
+      }
+    }
+    const auto read = picture::PngCodec::decode(
+        std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+    std::vector<std::optional<Rgb>> pixels;
+    if (const auto* image = std::get_if<picture::DecodedPng>(&read))
+      for (const picture::Rgba& pixel : image->pixels)
+        pixels.push_back(pixel.alpha == 0 ? std::nullopt
+                                          : std::optional<Rgb>(Rgb{pixel.red, pixel.green, pixel.blue}));
+    else
+      ADD_FAILURE() << std::get<std::string>(read);
+    return pixels;
+  }
+  std::map<unsigned long, std::vector<std::optional<Rgb>>> images_;
+  unsigned long current_ = 0;
+  std::string data_;
+};
+
+TEST_F(PictureDisplayTest, KittyChangesLaidOverEachLookShowItsPixelsAfterEveryStep) {
+  // A change of colours goes as an image of the changed pixels over the look as last sent whole:
+  // step after step, one colour and then another, one back to what it was, then all of them, the
+  // two together must show the look's pixels, as a whole drawing would.
+  display.usePictures(vt::PictureKind::KittyGraphics);
+  const PictureBox box{5, 40, 6, 20, boxBackground};
+  IndexedPicture picture = looks({200, 40, 10}, {10, 120, 250});
+  enterWithPicture(box, picture);
+  KittyImages terminal;
+  terminal.feed(show());
+  const auto check = [&](const std::string& step) {
+    // The looks as cut between them: two pixels wide, then three from the clear column on.
+    for (const auto& [piece, left, width] : {std::tuple{0u, 0, 2}, std::tuple{1u, 2, 3}}) {
+      std::vector<std::optional<Rgb>> expected;
+      for (int y = 0; y < picture.height; ++y)
+        for (int x = left; x < left + width; ++x) {
+          const std::uint8_t pixel = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+          expected.push_back(pixel == clear ? std::nullopt : std::optional<Rgb>(picture.colours[pixel]));
+        }
+      EXPECT_EQ(terminal.shown(7531 + piece, 7631 + piece), expected) << step << ", look " << piece;
+    }
+  };
+  check("first drawing");
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::size_t, Rgb>>>> steps{
+      {"the first look's own colour", {{1, {0, 255, 0}}}},
+      {"a colour of both looks", {{0, {90, 90, 90}}}},
+      {"the first back to what it was", {{1, {200, 40, 10}}}},
+      {"every colour", {{0, {1, 2, 3}}, {1, {4, 5, 6}}, {2, {7, 8, 9}}, {3, {10, 11, 12}}}},
+      {"one more after that", {{2, {60, 60, 200}}}},
+  };
+  for (const auto& [name, changes] : steps) {
+    for (const auto& [index, colour] : changes) picture.colours[index] = colour;
+    display.showPicture(box, picture);
+    const std::string bytes = show();
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << name << ": in place";
+    terminal.feed(bytes);
+    check(name);
+  }
+}
+
 TEST_F(PictureDisplayTest, WithoutColourNoPictureIsDrawn) {
   TerminalDisplay plain{pty.slaveFd(), {vt::ColourDepth::None, false, true}};
   EXPECT_FALSE(plain.showsPictures());
@@ -236,16 +349,18 @@ TEST_F(PanelPictureTest, AsCellsItIsDrawnInThePanelsColumnsAndGoesWithThePanel) 
   display.showPanel({});
   display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
   show();
-  // Scaled four times (23 cells by 15 rows of two): white over the second shade, then the second.
-  EXPECT_EQ(screen.glyphAt(15, 82), U'\u2580');
-  EXPECT_EQ(screen.foregroundAt(15, 82), (Rgb{250, 250, 250}));
-  EXPECT_EQ(screen.foregroundAt(15, 86), (Rgb{200, 40, 10}));
+  // Scaled four times (23 cells by 15 rows of two): each cell one pixel twice, a blank in its
+  // colour: white, then the second shade.
+  EXPECT_EQ(screen.glyphAt(15, 82), U' ');
+  EXPECT_EQ(screen.backgroundAt(15, 82), (Rgb{250, 250, 250}));
+  EXPECT_EQ(screen.backgroundAt(15, 86), (Rgb{200, 40, 10}));
   // A new panel keeps the picture in it.
   display.showPanel({});
   show();
-  EXPECT_EQ(screen.glyphAt(15, 82), U'\u2580');
+  EXPECT_EQ(screen.backgroundAt(15, 82), (Rgb{250, 250, 250}));
   display.hidePicture();
   show();
+  EXPECT_NE(screen.backgroundAt(15, 82), (Rgb{250, 250, 250}));
   EXPECT_EQ(screen.glyphAt(15, 82), U' ');
 }
 
