@@ -270,11 +270,15 @@ def prepare(folder, binary, sample, options):
                PATH=os.path.join(folder, '_bin') + os.pathsep + env.get('PATH', '/usr/bin:/bin'))
     env.update(options.get('env', {}))
     user = options.get('user')
-    demote = None
     if user is not None:
         os.chmod(folder, 0o755)
 
-        def demote():
+    def demote():
+        # Run from a background job, this script has SIGINT and SIGQUIT ignored, which the tool
+        # would keep: each session starts with the dispositions a terminal's shell gives.
+        for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM):
+            signal.signal(number, signal.SIG_DFL)
+        if user is not None:
             os.setgroups([])
             os.setgid(user)
             os.setuid(user)
@@ -323,8 +327,7 @@ def run_on_terminal(command, env, demote, folder, kind, columns, rows, steps, op
 
     def as_session_leader():
         fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-        if demote:
-            demote()
+        demote()
 
     tool = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=slave, cwd=folder, env=env,
                             start_new_session=True, preexec_fn=as_session_leader)
