@@ -46,7 +46,7 @@ inline std::string storedZlib(const std::string& raw) {
   return out;
 }
 
-struct PngSpec {
+struct PngParts {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   int depth = 8;
@@ -58,20 +58,20 @@ struct PngSpec {
   int interlace = 0;          // 1: Adam7, whose passes the rows must then hold
 };
 
-inline std::string pngOf(const PngSpec& spec) {
+inline std::string pngOf(const PngParts& parts) {
   std::string out{"\x89PNG\r\n\x1a\n", 8};
   std::string header;
-  appendBigEndian(header, spec.width);
-  appendBigEndian(header, spec.height);
-  header += static_cast<char>(spec.depth);
-  header += static_cast<char>(spec.colourType);
+  appendBigEndian(header, parts.width);
+  appendBigEndian(header, parts.height);
+  header += static_cast<char>(parts.depth);
+  header += static_cast<char>(parts.colourType);
   header += std::string(2, '\0');
-  header += static_cast<char>(spec.interlace);
+  header += static_cast<char>(parts.interlace);
   appendChunk(out, "IHDR", header);
-  if (!spec.palette.empty()) appendChunk(out, "PLTE", spec.palette);
-  if (!spec.transparency.empty()) appendChunk(out, "tRNS", spec.transparency);
+  if (!parts.palette.empty()) appendChunk(out, "PLTE", parts.palette);
+  if (!parts.transparency.empty()) appendChunk(out, "tRNS", parts.transparency);
   std::string raw;
-  for (const std::string& row : spec.rows) raw += '\0' + row;
+  for (const std::string& row : parts.rows) raw += '\0' + row;
   appendChunk(out, "IDAT", storedZlib(raw));
   appendChunk(out, "IEND", "");
   return out;

@@ -13,7 +13,7 @@ namespace tindre::picture {
 namespace {
 
 using testing::bytesOf;
-using testing::PngSpec;
+using testing::PngParts;
 using testing::pngOf;
 
 std::string bytes(std::initializer_list<int> values) {
@@ -23,19 +23,19 @@ std::string bytes(std::initializer_list<int> values) {
 }
 
 // One row of pixels of the given type.
-PngSpec row(int colourType, std::uint32_t width, std::string samples) {
-  PngSpec spec;
-  spec.width = width;
-  spec.colourType = colourType;
-  spec.rows = {std::move(samples)};
-  return spec;
+PngParts row(int colourType, std::uint32_t width, std::string samples) {
+  PngParts parts;
+  parts.width = width;
+  parts.colourType = colourType;
+  parts.rows = {std::move(samples)};
+  return parts;
 }
 
-PngSpec indexed(std::string palette, std::string entries, std::string transparency = {}) {
-  PngSpec spec = row(3, static_cast<std::uint32_t>(entries.size()), entries);
-  spec.palette = std::move(palette);
-  spec.transparency = std::move(transparency);
-  return spec;
+PngParts indexed(std::string palette, std::string entries, std::string transparency = {}) {
+  PngParts parts = row(3, static_cast<std::uint32_t>(entries.size()), entries);
+  parts.palette = std::move(palette);
+  parts.transparency = std::move(transparency);
+  return parts;
 }
 
 // Each shade as a digit, '.' for clear.
@@ -48,7 +48,7 @@ std::string shadesOf(const Sprite& sprite) {
 
 struct MappingCase {
   const char* name;
-  PngSpec png;
+  PngParts png;
   const char* shades;
   Rgb lightest;  // the picture's colour of shade 0
   Rgb darkest;   // and of shade 3
@@ -62,15 +62,15 @@ TEST(SpriteReaderTest, EachKindOfPictureMapsOntoTheFourShades) {
   const std::string fourEntries = bytes({0, 0, 0, 255, 255, 255, 255, 0, 0, 128, 128, 128});
   std::string sixteenEntries;
   for (int k = 0; k < 16; ++k) sixteenEntries += bytes({k * 16, k * 16, k * 16});
-  PngSpec twoBit = indexed(fourEntries, bytes({0b00011011}));
+  PngParts twoBit = indexed(fourEntries, bytes({0b00011011}));
   twoBit.width = 4;
   twoBit.depth = 2;
-  PngSpec sixteenBits = row(0, 2, bytes({0, 0, 255, 255}));
+  PngParts sixteenBits = row(0, 2, bytes({0, 0, 255, 255}));
   sixteenBits.depth = 16;
   // One pixel interlaced: only the first pass holds it.
-  PngSpec interlaced = row(0, 1, bytes({255}));
+  PngParts interlaced = row(0, 1, bytes({255}));
   interlaced.interlace = 1;
-  PngSpec colourKey = row(2, 2, bytes({0, 0, 0, 255, 255, 255}));
+  PngParts colourKey = row(2, 2, bytes({0, 0, 0, 255, 255, 255}));
   colourKey.transparency = bytes({0, 0, 0, 0, 0, 0});
   const MappingCase cases[] = {
       // An indexed picture of up to four entries: entry order, whatever the colours' lightness.
@@ -124,11 +124,11 @@ TEST(SpriteReaderTest, RefusalsNameWhatWasFound) {
   for (int k = 0; k < 12; ++k) twelve += bytes({k * 20, 0, 0});
   std::string eightEntries;
   for (int k = 0; k < 8; ++k) eightEntries += bytes({k * 30, k, 0});
-  PngSpec tooWide = row(0, 300, std::string(300, '\0'));
+  PngParts tooWide = row(0, 300, std::string(300, '\0'));
   tooWide.height = 20;
   tooWide.rows.assign(20, std::string(300, '\0'));
   // A small picture whose image data unpacks to far more than its size needs.
-  PngSpec bomb = row(0, 1, std::string(2 << 20, '\0'));
+  PngParts bomb = row(0, 1, std::string(2 << 20, '\0'));
   const std::string whole = pngOf(row(0, 2, bytes({0, 255})));
   const RefusalCase cases[] = {
       {"grey, 5 shades", pngOf(row(0, 5, bytes({0, 64, 128, 192, 255}))),

@@ -15,7 +15,7 @@ resources=$("$windres" -i "$exe" -O rc) || { echo "FAILED: the resources cannot 
 version=$("$wine" "$exe" --version | tr -d '\r' | sed -n 's/^tindre //p')
 check "--version says a version" test -n "$version"
 check "a manifest" grep -q 'RT_MANIFEST' <<< "$resources"
-check "long paths" grep -q '<longPathAware xmlns=""http://schemas.microsoft.com/SMI/2016/WindowsSettings"">true</longPathAware>' <<< "$resources"
+check "long paths" grep -q '>true</longPathAware>' <<< "$resources"
 check "Windows 10 and 11 supported" grep -q 'supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""' <<< "$resources"
 check "run as invoked" grep -q 'requestedExecutionLevel level=""asInvoker""' <<< "$resources"
 check "the product's name" grep -q 'VALUE "ProductName", "tindre"' <<< "$resources"

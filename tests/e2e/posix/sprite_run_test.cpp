@@ -186,12 +186,12 @@ TEST_F(SpriteRunTest, APngIsNotWrittenToATerminal) {
 TEST_F(SpriteRunTest, APictureThatCannotBeTakenIsRefusedBeforeTheTerminal) {
   std::string twelve;
   for (int k = 0; k < 12; ++k) twelve += std::string{static_cast<char>(k * 20), 0, 0};
-  picture::testing::PngSpec twelveColours;
+  picture::testing::PngParts twelveColours;
   twelveColours.width = 12;
   twelveColours.rows = {twelve};
   writeFile("twelve.png", picture::testing::pngOf(twelveColours));
   writeFile("notes.png", "not a picture at all");
-  picture::testing::PngSpec wide;
+  picture::testing::PngParts wide;
   wide.width = 300;
   wide.colourType = 0;
   wide.rows = {std::string(300, '\0')};
