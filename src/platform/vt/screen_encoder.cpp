@@ -148,10 +148,20 @@ bool isPanelHalfBlock(char glyph) {
   return glyph == platform::panelUpperHalf || glyph == platform::panelLowerHalf;
 }
 
+bool isBlank(const auto& cell) {
+  return cell.code == 0 && !cell.ownColours;
+}
+
 bool rowIsBlank(const auto& row) {
   for (const auto& cell : row)
-    if (cell.code != 0 || cell.ownColours) return false;
+    if (!isBlank(cell)) return false;
   return true;
+}
+
+// The last column of a row that is not blank; the row must hold one.
+int lastInkColumn(const auto& row, int columns) {
+  while (isBlank(row[columns - 1])) --columns;
+  return columns;
 }
 
 void appendNumber(std::string& out, int value) {
@@ -589,8 +599,7 @@ void ScreenEncoder::sendRow(int row) {
   const Row& have = front_[row - 1];
   if (want == have) return;
   if (rowIsBlank(want)) return eraseRestOfRow(row, 1);
-  int lastInk = grid_.columns;
-  while (want[lastInk - 1].code == 0 && !want[lastInk - 1].ownColours) --lastInk;
+  const int lastInk = lastInkColumn(want, grid_.columns);
   for (int column = 1; column <= grid_.columns; ++column) {
     const Cell& cell = want[column - 1];
     if (cell == have[column - 1]) continue;
@@ -605,8 +614,7 @@ void ScreenEncoder::sendRowInRuns(int row) {
   const Row& have = front_[row - 1];
   if (want == have) return;
   if (rowIsBlank(want)) return eraseRestOfRow(row, 1);
-  int lastInk = grid_.columns;
-  while (want[lastInk - 1].code == 0 && !want[lastInk - 1].ownColours) --lastInk;
+  const int lastInk = lastInkColumn(want, grid_.columns);
   const auto changed = [&](int column) { return want[column - 1] != have[column - 1]; };
   int column = 1;
   while (column <= grid_.columns && !changed(column)) ++column;
