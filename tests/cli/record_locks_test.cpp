@@ -7,24 +7,12 @@
 
 #include "cli/record_edits.h"
 #include "palette/palette_table.h"
-#include "platform/host.h"
 #include "support/exclusive_range_locks.h"
-#include "support/temporary_folder.h"
 
 namespace tindre {
 namespace {
 
-class RecordLocksTest : public ::testing::Test {
- protected:
-  void SetUp() override { folder.write("image.rom", std::string(60000, '\x11')); }
-  std::string recordOf(std::int16_t creature) const {
-    return folder.read("image.rom").substr(PaletteTable::offsetOf(creature), 8);
-  }
-
-  testing::TemporaryFolder folder;
-  platform::BatchFiles host = platform::makeBatchFiles();
-  testing::ExclusiveRangeLocks files{host.files};
-};
+using RecordLocksTest = testing::ExclusiveLocksImageTest;
 
 cli::RecordEdit editOf(std::int16_t creature, std::uint8_t byte) {
   cli::RecordEdit edit{creature, {}};

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/recording_pictures.h"
+
 namespace tindre {
 namespace {
 
@@ -147,18 +149,7 @@ TEST(ColourPreviewTest, ThePanelShowsFromTheRecordOnAndFollowsItsWrites) {
   EXPECT_EQ(panel.shown.size(), count);
 }
 
-// Keeps the picture last shown, and the creature and bytes it was asked for.
-struct RecordingPictures : platform::PictureDisplay {
-  bool showsPictures() const override { return shows; }
-  void showPicture(const platform::PictureBox& box, const platform::IndexedPicture& picture) override {
-    shownBox = box;
-    shown = picture;
-  }
-  void hidePicture() override { shown.reset(); }
-  bool shows = true;
-  std::optional<platform::IndexedPicture> shown;
-  platform::PictureBox shownBox;
-};
+using tindre::testing::RecordingPictures;
 
 TEST(ColourPreviewTest, TheLooksFollowTheTypedLineAndTheWrittenBytes) {
   RecordingPanel panel;

@@ -8,24 +8,12 @@
 
 #include "palette/palette_table.h"
 #include "picker/picker_image.h"
-#include "platform/host.h"
 #include "support/exclusive_range_locks.h"
-#include "support/temporary_folder.h"
 
 namespace tindre {
 namespace {
 
-class PickerImageLocksTest : public ::testing::Test {
- protected:
-  void SetUp() override { folder.write("image.rom", std::string(60000, '\x11')); }
-  std::string recordOf(std::int16_t creature) const {
-    return folder.read("image.rom").substr(PaletteTable::offsetOf(creature), 8);
-  }
-
-  testing::TemporaryFolder folder;
-  platform::BatchFiles host = platform::makeBatchFiles();
-  testing::ExclusiveRangeLocks files{host.files};
-};
+using PickerImageLocksTest = testing::ExclusiveLocksImageTest;
 
 TEST_F(PickerImageLocksTest, ThePickerGoingBackToACreatureReadsAndWritesItAgain) {
   picker::PickerImage image(files, host.backups, folder.file("image.rom"), false);

@@ -4,12 +4,18 @@
 // often.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "palette/palette_table.h"
+#include "platform/host.h"
 #include "support/forwarding_file_system.h"
+#include "support/temporary_folder.h"
 
 namespace tindre::testing {
 
@@ -39,6 +45,19 @@ class ExclusiveRangeLocks : public ForwardingFileSystem {
 
  private:
   std::map<platform::FileHandle, std::vector<Range>> held_;
+};
+
+// A real image of 60,000 bytes of 0x11 in a scratch folder, reached through the stricter rule.
+class ExclusiveLocksImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder.write("image.rom", std::string(60000, '\x11')); }
+  std::string recordOf(std::int16_t creature) const {
+    return folder.read("image.rom").substr(PaletteTable::offsetOf(creature), 8);
+  }
+
+  TemporaryFolder folder;
+  platform::BatchFiles host = platform::makeBatchFiles();
+  ExclusiveRangeLocks files{host.files};
 };
 
 }  // namespace tindre::testing

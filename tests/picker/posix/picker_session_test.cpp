@@ -17,6 +17,7 @@
 #include "picker/picker_image.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/fake_cell_display.h"
+#include "support/recording_pictures.h"
 #include "support/fake_key_source.h"
 #include "support/forwarding_file_system.h"
 #include "support/scratch_directory.h"
@@ -307,21 +308,7 @@ TEST_F(PickerSessionTest, TheQuestionShowsBehindTheNoticeAndItsAnswerActs) {
   EXPECT_EQ(recordIn(readFile("image.rom"), 1), std::string("\xBC\x10\x31\x2A\xD3\x7C\x31\x38", 8));
 }
 
-// The store alone: where a record lies against the file's end.
-// A picture display that keeps what it was last asked to show.
-class RecordingPictures : public platform::PictureDisplay {
- public:
-  bool showsPictures() const override { return shows; }
-  void showPicture(const platform::PictureBox& box, const platform::IndexedPicture& picture) override {
-    shownBox = box;
-    shown = picture;
-  }
-  void hidePicture() override { shown.reset(); }
-
-  bool shows = true;
-  std::optional<platform::IndexedPicture> shown;
-  platform::PictureBox shownBox;
-};
+using tindre::testing::RecordingPictures;
 
 // The looks of a creature with a picture: one pixel in each of the record's four colours; creature
 // 2 has none.
@@ -413,6 +400,7 @@ TEST_F(PickerPicturesTest, ADisplayWithoutPicturesSaysSoWhereThePictureWouldBe) 
   runWithPictures();
 }
 
+// The store alone: where a record lies against the file's end.
 class PickerImageTest : public tindre::testing::ScratchDirectory {};
 
 TEST_F(PickerImageTest, ARecordEndingPastTheEndIsRefusedAndOneEndingAtItIsNot) {
