@@ -76,7 +76,11 @@ int ColourCommands::runLoad(const Invocation& invocation, platform::FileSystem& 
   const std::string shown = palette == "-" ? "standard input" : palette;
   const platform::WholeFile file = platform::readWholeFile(palette, PaletteFile::largest);
   if (!file.text) {
-    complain(shown + ": " + file.whyNot);
+    const bool tooLong = file.failure == platform::WholeFile::Failure::TooLong;
+    complain(shown + ": " +
+             (tooLong ? "larger than any palette (" +
+                            std::to_string(PaletteFile::largest >> 20) + " MiB at most)"
+                      : file.whyNot));
     return exitStatus::failure;
   }
   const PaletteReading reading = PaletteFile::read(*file.text, invocation.entries);

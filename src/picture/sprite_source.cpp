@@ -15,8 +15,8 @@ std::string tooLarge() {
          std::to_string(SpriteFiles::maxFileBytes >> 20) + " MiB";
 }
 
-// The command line's UTF-8 as a path: on Windows a narrow string would be read in the ANSI code
-// page, which cannot spell every name.
+// The command line's UTF-8 as a path, for joining a folder and a creature's file name: on Windows
+// a narrow string would be read in the ANSI code page, which cannot spell every name.
 std::filesystem::path hostPath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -26,24 +26,12 @@ std::string utf8Of(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-bool isFolder(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(hostPath(path), ignored);
-}
+using Failure = platform::WholeFile::Failure;
 
-}  // namespace
-
-std::variant<std::monostate, Sprite, std::string> SpriteFiles::readFile(const std::string& path) {
-  std::error_code ignored;
-  const std::filesystem::path name = hostPath(path);
-  if (path != "-" && !std::filesystem::exists(name, ignored)) return std::monostate{};
-  // A size the host tells is refused in the sprite's own words; the read refuses the rest.
-  if (std::filesystem::is_regular_file(name, ignored)) {
-    std::error_code unknown;
-    const auto size = std::filesystem::file_size(name, unknown);
-    if (!unknown && size > maxFileBytes) return tooLarge();
-  }
-  const platform::WholeFile read = platform::readWholeFile(path, maxFileBytes);
+// A picture from what was read: nothing where the name leads to nothing, the sprite, or why not.
+std::variant<std::monostate, Sprite, std::string> spriteOf(const platform::WholeFile& read) {
+  if (read.failure == Failure::Missing) return std::monostate{};
+  if (read.failure == Failure::TooLong) return tooLarge();
   if (!read.text) return read.whyNot;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.text->data());
   auto sprite = SpriteReader::read(std::span<const std::uint8_t>(bytes, read.text->size()));
@@ -51,12 +39,21 @@ std::variant<std::monostate, Sprite, std::string> SpriteFiles::readFile(const st
   return std::move(std::get<Sprite>(sprite));
 }
 
+}  // namespace
+
+std::variant<std::monostate, Sprite, std::string> SpriteFiles::readFile(const std::string& path) {
+  return spriteOf(platform::readWholeFile(path, maxFileBytes));
+}
+
 std::variant<std::unique_ptr<SpriteSource>, std::string> SpriteFiles::open(const std::string& path) {
-  if (isFolder(path)) return std::unique_ptr<SpriteSource>(std::make_unique<SpriteFolder>(path));
-  auto read = readFile(path);
-  if (std::holds_alternative<std::monostate>(read)) return path + ": " + std::strerror(ENOENT);
-  if (auto* refusal = std::get_if<std::string>(&read)) return path + ": " + *refusal;
-  return std::unique_ptr<SpriteSource>(std::make_unique<OneSprite>(std::move(std::get<Sprite>(read))));
+  const platform::WholeFile read = platform::readWholeFile(path, maxFileBytes);
+  if (read.failure == Failure::Folder)
+    return std::unique_ptr<SpriteSource>(std::make_unique<SpriteFolder>(path));
+  auto sprite = spriteOf(read);
+  if (std::holds_alternative<std::monostate>(sprite)) return path + ": " + std::strerror(ENOENT);
+  if (auto* refusal = std::get_if<std::string>(&sprite)) return path + ": " + *refusal;
+  return std::unique_ptr<SpriteSource>(
+      std::make_unique<OneSprite>(std::move(std::get<Sprite>(sprite))));
 }
 
 std::optional<platform::IndexedPicture> looksOf(SpriteSource& sprites, std::int16_t creature,

@@ -13,16 +13,22 @@
 namespace tindre::platform {
 namespace {
 
-// What a name that is no regular file leads to.
-std::optional<std::string> notAFile(mode_t mode) {
-  if (S_ISREG(mode)) return std::nullopt;
-  if (S_ISDIR(mode)) return std::string(std::strerror(EISDIR));
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return std::string("a device, not a file");
-  return std::string("not a regular file");
+using Failure = WholeFile::Failure;
+
+WholeFile failed(int error) {
+  const bool missing = error == ENOENT || error == ENOTDIR;
+  return {std::nullopt, std::strerror(error), missing ? Failure::Missing : Failure::Other};
 }
 
-std::string tooLong(std::size_t limit) {
-  return "larger than any palette (" + std::to_string(limit >> 20) + " MiB at most)";
+const WholeFile tooLong{std::nullopt, {}, Failure::TooLong};
+
+// What a name that is no regular file leads to.
+std::optional<WholeFile> notAFile(mode_t mode) {
+  if (S_ISREG(mode)) return std::nullopt;
+  if (S_ISDIR(mode)) return WholeFile{std::nullopt, std::strerror(EISDIR), Failure::Folder};
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return WholeFile{std::nullopt, "a device, not a file", Failure::Other};
+  return WholeFile{std::nullopt, "not a regular file", Failure::Other};
 }
 
 // Everything up to the end, after what came already, or refused once more than `limit` bytes came.
@@ -33,15 +39,9 @@ WholeFile readUpTo(int fd, std::size_t limit, std::size_t expected, std::string 
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      file.whyNot = std::strerror(errno);
-      return file;
-    }
+    if (got < 0) return failed(errno);
     if (got == 0) break;
-    if (text.size() + static_cast<std::size_t>(got) > limit) {
-      file.whyNot = tooLong(limit);
-      return file;
-    }
+    if (text.size() + static_cast<std::size_t>(got) > limit) return tooLong;
     text.append(buffer, static_cast<std::size_t>(got));
   }
   file.text = std::move(text);
@@ -56,8 +56,9 @@ WholeFile readFifo(int fd, std::size_t limit) {
   do {
     got = ::read(fd, buffer, sizeof buffer);
   } while (got < 0 && errno == EINTR);
-  if (got == 0) return {std::nullopt, "a FIFO without a writer (give - to read standard input)"};
-  if (got < 0 && errno != EAGAIN) return {std::nullopt, std::strerror(errno)};
+  if (got == 0)
+    return {std::nullopt, "a FIFO without a writer (give - to read standard input)", Failure::Other};
+  if (got < 0 && errno != EAGAIN) return failed(errno);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return readUpTo(fd, limit, 0, std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0));
 }
@@ -72,17 +73,17 @@ WholeFile readWholeFile(const std::string& path, std::size_t limit) {
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return {std::nullopt, std::strerror(errno)};
+  if (fd < 0) return failed(errno);
   WholeFile file;
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
-    file.whyNot = std::strerror(errno);
+    file = failed(errno);
   } else if (S_ISFIFO(status.st_mode)) {
     file = readFifo(fd, limit);
-  } else if (const auto kind = notAFile(status.st_mode)) {
-    file.whyNot = *kind;
+  } else if (auto refused = notAFile(status.st_mode)) {
+    file = std::move(*refused);
   } else if (static_cast<std::uint64_t>(status.st_size) > limit) {
-    file.whyNot = tooLong(limit);
+    file = tooLong;
   } else {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file = readUpTo(fd, limit, static_cast<std::size_t>(status.st_size));

@@ -14,21 +14,22 @@
 namespace tindre::platform {
 namespace {
 
-std::string tooLong(std::size_t limit) {
-  return "larger than any palette (" + std::to_string(limit >> 20) + " MiB at most)";
-}
+using Failure = WholeFile::Failure;
 
-std::string reasonOf(DWORD code) {
+const WholeFile tooLong{std::nullopt, {}, Failure::TooLong};
+const WholeFile missing{std::nullopt, std::strerror(ENOENT), Failure::Missing};
+
+WholeFile failed(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-      return std::strerror(ENOENT);
+      return missing;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-      return std::strerror(EACCES);
+      return {std::nullopt, std::strerror(EACCES), Failure::Other};
     default:
-      return std::strerror(EIO);
+      return {std::nullopt, std::strerror(EIO), Failure::Other};
   }
 }
 
@@ -39,16 +40,10 @@ WholeFile readStandardInput(std::size_t limit) {
   std::string text;
   char buffer[65536];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
-    if (text.size() + got > limit) {
-      file.whyNot = tooLong(limit);
-      return file;
-    }
+    if (text.size() + got > limit) return tooLong;
     text.append(buffer, got);
   }
-  if (std::ferror(stdin)) {
-    file.whyNot = std::strerror(EIO);
-    return file;
-  }
+  if (std::ferror(stdin)) return {std::nullopt, std::strerror(EIO), Failure::Other};
   file.text = std::move(text);
   return file;
 }
@@ -56,18 +51,16 @@ WholeFile readStandardInput(std::size_t limit) {
 WholeFile readDiskFile(HANDLE handle, std::size_t limit) {
   WholeFile file;
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle, &size)) return {std::nullopt, reasonOf(GetLastError())};
-  if (static_cast<unsigned long long>(size.QuadPart) > limit) return {std::nullopt, tooLong(limit)};
+  if (!GetFileSizeEx(handle, &size)) return failed(GetLastError());
+  if (static_cast<unsigned long long>(size.QuadPart) > limit) return tooLong;
   std::string text;
   text.reserve(static_cast<std::size_t>(size.QuadPart) + 1);
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
-      return {std::nullopt, reasonOf(GetLastError())};
-    }
+    if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) return failed(GetLastError());
     if (got == 0) break;
-    if (text.size() + got > limit) return {std::nullopt, tooLong(limit)};
+    if (text.size() + got > limit) return tooLong;
     text.append(buffer, got);
   }
   file.text = std::move(text);
@@ -79,19 +72,19 @@ WholeFile readDiskFile(HANDLE handle, std::size_t limit) {
 WholeFile readWholeFile(const std::string& path, std::size_t limit) {
   if (path == "-") return readStandardInput(limit);
   const auto wide = windows::wideOfUtf8(path);
-  if (!wide) return {std::nullopt, std::strerror(ENOENT)};
+  if (!wide) return missing;
   const DWORD attributes = GetFileAttributesW(wide->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return {std::nullopt, std::strerror(EISDIR)};
+    return {std::nullopt, std::strerror(EISDIR), Failure::Folder};
   }
   const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {std::nullopt, reasonOf(GetLastError())};
+  if (handle == INVALID_HANDLE_VALUE) return failed(GetLastError());
   // A console, NUL or a pipe could keep the read waiting or give bytes without end.
   WholeFile file = GetFileType(handle) == FILE_TYPE_DISK
                        ? readDiskFile(handle, limit)
-                       : WholeFile{std::nullopt, "a device, not a file"};
+                       : WholeFile{std::nullopt, "a device, not a file", Failure::Other};
   CloseHandle(handle);
   return file;
 }

@@ -196,6 +196,7 @@ TEST_F(SpriteRunTest, APictureThatCannotBeTakenIsRefusedBeforeTheTerminal) {
   wide.colourType = 0;
   wide.rows = {std::string(300, '\0')};
   writeFile("wide.png", picture::testing::pngOf(wide));
+  writeFile("huge.png", std::string(std::size_t{5} << 20, '\0'));
   const struct {
     std::string picture;
     std::string line;
@@ -204,6 +205,7 @@ TEST_F(SpriteRunTest, APictureThatCannotBeTakenIsRefusedBeforeTheTerminal) {
       {"notes.png", "tindre: notes.png: not a PNG"},
       {"wide.png", "tindre: wide.png: too large: 300x1 pixels; a sprite is at most 256x256"},
       {"absent.png", "tindre: absent.png: No such file or directory"},
+      {"huge.png", "tindre: huge.png: too large: a sprite's file is at most 4 MiB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
