@@ -95,6 +95,10 @@ void forgetInputMode() {
   changedInput = nullptr;
 }
 
+bool inputModeRemembered() {
+  return changedInput.load() != nullptr;
+}
+
 void rememberDisplay(const FoundOutput& found, std::string_view resetSequence) {
   displayTaken = false;
   foundOutput = found;
