@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/windows/console_restore.h"
 #include "platform/windows/handle_writes.h"
@@ -138,6 +139,46 @@ std::string terminalBytesOfEvent(const KEY_EVENT_RECORD& event, wchar_t& highSur
   return bytes;
 }
 
+namespace {
+
+// Where the run of key events at `from` ends when it is a whole answer of a terminal, begun with
+// ESC and read by the decoder as no key, nothing left pending; nothing when it is not one.
+std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, std::size_t from) {
+  vt::KeyDecoder decoder;
+  wchar_t highSurrogate = 0;
+  bool begun = false;
+  for (std::size_t i = from; i < records.size(); ++i) {
+    if (records[i].EventType != KEY_EVENT) return std::nullopt;
+    const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
+    const std::string bytes = terminalBytesOfEvent(event, highSurrogate);
+    if (bytes.empty()) {
+      if (keyOfEvent(event)) return std::nullopt;  // a key that gives no character: typed
+      continue;                                    // a key-up or a modifier
+    }
+    if (!std::exchange(begun, true) && bytes.front() != static_cast<char>(control::Esc))
+      return std::nullopt;
+    for (const char byte : bytes) decoder.add(static_cast<std::uint8_t>(byte));
+    if (decoder.hasKey()) return std::nullopt;
+    if (decoder.pendingBytes() == 0 && !decoder.pendingDeadline()) return i + 1;
+  }
+  return std::nullopt;  // cut short: what came is kept as typed
+}
+
+}  // namespace
+
+std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records) {
+  std::vector<INPUT_RECORD> kept;
+  kept.reserve(records.size());
+  for (std::size_t i = 0; i < records.size();) {
+    if (const auto end = answerEnd(records, i)) {
+      i = *end;
+    } else {
+      kept.push_back(records[i++]);
+    }
+  }
+  return kept;
+}
+
 std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event) {
   if (!event.bKeyDown) return std::nullopt;
   const WORD virtualKey = event.wVirtualKeyCode;
@@ -182,15 +223,19 @@ void ConsoleKeySource::readWaitingEvents() {
   if (std::exchange(resizeSeen_, false) && onResize_) onResize_();
   DWORD waiting = 0;
   while (GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) {
-    std::array<INPUT_RECORD, 64> records{};
+    // Once the console was asked, all that waits is read at once: an answer comes whole.
+    std::vector<INPUT_RECORD> records(answersMayFollow_ ? std::max<DWORD>(waiting, 64) : 64);
     DWORD got = 0;
     if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &got) ||
         got == 0) {
       return;
     }
+    records.resize(got);
+    // An answer that came after the start's wait, or to queries a console sent again (wine's
+    // writes its screen's text again, the queries among it), is no keys.
+    if (answersMayFollow_) records = withoutAnswers(records);
     bool resized = false;
-    for (DWORD i = 0; i < got; ++i) {
-      const INPUT_RECORD& record = records[i];
+    for (const INPUT_RECORD& record : records) {
       if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
       if (record.EventType != KEY_EVENT) continue;
       if (const auto key = keyOfEvent(record.Event.KeyEvent)) queueKey(record.Event.KeyEvent, *key);
@@ -236,6 +281,7 @@ std::optional<vt::KeyDecoder::Replies> ConsoleKeySource::askAtStart(
   SetConsoleMode(input_, found);
   if (!remembered) forgetInputMode();
   highSurrogate_ = 0;
+  answersMayFollow_ = replies.has_value();
   return replies;
 }
 

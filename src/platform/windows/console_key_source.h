@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/key_source.h"
 #include "platform/vt/key_decoder.h"
@@ -28,6 +29,11 @@ std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event);
 // without a character; a character beyond UTF-16's first plane is given at its second half,
 // `highSurrogate` holding the first meanwhile.
 std::string terminalBytesOfEvent(const KEY_EVENT_RECORD& event, wchar_t& highSurrogate);
+
+// The records without the runs that are a terminal's answer to a query, in the terminal bytes of
+// their events: begun with ESC, whole, and no key to the decoder (the device attributes, the kitty
+// graphics protocol's status). A run cut short by the end of the records stays, as typed.
+std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records);
 
 // Keys from the console's input buffer. A key held down comes as its repeat count of keys; a
 // change of the window's size calls onResize.
@@ -50,8 +56,9 @@ class ConsoleKeySource final : public KeySource {
   // meanwhile are kept, in order, for takeKey. The input's mode is put back before this returns
   // (and by the emergency restore, as the other modes, when the program does not get so far).
   // What is still partial when the wait ends is settled then: a lone ESC is the Esc key; nothing
-  // of an answer is left to be read as keys. Nothing when the console cannot be asked: its input
-  // has no terminal mode (before Windows 10 1809), or its output takes no escape sequences.
+  // of an answer is left to be read as keys. An answer that comes later is taken out of the
+  // events read with the keys (withoutAnswers). Nothing when the console cannot be asked: its
+  // input has no terminal mode (before Windows 10 1809), or its output takes no escape sequences.
   std::optional<vt::KeyDecoder::Replies> askAtStart(HANDLE output, std::string_view queries,
                                                     std::chrono::milliseconds bound);
 
@@ -68,6 +75,7 @@ class ConsoleKeySource final : public KeySource {
   std::deque<KeyStroke> keys_;
   bool resizeSeen_ = false;  // in the start's wait, told with the keys read after it
   wchar_t highSurrogate_ = 0;
+  bool answersMayFollow_ = false;  // the console was asked
   std::chrono::steady_clock::time_point lastAnswerRead_{};
 };
 
