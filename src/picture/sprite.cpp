@@ -140,16 +140,14 @@ platform::IndexedPicture bothLooks(const Sprite& sprite, const RecordBytes& reco
   return picture;
 }
 
-// How a side of this length is cut into blocks of `shrink` pixels: centred on it, the pixels left
-// over split evenly between its two ends (with a block more where only that splits them evenly),
-// so that a symmetric shape stays symmetric once shrunk.
+// How a side of this length is cut into blocks of `shrink` pixels (SpriteLooks::Blocks).
 struct BlockCut {
   int blocks = 0;
   int before = 0;  // the clear pixels added before the side's first pixel
 };
-BlockCut blockCut(int length, int shrink) {
+BlockCut blockCut(int length, int shrink, SpriteLooks::Blocks way) {
   int spare = (shrink - length % shrink) % shrink;
-  if (spare % 2 == 1 && shrink % 2 == 1) spare += shrink;
+  if (way == SpriteLooks::Blocks::Even && spare % 2 == 1 && shrink % 2 == 1) spare += shrink;
   return {(length + spare) / shrink, spare / 2};
 }
 
@@ -163,16 +161,23 @@ bool fitsIn(platform::PictureRoom size, platform::PictureRoom room) {
   return size.width <= room.width && size.height <= room.height;
 }
 
-// The least shrink at which the two looks, laid out one way, fit the room: the most there is
-// (a pixel a look) where none does.
-int leastShrink(const Sprite& sprite, bool stacked, platform::PictureRoom room) {
+struct Shrink {
+  int by = 1;
+  SpriteLooks::Blocks blocks = SpriteLooks::Blocks::Even;
+};
+
+// The least shrink at which the two looks, laid out one way, fit the room, its blocks even where
+// they fit: the most there is (a pixel a look) where none does.
+Shrink leastShrink(const Sprite& sprite, bool stacked, platform::PictureRoom room) {
   const int most = std::max(sprite.width, sprite.height);
-  for (int shrink = 1; shrink < most; ++shrink) {
-    const int width = blockCut(sprite.width, shrink).blocks;
-    const int height = blockCut(sprite.height, shrink).blocks;
-    if (fitsIn(sizeOf(width, height, stacked), room)) return shrink;
+  for (int by = 1; by < most; ++by) {
+    for (const SpriteLooks::Blocks blocks : {SpriteLooks::Blocks::Even, SpriteLooks::Blocks::Fewest}) {
+      const int width = blockCut(sprite.width, by, blocks).blocks;
+      const int height = blockCut(sprite.height, by, blocks).blocks;
+      if (fitsIn(sizeOf(width, height, stacked), room)) return {by, blocks};
+    }
   }
-  return most;
+  return {most, SpriteLooks::Blocks::Fewest};
 }
 
 }  // namespace
@@ -194,19 +199,20 @@ platform::IndexedPicture SpriteLooks::stacked(const Sprite& sprite, const Record
 platform::IndexedPicture SpriteLooks::fitted(const Sprite& sprite, const RecordBytes& record,
                                              platform::PictureRoom room) {
   if (room.width <= 0 || room.height <= 0) return sideBySide(sprite, record);
-  const int sideShrink = leastShrink(sprite, false, room);
-  const int stackedShrink = leastShrink(sprite, true, room);
+  const Shrink side = leastShrink(sprite, false, room);
+  const Shrink stack = leastShrink(sprite, true, room);
   // Side by side wherever stacking would not shrink less: drawn as pixels it is cut between the
   // looks, so that a change of one look's colours sends that look alone.
-  const bool stack = stackedShrink < sideShrink;
-  const int shrink = stack ? stackedShrink : sideShrink;
-  const Sprite shown = shrunk(sprite, shrink);
-  return stack ? stacked(shown, record) : sideBySide(shown, record);
+  const bool stacks = stack.by < side.by;
+  const Shrink shrink = stacks ? stack : side;
+  const Sprite shown = shrunk(sprite, shrink.by, shrink.blocks);
+  return stacks ? stacked(shown, record) : sideBySide(shown, record);
 }
 
-Sprite SpriteLooks::shrunk(const Sprite& sprite, int shrink) {
+Sprite SpriteLooks::shrunk(const Sprite& sprite, int shrink, Blocks blocks) {
   if (shrink <= 1) return sprite;
-  const BlockCut across = blockCut(sprite.width, shrink), down = blockCut(sprite.height, shrink);
+  const BlockCut across = blockCut(sprite.width, shrink, blocks);
+  const BlockCut down = blockCut(sprite.height, shrink, blocks);
   // The shades as the picture's colours in order, light to dark, as the display's shrink takes
   // them, on a canvas of whole blocks.
   platform::IndexedPicture shades{across.blocks * shrink, down.blocks * shrink, {},
