@@ -271,7 +271,8 @@ void EncodedDisplay::sendPanel() {
           blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
                        static_cast<std::size_t>(column)];
       composed[static_cast<std::size_t>(panelRow)][static_cast<std::size_t>(panelColumn)] = {
-          cell.code == ' ' ? ' ' : static_cast<char>(cell.code), cell.foreground, cell.background};
+          cell.code == ' ' ? ' ' : static_cast<char>(cell.code),
+          cell.foreground.value_or(box.background), cell.background.value_or(box.background)};
     }
   }
   encoder_.setPanel(composed);
@@ -291,8 +292,9 @@ void EncodedDisplay::drawPictureAsCells() {
       const HalfBlockCell& cell =
           blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
                        static_cast<std::size_t>(column)];
-      encoder_.drawCell(box.row + row, box.column + column, cell.code, cell.foreground,
-                        cell.background);
+      encoder_.drawCell(box.row + row, box.column + column, cell.code,
+                        cell.foreground.value_or(box.background),
+                        cell.background.value_or(box.background));
     }
   }
 }
