@@ -158,7 +158,7 @@ TEST(ColourPreviewTest, TheLooksFollowTheTypedLineAndTheWrittenBytes) {
   std::vector<std::pair<std::int16_t, RecordBytes>> asked;
   std::vector<platform::PictureRoom> rooms;
   ColourPreview preview(panel, {&pictures, [&](std::int16_t creature, const RecordBytes& shown,
-                                                   platform::PictureRoom room) {
+                                               platform::PictureRoom room) {
                                   asked.emplace_back(creature, shown);
                                   rooms.push_back(room);
                                   return std::optional<platform::IndexedPicture>(
@@ -190,9 +190,10 @@ TEST(ColourPreviewTest, WithoutPicturesTheirPlaceSaysSo) {
   RecordingPanel panel;
   RecordingPictures pictures;
   pictures.shows = false;
-  ColourPreview preview(panel, {&pictures, [](std::int16_t, const RecordBytes&, platform::PictureRoom) {
-                                  return std::optional<platform::IndexedPicture>();
-                                }});
+  ColourPreview preview(panel,
+                        {&pictures, [](std::int16_t, const RecordBytes&, platform::PictureRoom) {
+                           return std::optional<platform::IndexedPicture>();
+                         }});
   preview.recordRead(readOf(sample));
   EXPECT_FALSE(pictures.shown);
   EXPECT_EQ(textOf(panel.shown.back(), ColourPreview::pictureBox.row), " no colour, no picture");

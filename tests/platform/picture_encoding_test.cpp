@@ -200,7 +200,9 @@ TEST(PictureScale, EachShrunkBlockKeepsItsOutlineAndMostFrequentShade) {
       {"the blocks at the edge are cut short", 3, 1, 2, {1, 0, 2}, {1, 2}},
       // An outlined square: every third pixel would keep the fill at the bottom right.
       {"an outline kept whole",
-       6, 6, 3,
+       6,
+       6,
+       3,
        {3, 3, 3, 3, 3, 3,  //
         3, 1, 1, 1, 1, 3,  //
         3, 1, 0, 0, 1, 3,  //
@@ -344,9 +346,10 @@ TEST(PictureForms, HalfBlocksTakeTwoPixelsACellOverTheBackground) {
   EXPECT_EQ(halfBlocksOf(same, background).cells,
             (std::vector<HalfBlockCell>{
                 {' ', c[1], c[1]}, {0xDC, c[1], background}, {' ', background, background}}));
-  EXPECT_EQ(halfBlocksOf(same, std::nullopt, OneColourCell::HalfBlock).cells,
-            (std::vector<HalfBlockCell>{
-                {0xDF, c[1], c[1]}, {0xDC, c[1], std::nullopt}, {' ', std::nullopt, std::nullopt}}));
+  EXPECT_EQ(
+      halfBlocksOf(same, std::nullopt, OneColourCell::HalfBlock).cells,
+      (std::vector<HalfBlockCell>{
+          {0xDF, c[1], c[1]}, {0xDC, c[1], std::nullopt}, {' ', std::nullopt, std::nullopt}}));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ constexpr Rgb standInColour(std::size_t index) {
 
 // The picture as cells in its box, scaled to fit the room; the cells past the box's edges left
 // out.
-HalfBlocks fittedHalfBlocks(const PictureBox& box, PictureRoom room, const IndexedPicture& picture) {
+HalfBlocks fittedHalfBlocks(const PictureBox& box, PictureRoom room,
+                            const IndexedPicture& picture) {
   const PictureScale scale = fitPicture(picture.width, picture.height, room.width, room.height);
   return halfBlocksOf(scaledPicture(picture, scale), box.background);
 }

@@ -482,8 +482,8 @@ IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale) 
   };
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x)
-      out.pixels.push_back(keptPixel(picture, first(x), first(y), end(x, picture.width),
-                                     end(y, picture.height)));
+      out.pixels.push_back(
+          keptPixel(picture, first(x), first(y), end(x, picture.width), end(y, picture.height)));
   return out;
 }
 

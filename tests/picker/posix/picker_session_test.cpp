@@ -340,7 +340,10 @@ class PickerPicturesTest : public PickerSessionTest {
 
   RecordingPictures pictures;
   std::vector<platform::PictureRoom> rooms;  // the room each drawing laid the looks out for
-  PickerSession withPictures{display, keys, image, {"image.rom", 0, picker::ColourShowing::Exact},
+  PickerSession withPictures{display,
+                             keys,
+                             image,
+                             {"image.rom", 0, picker::ColourShowing::Exact},
                              {&pictures, [this](std::int16_t creature, const RecordBytes& edited,
                                                 platform::PictureRoom room) {
                                 rooms.push_back(room);
