@@ -241,9 +241,10 @@ bool pictureShows(const VtermScreen& screen, Rgb colour) {
 // The picker draws the looks in the colours being edited: a bar step redraws them at once.
 TEST_F(SpriteRunTest, ThePickersPictureTakesABarStepAtOnce) {
   const auto picker = startInTerminal({"--pick", "--sprite", "sprite.png", "sample.rom", "1"}, 100);
-  ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) { return pictureShows(s, normal1); }))
-      << picker->transcript();
-  EXPECT_TRUE(pictureShows(picker->screen(), shiny1));
+  // Stacked, the shiny look's cells come after the normal look's: a read may end between them.
+  ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) {
+    return pictureShows(s, normal1) && pictureShows(s, shiny1);
+  })) << picker->transcript();
   // Right on normal 1's red: 27 becomes 28, #DE2921 becomes #E72921.
   picker->send("\x1b[C");
   const Rgb stepped{0xE7, 0x29, 0x21};
