@@ -155,7 +155,8 @@ TEST(ColourPreviewTest, TheLooksFollowTheTypedLineAndTheWrittenBytes) {
   RecordingPanel panel;
   RecordingPictures pictures;
   std::vector<std::pair<std::int16_t, RecordBytes>> asked;
-  ColourPreview preview(panel, {&pictures, [&](std::int16_t creature, const RecordBytes& shown) {
+  ColourPreview preview(panel, {&pictures, [&](std::int16_t creature, const RecordBytes& shown,
+                                                   platform::PictureRoom) {
                                   asked.emplace_back(creature, shown);
                                   return std::optional<platform::IndexedPicture>(
                                       platform::IndexedPicture{1, 1, {0}, {{shown[0], 0, 0}}});
@@ -183,7 +184,7 @@ TEST(ColourPreviewTest, WithoutPicturesTheirPlaceSaysSo) {
   RecordingPanel panel;
   RecordingPictures pictures;
   pictures.shows = false;
-  ColourPreview preview(panel, {&pictures, [](std::int16_t, const RecordBytes&) {
+  ColourPreview preview(panel, {&pictures, [](std::int16_t, const RecordBytes&, platform::PictureRoom) {
                                   return std::optional<platform::IndexedPicture>();
                                 }});
   preview.recordRead(readOf(sample));

@@ -312,7 +312,8 @@ using tindre::testing::RecordingPictures;
 
 // The looks of a creature with a picture: one pixel in each of the record's four colours; creature
 // 2 has none.
-std::optional<platform::IndexedPicture> fourPixels(std::int16_t creature, const RecordBytes& edited) {
+std::optional<platform::IndexedPicture> fourPixels(std::int16_t creature, const RecordBytes& edited,
+                                                   platform::PictureRoom) {
   if (creature == 2) return std::nullopt;
   platform::IndexedPicture picture{4, 1, {0, 1, 2, 3}, {}};
   for (const RecordColour& colour : ColourFormat::coloursOf(edited)) picture.colours.push_back(colour.rgb);
