@@ -55,7 +55,8 @@ class CountingDisplay final : public vt::EncodedDisplay {
  public:
   CountingDisplay(PictureKind kind, bool entries) : EncodedDisplay({}, xtermTraits()) {
     usePictures(kind);
-    usePaletteEntries(entries);
+    // The entries' colours before matter only to the way back.
+    if (entries) usePaletteEntries(vt::PictureEntries{});
     learnCellPixels({10, 20});
   }
   bool enterGrid() override { return false; }
@@ -103,8 +104,9 @@ struct Rig {
     shown = picture;
     if (withPicture) {
       const Box& box = *layout.picture;
-      display.showPicture({box.row, box.column, box.height, box.width, {}},
-                          tindre::picture::SpriteLooks::sideBySide(sprite, state.edited));
+      const tindre::platform::PictureBox pictureBox{box.row, box.column, box.height, box.width, {}};
+      display.showPicture(pictureBox, tindre::picture::SpriteLooks::fitted(
+                                          sprite, state.edited, display.roomIn(pictureBox)));
     }
     display.flush();
     return display.sent;

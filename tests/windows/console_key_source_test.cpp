@@ -186,6 +186,7 @@ TEST(ConsoleKeyEventTest, AnswersAreTakenOutOfTheEventsAndTypedKeysStay) {
     const char* what;
     std::vector<INPUT_RECORD> records;
     std::vector<Key> keys;
+    bool paletteAsked = false;
   };
   const Key a{'a', 0}, b{'b', 0}, esc{27, 1}, x{'x', 45}, capitalA{'A', 0};
   const AnswersCase cases[] = {
@@ -199,12 +200,16 @@ TEST(ConsoleKeyEventTest, AnswersAreTakenOutOfTheEventsAndTypedKeysStay) {
        {keyRecord(true, VK_ESCAPE, 1, 27, 0), keyRecord(true, 'X', 45, L'x', 0)}, {esc, x}},
       {"Esc typed alone", {keyRecord(true, VK_ESCAPE, 1, 27, 0)}, {esc}},
       {"ESC [ A makes a key: typed", joined({typed("\x1b[A")}), {{27, 0}, {'[', 0}, capitalA}},
+      {"a palette entry's colour, once the palette was asked for",
+       joined({typed("\x1b]4;240;rgb:12/34/56\aa")}), {a}, true},
+      {"the same before: ESC ] is Alt+], and the rest typed",
+       joined({typed("\x1b]4\a")}), {{27, 0}, {']', 0}, {'4', 0}, {7, 0}}},
       {"an answer cut short is kept as typed", joined({typed("\x1b[?6")}),
        {{27, 0}, {'[', 0}, {'?', 0}, {'6', 0}}},
   };
   for (const AnswersCase& c : cases) {
     std::vector<Key> keys;
-    for (const INPUT_RECORD& record : withoutAnswers(c.records))
+    for (const INPUT_RECORD& record : withoutAnswers(c.records, c.paletteAsked))
       if (const auto key = keyOfEvent(record.Event.KeyEvent)) keys.push_back(*key);
     std::ostringstream got, expected;
     for (const Key& key : keys) got << shown(key) << ' ';

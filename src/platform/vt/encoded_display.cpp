@@ -16,18 +16,17 @@ constexpr unsigned kittyImageId = 7531;
 // The images laid over them, one a piece: the pixels whose colours differ from the piece's.
 constexpr unsigned kittyOverlayId = 7631;
 
-// The palette entries a picture drawn as cells takes its colours from: the top of the grey ramp,
-// which the views, drawn in 24-bit colour where entries are used at all, never need.
-constexpr int firstPaletteEntry = 256 - static_cast<int>(IndexedPicture::maxColours);
 // The cells' stand-in for entry `index`: a red of 1, which no colour of a record (15-bit, each
 // channel a multiple of 8 with its top bits repeated) nor of the views is.
 constexpr Rgb standInColour(std::size_t index) {
   return {1, 2, static_cast<std::uint8_t>(index)};
 }
 
-// The picture as cells in its box, scaled to fit; the cells past the box's edges left out.
-HalfBlocks fittedHalfBlocks(const PictureBox& box, const IndexedPicture& picture) {
-  const PictureScale scale = fitPicture(picture.width, picture.height, box.columns, box.rows * 2);
+// The picture as cells in its box, scaled to fit the room; the cells past the box's edges left
+// out.
+HalfBlocks fittedHalfBlocks(const PictureBox& box, PictureRoom room,
+                            const IndexedPicture& picture) {
+  const PictureScale scale = fitPicture(picture.width, picture.height, room.width, room.height);
   return halfBlocksOf(scaledPicture(picture, scale), box.background);
 }
 
@@ -164,6 +163,20 @@ CellDisplay::ColourReach EncodedDisplay::colourReach() const {
   return ColourReach::None;
 }
 
+PictureRoom EncodedDisplay::roomIn(const PictureBox& box) const {
+  switch (pictureKind_) {
+    case PictureKind::None:
+      return {};
+    case PictureKind::Cells:
+      return {box.columns, box.rows * 2};
+    case PictureKind::KittyGraphics:
+    case PictureKind::Sixel:
+    case PictureKind::InlineImages:
+      break;
+  }
+  return {box.columns * cellPixels_.width, box.rows * cellPixels_.height};
+}
+
 void EncodedDisplay::fitGridTo(ScreenEncoder::TerminalSize size) {
   // A terminal that does not tell its size gets the smallest picture that has room for a view.
   constexpr GridSize unknown{24, 80};
@@ -182,9 +195,9 @@ void EncodedDisplay::learnCellPixels(CellPixels pixels) {
   if (picture_ && pictureKind_ != PictureKind::Cells) drawPictureAsPixels();
 }
 
-void EncodedDisplay::usePaletteEntries(bool settable) {
-  if (settable == paletteEntries_) return;
-  paletteEntries_ = settable;
+void EncodedDisplay::usePaletteEntries(const std::optional<PictureEntries>& entries) {
+  if (entries == paletteEntries_) return;
+  paletteEntries_ = entries;
   if (picture_ && pictureKind_ == PictureKind::Cells) drawPictureAsCells();
 }
 
@@ -196,7 +209,8 @@ IndexedPicture EncodedDisplay::cellsPicture() {
   IndexedPicture standIns = picture_->picture;
   std::vector<ScreenEncoder::PaletteEntry> entries;
   for (std::size_t i = 0; i < standIns.colours.size() && i < IndexedPicture::maxColours; ++i) {
-    entries.push_back({standInColour(i), firstPaletteEntry + static_cast<int>(i), standIns.colours[i]});
+    entries.push_back({standInColour(i), firstPictureEntry + static_cast<int>(i),
+                       standIns.colours[i], (*paletteEntries_)[i]});
     standIns.colours[i] = standInColour(i);
   }
   encoder_.setPaletteEntries(std::move(entries));
@@ -262,7 +276,7 @@ void EncodedDisplay::sendPanel() {
   }
   PanelPicture composed = panel_;
   const PictureBox& box = picture_->box;
-  const HalfBlocks blocks = fittedHalfBlocks(box, cellsPicture());
+  const HalfBlocks blocks = fittedHalfBlocks(box, roomIn(box), cellsPicture());
   const int firstColumn = box.column - encoder_.gridSize().columns - 1;  // 0-based in the panel
   for (int row = 0; row < std::min(blocks.rows, box.rows); ++row) {
     for (int column = 0; column < std::min(blocks.columns, box.columns); ++column) {
@@ -273,7 +287,8 @@ void EncodedDisplay::sendPanel() {
           blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
                        static_cast<std::size_t>(column)];
       composed[static_cast<std::size_t>(panelRow)][static_cast<std::size_t>(panelColumn)] = {
-          cell.code == ' ' ? ' ' : static_cast<char>(cell.code), cell.foreground, cell.background};
+          cell.code == ' ' ? ' ' : static_cast<char>(cell.code),
+          cell.foreground.value_or(box.background), cell.background.value_or(box.background)};
     }
   }
   encoder_.setPanel(composed);
@@ -285,7 +300,7 @@ void EncodedDisplay::drawPictureAsCells() {
     sendPanel();
     return;
   }
-  const HalfBlocks blocks = fittedHalfBlocks(box, cellsPicture());
+  const HalfBlocks blocks = fittedHalfBlocks(box, roomIn(box), cellsPicture());
   const int rows = std::min(blocks.rows, box.rows);
   const int columns = std::min(blocks.columns, box.columns);
   for (int row = 0; row < rows; ++row) {
@@ -293,8 +308,9 @@ void EncodedDisplay::drawPictureAsCells() {
       const HalfBlockCell& cell =
           blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
                        static_cast<std::size_t>(column)];
-      encoder_.drawCell(box.row + row, box.column + column, cell.code, cell.foreground,
-                        cell.background);
+      encoder_.drawCell(box.row + row, box.column + column, cell.code,
+                        cell.foreground.value_or(box.background),
+                        cell.background.value_or(box.background));
     }
   }
 }
@@ -302,9 +318,8 @@ void EncodedDisplay::drawPictureAsCells() {
 void EncodedDisplay::drawPictureAsPixels() {
   const PictureBox& box = picture_->box;
   const IndexedPicture& picture = picture_->picture;
-  const PictureScale scale =
-      fitPicture(picture.width, picture.height, box.columns * cellPixels_.width,
-                 box.rows * cellPixels_.height);
+  const PictureRoom room = roomIn(box);
+  const PictureScale scale = fitPicture(picture.width, picture.height, room.width, room.height);
   const IndexedPicture scaled = scaledPicture(picture, scale);
   // kitty scales the image itself: it is sent at its own size, shrunk where it has to be, so the
   // bytes do not grow with the scale.

@@ -54,16 +54,17 @@ class EncodedDisplay : public Display,
   bool copyToClipboard(std::string_view text) override { return encoder_.copyToClipboard(text); }
 
   bool showsPictures() const override { return pictureKind_ != PictureKind::None; }
+  PictureRoom roomIn(const PictureBox& box) const override;
   void showPicture(const PictureBox& box, const IndexedPicture& picture) override;
   void hidePicture() override;
   // The way of drawing pictures, decided at start; it may be learnt after the first screen, and a
   // picture already shown is drawn again the new way.
   void usePictures(PictureKind kind);
   PictureKind pictureKind() const { return pictureKind_; }
-  // Whether a picture drawn as cells takes its colours from entries of the terminal's palette,
-  // which the terminal lets the program set and put back: a change of colour is then the
-  // entry's alone.
-  void usePaletteEntries(bool settable);
+  // Where a picture drawn as cells takes its colours from entries of the terminal's palette
+  // (decidePictureEntries): their colours before, put back on every way out. A change of colour
+  // is then the entry's alone. Nothing draws the cells in their own colours.
+  void usePaletteEntries(const std::optional<PictureEntries>& entries);
 
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.
@@ -103,7 +104,7 @@ class EncodedDisplay : public Display,
     IndexedPicture picture;
   };
   PictureKind pictureKind_ = PictureKind::Cells;
-  bool paletteEntries_ = false;
+  std::optional<PictureEntries> paletteEntries_;
   CellPixels cellPixels_ = smallestCell;
   bool cellPixelsTold_ = false;  // by the terminal, not assumed
   std::optional<ShownPicture> picture_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ struct CellPixels {
 inline constexpr CellPixels smallestCell{6, 12};
 
 // The whole-number factor the picture's pixels are drawn at: up when it fits `times` times into
-// the room, down (every `shrink`-th pixel) only when it does not fit even once.
+// the room, down (a pixel for each `shrink` by `shrink` block) only when it does not fit even once.
 struct PictureScale {
   int times = 1;
   int shrink = 1;
@@ -33,8 +34,10 @@ struct PictureScale {
 };
 PictureScale fitPicture(int width, int height, int roomWidth, int roomHeight);
 
-// The picture with each pixel repeated (or every pixel but each shrink-th left out), the nearest
-// pixel always: never smoothed.
+// The picture with each pixel repeated, or shrunk to one pixel of each block, never smoothed: no
+// colour that the picture does not have. The pixel kept is clear only where most of the block is;
+// else the latest colour that runs a line's length through the block, else its most frequent, the
+// later of equals: a sprite's shades run from light to dark, so an outline and shading survive.
 IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale);
 
 // The picture as a PNG file: indexed, its clear pixels transparent.
@@ -55,12 +58,14 @@ std::string sixelImage(const IndexedPicture& picture);
 // iTerm2's inline image of a PNG, shown at its own size in pixels.
 std::string inlineImage(const IndexedPicture& picture);
 
-// The picture as cells, two pixels each, the upper one in the foreground of an upper half block;
-// a clear pixel shows the background. Row by row, each row `columns` cells.
+// The picture as cells, two pixels each, the upper one in the foreground of an upper half block
+// and the lower one behind it, a lone lower pixel in the foreground of a lower half block; a clear
+// pixel shows the background given, or without one the terminal's own (the colour left unset).
+// Row by row, each row `columns` cells.
 struct HalfBlockCell {
   std::uint8_t code = ' ';  // code page 437: 0xDF upper half, 0xDC lower half, or a blank
-  Rgb foreground;
-  Rgb background;
+  std::optional<Rgb> foreground;  // unset only where no background was given
+  std::optional<Rgb> background;
   friend bool operator==(const HalfBlockCell&, const HalfBlockCell&) = default;
 };
 struct HalfBlocks {
@@ -68,7 +73,12 @@ struct HalfBlocks {
   int columns = 0;
   std::vector<HalfBlockCell> cells;
 };
-HalfBlocks halfBlocksOf(const IndexedPicture& picture, Rgb background);
+// A cell whose two pixels are of one colour: a blank in it (for a screen's cells: a blank's
+// foreground is no colour to send), or an upper half block over it (for lines of text, which send
+// both colours of every cell anyway).
+enum class OneColourCell { Blank, HalfBlock };
+HalfBlocks halfBlocksOf(const IndexedPicture& picture, std::optional<Rgb> background,
+                        OneColourCell oneColour = OneColourCell::Blank);
 
 std::string base64Of(std::string_view bytes);
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/vt/palette_answers.h"
+
 namespace tindre::platform::vt {
 
 // The questions put to the terminal at start, answered in one bounded wait; the answers are read
@@ -23,10 +25,13 @@ inline constexpr std::string_view graphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=
 // answer comes after the others' and so ends the wait (4 among the attributes is sixel).
 inline constexpr std::string_view deviceAttributesRequest = "\x1b[c";
 
-// What is asked besides the device attributes.
+// What is asked besides the device attributes: the palette entries a picture drawn as cells may
+// take are asked for with one OSC 4 (pictureEntriesQuery), whose answers the decoder reads once
+// told to expect them.
 struct StartQuestions {
   bool keyboardProtocol = false;
   bool graphics = false;
+  bool pictureEntries = false;
 };
 
 // The bytes of the queries asked, the device attributes' request last.
@@ -34,6 +39,7 @@ inline std::string startQueryBytes(const StartQuestions& asked) {
   std::string queries;
   if (asked.keyboardProtocol) queries += keyboardProtocolQuery;
   if (asked.graphics) queries += graphicsQuery;
+  if (asked.pictureEntries) queries += pictureEntriesQuery();
   queries += deviceAttributesRequest;
   return queries;
 }

@@ -141,12 +141,16 @@ std::string terminalBytesOfEvent(const KEY_EVENT_RECORD& event, wchar_t& highSur
 
 namespace {
 
-// Where the run of key events at `from` ends when it is a whole answer of a terminal, begun with
-// ESC and read by the decoder as no key, nothing left pending; nothing when it is not one.
-std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, std::size_t from) {
+// Where the run of key events at `from` ends when it is a whole answer of a terminal: begun with
+// ESC, longer than ESC and one character (which is Alt with it, typed), and read by the decoder
+// as no key, nothing left pending. Nothing when it is not one.
+std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, std::size_t from,
+                                     bool paletteAsked) {
   vt::KeyDecoder decoder;
+  if (paletteAsked) decoder.expectPaletteAnswers();
   wchar_t highSurrogate = 0;
   bool begun = false;
+  std::size_t fed = 0;
   for (std::size_t i = from; i < records.size(); ++i) {
     if (records[i].EventType != KEY_EVENT) return std::nullopt;
     const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
@@ -158,19 +162,21 @@ std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, s
     if (!std::exchange(begun, true) && bytes.front() != static_cast<char>(control::Esc))
       return std::nullopt;
     for (const char byte : bytes) decoder.add(static_cast<std::uint8_t>(byte));
+    fed += bytes.size();
     if (decoder.hasKey()) return std::nullopt;
-    if (decoder.pendingBytes() == 0 && !decoder.pendingDeadline()) return i + 1;
+    if (fed > 2 && decoder.pendingBytes() == 0 && !decoder.pendingDeadline()) return i + 1;
   }
   return std::nullopt;  // cut short: what came is kept as typed
 }
 
 }  // namespace
 
-std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records) {
+std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records,
+                                         bool paletteAsked) {
   std::vector<INPUT_RECORD> kept;
   kept.reserve(records.size());
   for (std::size_t i = 0; i < records.size();) {
-    if (const auto end = answerEnd(records, i)) {
+    if (const auto end = answerEnd(records, i, paletteAsked)) {
       i = *end;
     } else {
       kept.push_back(records[i++]);
@@ -233,7 +239,7 @@ void ConsoleKeySource::readWaitingEvents() {
     records.resize(got);
     // An answer that came after the start's wait, or to queries a console sent again (wine's
     // writes its screen's text again, the queries among it), is no keys.
-    if (answersMayFollow_) records = withoutAnswers(records);
+    if (answersMayFollow_) records = withoutAnswers(records, paletteAsked_);
     bool resized = false;
     for (const INPUT_RECORD& record : records) {
       if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
@@ -252,7 +258,7 @@ void ConsoleKeySource::queueKey(const KEY_EVENT_RECORD& event, Key key) {
 }
 
 std::optional<vt::KeyDecoder::Replies> ConsoleKeySource::askAtStart(
-    HANDLE output, std::string_view queries, std::chrono::milliseconds bound) {
+    HANDLE output, const vt::StartQuestions& asked, std::chrono::milliseconds bound) {
   DWORD found = 0;
   if (!GetConsoleMode(input_, &found)) return std::nullopt;
   // The services remember the mode they found before they change it; this changes it alone only
@@ -261,8 +267,9 @@ std::optional<vt::KeyDecoder::Replies> ConsoleKeySource::askAtStart(
   if (!remembered) rememberInputMode(input_, found);
   std::optional<vt::KeyDecoder::Replies> replies;
   if (SetConsoleMode(input_, found | ENABLE_VIRTUAL_TERMINAL_INPUT) &&
-      writeQueries(output, queries)) {
+      writeQueries(output, vt::startQueryBytes(asked))) {
     vt::KeyDecoder decoder;
+    if (asked.pictureEntries) decoder.expectPaletteAnswers();
     const auto due = std::chrono::steady_clock::now() + bound;
     lastAnswerRead_ = std::chrono::steady_clock::now();
     while (!decoder.replies().deviceAttributes) {
@@ -282,6 +289,7 @@ std::optional<vt::KeyDecoder::Replies> ConsoleKeySource::askAtStart(
   if (!remembered) forgetInputMode();
   highSurrogate_ = 0;
   answersMayFollow_ = replies.has_value();
+  paletteAsked_ = answersMayFollow_ && asked.pictureEntries;
   return replies;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/key_source.h"
 #include "platform/vt/key_decoder.h"
+#include "platform/vt/start_queries.h"
 
 namespace tindre::platform::windows {
 
@@ -33,7 +34,9 @@ std::string terminalBytesOfEvent(const KEY_EVENT_RECORD& event, wchar_t& highSur
 // The records without the runs that are a terminal's answer to a query, in the terminal bytes of
 // their events: begun with ESC, whole, and no key to the decoder (the device attributes, the kitty
 // graphics protocol's status). A run cut short by the end of the records stays, as typed.
-std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records);
+// With paletteAsked the palette entries' answers (ESC ] 4 ...) are answers too.
+std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records,
+                                         bool paletteAsked);
 
 // Keys from the console's input buffer. A key held down comes as its repeat count of keys; a
 // change of the window's size calls onResize.
@@ -49,7 +52,7 @@ class ConsoleKeySource final : public KeySource {
   std::optional<KeyInput> takeInput() override;
   void discardTypedAhead() override;
 
-  // The start-up's queries (vt::startQueryBytes) written to the console's output, and their one
+  // The start-up's queries (vt::startQueryBytes of `asked`) written to the console's output, and their one
   // wait: at most `bound`, ended by the device attributes' answer. Meanwhile the console gives
   // its input as a terminal's, so that the answers come as the characters of input records;
   // they are read through the decoder a terminal's bytes go through, and the keys typed
@@ -59,7 +62,7 @@ class ConsoleKeySource final : public KeySource {
   // of an answer is left to be read as keys. An answer that comes later is taken out of the
   // events read with the keys (withoutAnswers). Nothing when the console cannot be asked: its
   // input has no terminal mode (before Windows 10 1809), or its output takes no escape sequences.
-  std::optional<vt::KeyDecoder::Replies> askAtStart(HANDLE output, std::string_view queries,
+  std::optional<vt::KeyDecoder::Replies> askAtStart(HANDLE output, const vt::StartQuestions& asked,
                                                     std::chrono::milliseconds bound);
 
  private:
@@ -76,6 +79,7 @@ class ConsoleKeySource final : public KeySource {
   bool resizeSeen_ = false;  // in the start's wait, told with the keys read after it
   wchar_t highSurrogate_ = 0;
   bool answersMayFollow_ = false;  // the console was asked
+  bool paletteAsked_ = false;      // and its palette entries among it
   std::chrono::steady_clock::time_point lastAnswerRead_{};
 };
 

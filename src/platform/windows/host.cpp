@@ -185,12 +185,17 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
 }
 
 void Host::Parts::askForPictures() {
-  // The first screen waits for the answers, at most the bound, as on a POSIX terminal.
-  const auto replies =
-      keys->askAtStart(displayOutput, vt::startQueryBytes({.graphics = true}), vt::startAnswerBound);
+  // The first screen waits for the answers, at most the bound, as on a POSIX terminal. Only in
+  // 24-bit colour are the cells drawn in palette entries at all.
+  const bool entries = depth == vt::ColourDepth::TrueColour;
+  const auto replies = keys->askAtStart(
+      displayOutput, {.graphics = true, .pictureEntries = entries}, vt::startAnswerBound);
   if (!replies) return;
   consoleDisplay->usePictures(
       vt::decidePictureKind(depth, environment, {replies->kittyGraphics, replies->sixel}));
+  // The entries' colours as told, put back on every way out with the rest of the display.
+  if (entries)
+    consoleDisplay->usePaletteEntries(vt::decidePictureEntries(depth, environment, replies->palette));
 }
 
 Host::Parts::~Parts() {

@@ -147,6 +147,7 @@ TEST_F(ConsoleKeyReaderTest, TheStartsAnswersAreReadFromTheInputAndTheKeysTypedM
     std::vector<INPUT_RECORD> typed;
     bool kittyGraphics, sixel;
     std::vector<Key> keys;
+    bool paletteTold = false;  // entries 240 and 255, asked for with the rest
   };
   // The decoder gives a character the scan code of none: a terminal sends none.
   const Key a{'a', 0}, b{'b', 0}, up{0, 72}, left{0, 75};
@@ -164,18 +165,27 @@ TEST_F(ConsoleKeyReaderTest, TheStartsAnswersAreReadFromTheInputAndTheKeysTypedM
       {"the kitty graphics protocol's OK before the attributes",
        charactersOf("\x1b_Gi=31;OK\x1b\\\x1b[?62c"), true, false, {}},
       {"the console's own answer, without 4", charactersOf("\x1b[?1;0c"), false, false, {}},
+      {"the palette entries' colours, then the attributes",
+       charactersOf("\x1b]4;240;rgb:1212/3434/5656\x1b\\\x1b]4;255;rgb:ff/ff/ff\a\x1b[?62;4c"),
+       false, true, {}, true},
   };
   for (const AnswerCase& c : cases) {
     ConsoleKeySource keys(input_, [] {});
     const DWORD before = inputMode(input_);
     type(c.typed);
-    const auto replies = keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE),
-                                         vt::startQueryBytes({.graphics = true}),
-                                         vt::startAnswerBound);
+    const auto replies =
+        keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE),
+                        {.graphics = true, .pictureEntries = true}, vt::startAnswerBound);
     ASSERT_TRUE(replies) << c.what << ": the console could not be asked";
     EXPECT_TRUE(replies->deviceAttributes) << c.what;
     EXPECT_EQ(replies->kittyGraphics, c.kittyGraphics) << c.what;
     EXPECT_EQ(replies->sixel, c.sixel) << c.what;
+    if (c.paletteTold) {
+      EXPECT_EQ(replies->palette[240], (vt::EntryColour{0x1212, 0x3434, 0x5656})) << c.what;
+      EXPECT_EQ(replies->palette[255], (vt::EntryColour{0xFFFF, 0xFFFF, 0xFFFF})) << c.what;
+    } else {
+      EXPECT_FALSE(replies->palette[240]) << c.what;
+    }
     EXPECT_EQ(drain(keys), c.keys) << c.what;
     EXPECT_EQ(inputMode(input_), before) << c.what << ": the input's mode put back";
   }
@@ -198,8 +208,7 @@ TEST_F(ConsoleKeyReaderTest, AConsoleThatAnswersNothingLeavesNoKeysButThoseTyped
     ConsoleKeySource keys(input_, [] {});
     const DWORD before = inputMode(input_);
     type(charactersOf(c.typed));
-    const auto replies = keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE),
-                                         vt::startQueryBytes({.graphics = true}),
+    const auto replies = keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE), {.graphics = true},
                                          vt::startAnswerBound);
     ASSERT_TRUE(replies) << c.what << ": the console could not be asked";
     EXPECT_FALSE(replies->deviceAttributes) << c.what;
