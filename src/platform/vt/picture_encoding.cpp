@@ -199,33 +199,45 @@ std::string deflatedWithOwnCodes(std::string_view raw) {
     previous[at] = head[hash];
     head[hash] = static_cast<int>(at);
   };
-  for (std::size_t at = 0; at < raw.size();) {
+  // The longest earlier match at `at` (length, distance); a length under 3 is none.
+  const auto longestMatch = [&](std::size_t at) {
     int bestLength = 0, bestDistance = 0;
-    if (at + 3 <= raw.size()) {
-      const std::size_t most = std::min<std::size_t>(258, raw.size() - at);
-      int chain = 0;
-      for (int candidate = head[hashAt(at)];
-           candidate >= 0 && at - static_cast<std::size_t>(candidate) <= window && chain < maxChain;
-           candidate = previous[static_cast<std::size_t>(candidate)], ++chain) {
-        std::size_t length = 0;
-        while (length < most && raw[static_cast<std::size_t>(candidate) + length] == raw[at + length])
-          ++length;
-        if (static_cast<int>(length) > bestLength) {
-          bestLength = static_cast<int>(length);
-          bestDistance = static_cast<int>(at - static_cast<std::size_t>(candidate));
-          if (length == most) break;
-        }
+    if (at + 3 > raw.size()) return std::pair{bestLength, bestDistance};
+    const std::size_t most = std::min<std::size_t>(258, raw.size() - at);
+    int chain = 0;
+    for (int candidate = head[hashAt(at)];
+         candidate >= 0 && at - static_cast<std::size_t>(candidate) <= window && chain < maxChain;
+         candidate = previous[static_cast<std::size_t>(candidate)], ++chain) {
+      std::size_t length = 0;
+      while (length < most && raw[static_cast<std::size_t>(candidate) + length] == raw[at + length])
+        ++length;
+      if (static_cast<int>(length) > bestLength) {
+        bestLength = static_cast<int>(length);
+        bestDistance = static_cast<int>(at - static_cast<std::size_t>(candidate));
+        if (length == most) break;
       }
     }
-    if (bestLength >= 3) {
-      tokens.push_back({bestLength, bestDistance});
-      for (int i = 0; i < bestLength; ++i) insert(at + static_cast<std::size_t>(i));
-      at += static_cast<std::size_t>(bestLength);
-    } else {
+    return std::pair{bestLength, bestDistance};
+  };
+  for (std::size_t at = 0; at < raw.size();) {
+    const auto [length, distance] = longestMatch(at);
+    if (length < 3) {
       tokens.push_back({0, static_cast<std::uint8_t>(raw[at])});
       insert(at);
       ++at;
+      continue;
     }
+    insert(at);
+    // Lazily: where the match one byte on is longer, this byte goes as a literal and that match
+    // is taken instead (RGBA's four-byte pixels often begin a better match a byte later).
+    if (length < 258 && longestMatch(at + 1).first > length) {
+      tokens.push_back({0, static_cast<std::uint8_t>(raw[at])});
+      ++at;
+      continue;
+    }
+    tokens.push_back({length, distance});
+    for (int i = 1; i < length; ++i) insert(at + static_cast<std::size_t>(i));
+    at += static_cast<std::size_t>(length);
   }
   std::vector<std::uint32_t> literalCounts(286, 0), distanceCounts(30, 0);
   for (const Token& token : tokens) {
