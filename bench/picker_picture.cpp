@@ -55,7 +55,8 @@ class CountingDisplay final : public vt::EncodedDisplay {
  public:
   CountingDisplay(PictureKind kind, bool entries) : EncodedDisplay({}, xtermTraits()) {
     usePictures(kind);
-    usePaletteEntries(entries);
+    // The entries' colours before matter only to the way back.
+    if (entries) usePaletteEntries(vt::PictureEntries{});
     learnCellPixels({10, 20});
   }
   bool enterGrid() override { return false; }

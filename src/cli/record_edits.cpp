@@ -237,6 +237,17 @@ std::bitset<8> bytesToWrite(const RecordEdit& edit, const Bytes& now,
   return written;
 }
 
+// A record's one write that stopped part way (a medium that filled): the bytes it put in the file,
+// from the first written on, are counted and shown as the file's.
+void keepLanded(Outcome& outcome, const Bytes& now, std::bitset<8> written, std::size_t landed) {
+  std::size_t k = 0;
+  while (!written[k]) ++k;
+  for (; k < now.size() && landed > 0; ++k, --landed) {
+    outcome.now[k] = now[k];
+    if (written[k]) ++outcome.bytesWritten;
+  }
+}
+
 // The edits written in order. --load writes each record's changed bytes with one write and sends
 // them all to the medium once, at the end; --set and --rgb write each byte with its own flushed
 // write, as the editor does. A creature given twice starts from what its earlier edit left.
@@ -262,7 +273,12 @@ void writeAll(PaletteTable& table, FileChannel& channels, std::span<const Record
     for (std::size_t k = 0; k < now.size(); ++k)
       if (written[k]) now[k] = *edit.bytes[k];
     if (settings.onlyChanges) {
-      table.writeChanges(edit.creature, now, written);
+      try {
+        table.writeChanges(edit.creature, now, written);
+      } catch (const RunTimeError&) {
+        keepLanded(outcome, now, written, channels.lastWriteMoved());
+        throw;
+      }
       outcome.now = now;
       outcome.bytesWritten = static_cast<int>(written.count());
     } else {

@@ -15,10 +15,12 @@
 #include "palette/palette_table.h"
 #include "picture/picture_export.h"
 #include "platform/vt/colour_mapping.h"
+#include "platform/vt/picture_encoding.h"
 #include "runtime/exit_status.h"
 #include "runtime/message_catalogue.h"
 #include "runtime/program_stop.h"
 #include "runtime/run_time_error.h"
+#include "text/code_page_437.h"
 #include "text/message_text.h"
 
 namespace tindre::cli {
@@ -135,37 +137,34 @@ int writePicture(const ShownRecord& record, const picture::Sprite* sprite,
 std::string ShowCommand::halfBlockLines(const platform::IndexedPicture& picture,
                                         platform::vt::ColourDepth depth) {
   using platform::vt::ColourLayer;
-  const auto at = [&picture](int x, int y) -> std::optional<Rgb> {
-    if (y >= picture.height) return std::nullopt;
-    const std::uint8_t index = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-    if (index >= picture.colours.size()) return std::nullopt;
-    return picture.colours[index];
-  };
-  std::string text;
-  for (int y = 0; y < picture.height; y += 2) {
+  // Clear pixels leave the terminal's own background; each cell of the picture's own colours
+  // sends both of them, so a cell of one colour is a half block like the others.
+  const platform::vt::HalfBlocks blocks =
+      platform::vt::halfBlocksOf(picture, std::nullopt, platform::vt::OneColourCell::HalfBlock);
+  std::string lines;
+  for (int row = 0; row < blocks.rows; ++row) {
     std::string last;  // the colours set for the cell before, sent again only when they change
-    for (int x = 0; x < picture.width; ++x) {
-      const std::optional<Rgb> upper = at(x, y);
-      const std::optional<Rgb> lower = at(x, y + 1);
-      // The upper pixel is the foreground of an upper half block, the lower one behind it; a
-      // lone lower pixel is the foreground of a lower half block.
+    for (int column = 0; column < blocks.columns; ++column) {
+      const platform::vt::HalfBlockCell& cell =
+          blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
+                       static_cast<std::size_t>(column)];
       std::string sgr = "\x1b[0";
-      if (upper || lower) {
+      if (cell.foreground) {
         sgr += ';';
-        platform::vt::appendColourSgr(sgr, depth, ColourLayer::Foreground, upper ? *upper : *lower);
+        platform::vt::appendColourSgr(sgr, depth, ColourLayer::Foreground, *cell.foreground);
       }
-      if (upper && lower) {
+      if (cell.background) {
         sgr += ';';
-        platform::vt::appendColourSgr(sgr, depth, ColourLayer::Background, *lower);
+        platform::vt::appendColourSgr(sgr, depth, ColourLayer::Background, *cell.background);
       }
       sgr += 'm';
-      if (sgr != last) text += sgr;
+      if (sgr != last) lines += sgr;
       last = std::move(sgr);
-      text += upper ? "\u2580" : lower ? "\u2584" : " ";
+      lines += text::utf8OfCodes(std::string(1, static_cast<char>(cell.code)));
     }
-    text += "\x1b[0m\n";
+    lines += "\x1b[0m\n";
   }
-  return text;
+  return lines;
 }
 
 std::optional<CreatureRange> ShowCommand::parseCreatures(std::string_view text) {

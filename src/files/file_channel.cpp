@@ -261,6 +261,7 @@ void FileChannel::writeAt(std::int16_t channel, std::int32_t position, std::stri
 
 void FileChannel::writeAtUnflushed(std::int16_t channel, std::int32_t position,
                                    std::string_view text) {
+  lastWriteMoved_ = 0;
   if (position < 1) RunTimeError::raise(error::BadRecordNumber);
   ChannelBlock& block = openBlock(channel);
   if (text.empty()) return;
@@ -286,6 +287,7 @@ void FileChannel::flush(std::int16_t channel) {
 
 void FileChannel::refuseWrite(std::int16_t channel, std::int32_t position, std::size_t length,
                               const platform::Transfer& refusal) {
+  lastWriteMoved_ = 0;
   if (position < 1) RunTimeError::raise(error::BadRecordNumber);
   ChannelBlock& block = openBlock(channel);
   if (length == 0) return;
@@ -297,8 +299,14 @@ void FileChannel::settleWrite(std::int16_t channel, ChannelBlock& block,
                               const platform::Transfer& moved, std::size_t length) {
   if (moved.failure) raiseTransferFailure(*moved.failure, block.isDevice);
   advance(block, moved.value);
+  lastWriteMoved_ = moved.value;
   block.endReached = false;
-  if (moved.value < length) giveUpAfterShortWrite(channel, block);
+  if (moved.value < length) {
+    // The channel is given up here, so no flush would follow: the bytes the medium took, and
+    // those of earlier writes left for one flush, are sent now. Its failure tells nothing more.
+    if (!block.isDevice) (void)files_.flushToMedium(block.handle);
+    giveUpAfterShortWrite(channel, block);
+  }
 }
 
 // The medium is full: the bytes written stay, the channel is given up.

@@ -64,6 +64,9 @@ class FileChannel {
   void writeAt(std::int16_t channel, std::int32_t position, std::string_view text);
   // The same write, left for flush to send to the medium: a batch of writes is flushed once.
   void writeAtUnflushed(std::int16_t channel, std::int32_t position, std::string_view text);
+  // How many bytes the last write of any channel put in its file, also when it raised: a medium
+  // that fills keeps the bytes it took before the channel is given up (error 61).
+  std::size_t lastWriteMoved() const { return lastWriteMoved_; }
   // Sends every write of the channel so far through to the medium. A flush that fails is the
   // writes' failure (one that finds no room is a full medium, as a short write is); nothing on a
   // device, which has no medium.
@@ -113,6 +116,7 @@ class FileChannel {
                    std::size_t length);
 
   std::function<void(std::int16_t)> beforeClose_;
+  std::size_t lastWriteMoved_ = 0;
   platform::FileSystem& files_;
   std::map<int, ChannelBlock> open_;
   struct Alias {

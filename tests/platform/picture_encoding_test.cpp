@@ -324,6 +324,15 @@ TEST(PictureForms, HalfBlocksTakeTwoPixelsACellOverTheBackground) {
   const IndexedPicture lower{2, 2, {clear, clear, 0, clear}, {c[1]}};
   EXPECT_EQ(halfBlocksOf(lower, background).cells,
             (std::vector<HalfBlockCell>{{0xDC, c[1], background}, {' ', background, background}}));
+  // Two pixels of one colour: a blank in it, or a half block where lines of text ask for one;
+  // without a background the clear pixels leave the terminal's own.
+  const IndexedPicture same{3, 2, {0, clear, clear, 0, 0, clear}, {c[1]}};
+  EXPECT_EQ(halfBlocksOf(same, background).cells,
+            (std::vector<HalfBlockCell>{
+                {' ', c[1], c[1]}, {0xDC, c[1], background}, {' ', background, background}}));
+  EXPECT_EQ(halfBlocksOf(same, std::nullopt, OneColourCell::HalfBlock).cells,
+            (std::vector<HalfBlockCell>{
+                {0xDF, c[1], c[1]}, {0xDC, c[1], std::nullopt}, {' ', std::nullopt, std::nullopt}}));
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "support/test_processes.h"
 
@@ -103,6 +105,7 @@ bool sameTermios(const termios& a, const termios& b) {
 void PtyProcess::open(const PtyOptions& options) {
   answersKeyboardProtocol_ = options.answersKeyboardProtocol;
   holdsAnswers_ = options.holdsAnswers;
+  palette_ = options.palette;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -195,7 +198,7 @@ bool PtyProcess::pump(std::chrono::milliseconds timeout) {
     hungUp_ = true;  // EIO: no process has the terminal open any more
     break;
   }
-  const std::string replies = keyboardProtocolAnswers() + screen_.takeReplies();
+  const std::string replies = keyboardProtocolAnswers() + paletteAnswers() + screen_.takeReplies();
   if (holdsAnswers_)
     heldAnswers_ += replies;
   else if (!replies.empty() && !hungUp_)
@@ -221,6 +224,50 @@ std::string PtyProcess::keyboardProtocolAnswers() {
   if (transcript_.size() > queriesScanned_ + query.size())
     queriesScanned_ = transcript_.size() - query.size();
   return answers;
+}
+
+std::string PtyProcess::paletteAnswers() {
+  std::string answers;
+  if (palette_.empty()) return answers;
+  for (;;) {
+    const std::size_t start = transcript_.find("\x1b]", paletteScanned_);
+    if (start == std::string::npos) {
+      // An ESC at the end of this read may begin one.
+      paletteScanned_ = std::max(paletteScanned_, transcript_.empty() ? 0 : transcript_.size() - 1);
+      return answers;
+    }
+    const std::size_t end = transcript_.find_first_of("\x1b\a", start + 2);
+    if (end == std::string::npos || (transcript_[end] == '\x1b' && end + 1 >= transcript_.size())) {
+      paletteScanned_ = start;  // found whole after the next read
+      return answers;
+    }
+    paletteScanned_ = end + 1;
+    std::vector<std::string> fields;
+    std::string_view body = std::string_view(transcript_).substr(start + 2, end - start - 2);
+    for (std::size_t at; (at = body.find(';')) != std::string_view::npos; body.remove_prefix(at + 1))
+      fields.emplace_back(body.substr(0, at));
+    fields.emplace_back(body);
+    const auto known = [this](const std::string& number) {
+      const auto digits = number.find_first_not_of("0123456789");
+      if (number.empty() || digits != std::string::npos) return palette_.end();
+      return palette_.find(std::stoi(number));
+    };
+    if (fields[0] == "4") {
+      for (std::size_t i = 1; i + 1 < fields.size(); i += 2) {
+        const auto entry = known(fields[i]);
+        if (entry == palette_.end()) continue;
+        if (fields[i + 1] == "?")
+          answers += "\x1b]4;" + fields[i] + ";" + entry->second + "\x1b\\";
+        else
+          entry->second = fields[i + 1];
+      }
+    } else if (fields[0] == "104") {
+      if (fields.size() == 1)
+        for (auto& entry : palette_) entry.second = "default";
+      for (std::size_t i = 1; i < fields.size(); ++i)
+        if (const auto entry = known(fields[i]); entry != palette_.end()) entry->second = "default";
+    }
+  }
 }
 
 bool PtyProcess::waitFor(const Predicate& predicate, std::chrono::milliseconds timeout) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,11 @@ struct PtyOptions {
   // The terminal's answers to queries are held back until releaseAnswers: a terminal over a slow
   // link, or one that answers nothing at all.
   bool holdsAnswers = false;
+  // Palette entries and their colours as a terminal that answers OSC 4 holds them (libvterm
+  // answers no palette query): a query for one of them (ESC ] 4 ; N ; ?, several in one command
+  // too) is answered with its text (ESC ] 4 ; N ; text ST), a setting (ESC ] 4 ; N ; text) makes
+  // the text that, and OSC 104 makes it "default". Entries not given are not answered.
+  std::map<int, std::string> palette;
 };
 
 // A child process on a pseudo-terminal of its own (its controlling terminal, on its standard
@@ -95,6 +101,8 @@ class PtyProcess {
   const termios& initialTermios() const { return initial_; }
 
   const VtermScreen& screen() const { return screen_; }
+  // The palette entries given in the options, as the child has left them so far.
+  const std::map<int, std::string>& palette() const { return palette_; }
   // Every byte the child wrote, in order.
   const std::string& transcript() const { return transcript_; }
 
@@ -105,6 +113,8 @@ class PtyProcess {
   bool reaped() const { return status_ != -1; }
   // The answers to the kitty keyboard protocol's queries that came since the last pump.
   std::string keyboardProtocolAnswers();
+  // The answers to the palette's queries that came since the last pump, its settings applied.
+  std::string paletteAnswers();
   bool tryReap();
 
   int master_ = -1;
@@ -119,6 +129,8 @@ class PtyProcess {
   bool holdsAnswers_ = false;
   std::string heldAnswers_;
   std::size_t queriesScanned_ = 0;  // where the search for the next query starts
+  std::map<int, std::string> palette_;
+  std::size_t paletteScanned_ = 0;  // where the search for the next OSC starts
 };
 
 // Whether two terminal settings are the same in every field a program can change.

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -307,6 +309,59 @@ TEST_F(WindowsFileSystemTest, DrivesAndTheirCurrentDirectoriesAreWindowssOwn) {
     }
   }
   EXPECT_FALSE(files.currentDirectory('1'));
+}
+
+// The test's folder through a drive letter other than C, and how to let it go: under wine its host
+// path on the drive that holds the host's root, elsewhere a letter defined for it.
+struct OtherDrive {
+  std::wstring root;  // "X:\\..." up to the folder
+  std::function<void()> release = [] {};
+};
+std::optional<OtherDrive> otherDriveTo(const fs::path& folder) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName) {
+    char* host = unixName(folder.c_str());
+    if (!host) return std::nullopt;
+    std::wstring root = L"Z:";
+    for (const char* c = host; *c; ++c) root += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    HeapFree(GetProcessHeap(), 0, host);
+    if (GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return OtherDrive{root};
+  }
+  const DWORD drives = GetLogicalDrives();
+  for (wchar_t d = L'Z'; d > L'C'; --d) {
+    if (drives & (1u << (d - L'A'))) continue;
+    const std::wstring drive = {d, L':'};
+    if (!DefineDosDeviceW(0, drive.c_str(), folder.c_str())) return std::nullopt;
+    return OtherDrive{drive,
+                      [drive] { DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr); }};
+  }
+  return std::nullopt;
+}
+
+// With long paths declared, a current folder may pass MAX_PATH: its drive is still its own, not
+// the C that stands in for a folder with no letter (so the folder is reached on another drive).
+TEST_F(WindowsFileSystemTest, ACurrentFolderPastMaxPathKeepsItsDrive) {
+  const std::optional<OtherDrive> other = otherDriveTo(folder_);
+  ASSERT_TRUE(other) << "the folder cannot be reached through another drive";
+  std::wstring deep = other->root;
+  while (deep.size() <= MAX_PATH + 20) {
+    deep += L"\\a-folder-with-a-long-name";
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+  }
+  const bool entered = SetCurrentDirectoryW(deep.c_str());
+  const DWORD why = GetLastError();
+  const char found = files.currentDrive();
+  const std::optional<std::string> directory = files.currentDirectory(found);
+  SetCurrentDirectoryW(folder_.c_str());
+  other->release();
+  // Without long paths enabled for the system as well, Windows keeps the current folder shorter.
+  if (!entered && why == ERROR_FILENAME_EXCED_RANGE) GTEST_SKIP() << "no long current folder here";
+  ASSERT_TRUE(entered) << "error " << why << " for a folder of " << deep.size();
+  EXPECT_EQ(found, static_cast<char>(deep[0]));
+  EXPECT_EQ(directory.value_or("none"), fs::path(deep.substr(3)).string());
 }
 
 TEST_F(WindowsFileSystemTest, DeviceNamesAreDevicesInAnyFolder) {

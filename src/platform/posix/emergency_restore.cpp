@@ -24,7 +24,7 @@ namespace {
 // Each "ready" flag is cleared before its entry is rewritten and set after, so a handler never sees
 // a half-written entry.
 struct DisplayReset {
-  std::array<char, 256> bytes{};
+  std::array<char, 1024> bytes{};  // room for every picture entry put back, and the rest
   std::size_t length = 0;
   int fd = -1;
 };

@@ -107,6 +107,9 @@ struct Host::Parts {
   void useLineMode();
   void redrawAfterResize();
   void tookRawInput(std::size_t cooked);
+  // The cells in palette entries once the terminal has told every one's colour; whether they
+  // have just been switched on.
+  bool usePictureEntries();
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
 
@@ -122,9 +125,12 @@ struct Host::Parts {
   std::unique_ptr<BreakableWait> deviceWait;
   std::unique_ptr<RedirectedInputWait> inputWait;
   // Whether the terminal is to be asked for the kitty keyboard protocol once its input is raw,
-  // and in the same wait how it draws pictures.
+  // and in the same wait how it draws pictures and the colours of the palette entries a picture
+  // drawn as cells would take.
   bool asksKeyboardProtocol = false;
   bool asksGraphics = false;
+  bool asksPictureEntries = false;
+  bool usesPictureEntries = false;
   std::function<std::optional<std::string>(std::string_view)> environment;
   vt::ColourDepth depth = vt::ColourDepth::TrueColour;
 };
@@ -174,6 +180,8 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
     asksKeyboardProtocol =
         terminal && profile.traits.alternateScreen && !vt::insideMultiplexer(environment);
     asksGraphics = asksKeyboardProtocol && pictures;
+    // Only in 24-bit colour are the cells drawn in entries at all.
+    asksPictureEntries = asksGraphics && depth == vt::ColourDepth::TrueColour;
   } else if (terminal) {
     // A script feeds the keys while someone watches the terminal.
     inputWait = std::make_unique<RedirectedInputWait>(
@@ -182,10 +190,8 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
     console->setInputWait([wait = inputWait.get()] { wait->awaitReadable(); });
   }
   // What is known before any answer; the terminal's answers may make it better.
-  if (terminal) {
-    terminal->usePictures(vt::decidePictureKind(depth, environment, {}));
-    terminal->usePaletteEntries(vt::paletteEntriesSettable(depth, environment));
-  }
+  // The cells take palette entries only once the terminal has told their colours.
+  if (terminal) terminal->usePictures(vt::decidePictureKind(depth, environment, {}));
 }
 
 Host::Parts::~Parts() {
@@ -214,20 +220,34 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
   // keyboard protocol: it is pushed once the answer is read, with the keys, however late.
   if (!std::exchange(asksKeyboardProtocol, false)) return;
   keys->onStartAnswers([this] {
-    if (!keys->replies().keyboardProtocol) return;
-    terminal->useKeyboardProtocol();
-    terminal->flush();  // the push alone: the picture was sent before the wait
+    // However late: a picture already drawn as cells is drawn again in the entries.
+    const bool entries = usePictureEntries();
+    if (!keys->replies().keyboardProtocol && !entries) return;
+    if (keys->replies().keyboardProtocol) terminal->useKeyboardProtocol();
+    terminal->flush();  // the push and the entries alone: the picture was sent before the wait
   });
   // Answers still on their way when the terminal is given back would reach the shell.
   console->beforeGivingBack([this] { keys->awaitStartAnswers(); });
-  if (!keys->sendStartQueries(displayFd, terminalAnswerWait, asksGraphics)) return;
+  if (!keys->sendStartQueries(displayFd, terminalAnswerWait, asksGraphics, asksPictureEntries))
+    return;
   // The picture is drawn the way the answer allows: the first screen waits for it, at most the
   // bound. (Another answer that the first screen needs is waited for here too.)
   if (asksGraphics) {
     keys->awaitStartAnswers();
     terminal->usePictures(vt::decidePictureKind(
         depth, environment, {keys->replies().kittyGraphics, keys->replies().sixel}));
+    usePictureEntries();
   }
+}
+
+bool Host::Parts::usePictureEntries() {
+  if (!asksPictureEntries || usesPictureEntries) return false;
+  const std::optional<vt::PictureEntries> entries =
+      vt::decidePictureEntries(depth, environment, keys->replies().palette);
+  if (!entries) return false;
+  terminal->usePaletteEntries(entries);
+  usesPictureEntries = true;
+  return true;
 }
 
 void Host::Parts::redrawAfterResize() {

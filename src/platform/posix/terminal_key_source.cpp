@@ -17,6 +17,7 @@
 #include "platform/posix/descriptor_writes.h"
 #include "platform/posix/emergency_restore.h"
 #include "platform/posix/portable_calls.h"
+#include "platform/vt/palette_answers.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -116,7 +117,7 @@ void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_
 }
 
 bool TerminalKeySource::sendStartQueries(int outputFd, std::chrono::milliseconds bound,
-                                        bool graphics) {
+                                        bool graphics, bool pictureEntries) {
   constexpr std::string_view keyboardProtocolQuery = "\x1b[?u";
   // The graphics query: a one-pixel image that is only checked, never kept (a=q); a terminal
   // without the protocol passes the command over, as every terminal of the line does.
@@ -125,6 +126,10 @@ bool TerminalKeySource::sendStartQueries(int outputFd, std::chrono::milliseconds
   constexpr std::string_view deviceAttributesRequest = "\x1b[c";
   std::string queries{keyboardProtocolQuery};
   if (graphics) queries += graphicsQuery;
+  if (pictureEntries) {
+    queries += vt::pictureEntriesQuery();
+    decoder_.expectPaletteAnswers();
+  }
   queries += deviceAttributesRequest;
   if (writeAll(outputFd, queries) != queries.size()) return false;
   answersDue_ = std::chrono::steady_clock::now() + bound;

@@ -33,9 +33,10 @@ class TerminalKeySource final : public platform::KeySource {
   void waitForKeyAtMost(std::chrono::milliseconds limit) override;
 
   // The start-up's queries, with their one bounded wait. What goes out on outputFd: the kitty
-  // keyboard protocol's query, with graphics the kitty graphics protocol's, and last the request
-  // for the primary device attributes, which every terminal of the VT100 line answers (its
-  // answer ends the answers; 4 among the attributes is sixel). A query for more goes in
+  // keyboard protocol's query, with graphics the kitty graphics protocol's, with pictureEntries
+  // the colours of the palette entries a picture drawn as cells would take (OSC 4), and last the
+  // request for the primary device attributes, which every terminal of the VT100 line answers
+  // (its answer ends the answers; 4 among the attributes is sixel). A query for more goes in
   // sendStartQueries before the attributes' request, its answer in the decoder's replies().
   // Keys typed meanwhile stay queued; the answers are no keys.
   //
@@ -43,7 +44,8 @@ class TerminalKeySource final : public platform::KeySource {
   // answer has been read, however late, from a wait (where whatever was drawn stands whole). Only what cannot go on without them waits for them, at
   // most `bound` after the queries went out (awaitStartAnswers): a terminal that answers nothing
   // is taken as having none of it.
-  bool sendStartQueries(int outputFd, std::chrono::milliseconds bound, bool graphics = false);
+  bool sendStartQueries(int outputFd, std::chrono::milliseconds bound, bool graphics = false,
+                        bool pictureEntries = false);
   void awaitStartAnswers();
   bool startAnswered() const { return decoder_.replies().deviceAttributes; }
   void onStartAnswers(std::function<void()> handler) { onStartAnswers_ = std::move(handler); }

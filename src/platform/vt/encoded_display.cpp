@@ -16,9 +16,6 @@ constexpr unsigned kittyImageId = 7531;
 // The images laid over them, one a piece: the pixels whose colours differ from the piece's.
 constexpr unsigned kittyOverlayId = 7631;
 
-// The palette entries a picture drawn as cells takes its colours from: the top of the grey ramp,
-// which the views, drawn in 24-bit colour where entries are used at all, never need.
-constexpr int firstPaletteEntry = 256 - static_cast<int>(IndexedPicture::maxColours);
 // The cells' stand-in for entry `index`: a red of 1, which no colour of a record (15-bit, each
 // channel a multiple of 8 with its top bits repeated) nor of the views is.
 constexpr Rgb standInColour(std::size_t index) {
@@ -231,9 +228,9 @@ void EncodedDisplay::learnCellPixels(CellPixels pixels) {
   if (picture_ && pictureKind_ != PictureKind::Cells) drawPictureAsPixels();
 }
 
-void EncodedDisplay::usePaletteEntries(bool settable) {
-  if (settable == paletteEntries_) return;
-  paletteEntries_ = settable;
+void EncodedDisplay::usePaletteEntries(const std::optional<PictureEntries>& entries) {
+  if (entries == paletteEntries_) return;
+  paletteEntries_ = entries;
   if (picture_ && pictureKind_ == PictureKind::Cells) drawPictureAsCells();
 }
 
@@ -245,7 +242,8 @@ IndexedPicture EncodedDisplay::cellsPicture() {
   IndexedPicture standIns = picture_->picture;
   std::vector<ScreenEncoder::PaletteEntry> entries;
   for (std::size_t i = 0; i < standIns.colours.size() && i < IndexedPicture::maxColours; ++i) {
-    entries.push_back({standInColour(i), firstPaletteEntry + static_cast<int>(i), standIns.colours[i]});
+    entries.push_back({standInColour(i), firstPictureEntry + static_cast<int>(i),
+                       standIns.colours[i], (*paletteEntries_)[i]});
     standIns.colours[i] = standInColour(i);
   }
   encoder_.setPaletteEntries(std::move(entries));
@@ -322,7 +320,8 @@ void EncodedDisplay::sendPanel() {
           blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
                        static_cast<std::size_t>(column)];
       composed[static_cast<std::size_t>(panelRow)][static_cast<std::size_t>(panelColumn)] = {
-          cell.code == ' ' ? ' ' : static_cast<char>(cell.code), cell.foreground, cell.background};
+          cell.code == ' ' ? ' ' : static_cast<char>(cell.code),
+          cell.foreground.value_or(box.background), cell.background.value_or(box.background)};
     }
   }
   encoder_.setPanel(composed);
@@ -342,8 +341,9 @@ void EncodedDisplay::drawPictureAsCells() {
       const HalfBlockCell& cell =
           blocks.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(blocks.columns) +
                        static_cast<std::size_t>(column)];
-      encoder_.drawCell(box.row + row, box.column + column, cell.code, cell.foreground,
-                        cell.background);
+      encoder_.drawCell(box.row + row, box.column + column, cell.code,
+                        cell.foreground.value_or(box.background),
+                        cell.background.value_or(box.background));
     }
   }
 }

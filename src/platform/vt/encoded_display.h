@@ -60,10 +60,10 @@ class EncodedDisplay : public Display,
   // picture already shown is drawn again the new way.
   void usePictures(PictureKind kind);
   PictureKind pictureKind() const { return pictureKind_; }
-  // Whether a picture drawn as cells takes its colours from entries of the terminal's palette,
-  // which the terminal lets the program set and put back: a change of colour is then the
-  // entry's alone.
-  void usePaletteEntries(bool settable);
+  // Where a picture drawn as cells takes its colours from entries of the terminal's palette
+  // (decidePictureEntries): their colours before, put back on every way out. A change of colour
+  // is then the entry's alone. Nothing draws the cells in their own colours.
+  void usePaletteEntries(const std::optional<PictureEntries>& entries);
 
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.
@@ -103,7 +103,7 @@ class EncodedDisplay : public Display,
     IndexedPicture picture;
   };
   PictureKind pictureKind_ = PictureKind::Cells;
-  bool paletteEntries_ = false;
+  std::optional<PictureEntries> paletteEntries_;
   CellPixels cellPixels_ = smallestCell;
   bool cellPixelsTold_ = false;  // by the terminal, not assumed
   std::optional<ShownPicture> picture_;

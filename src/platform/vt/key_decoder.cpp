@@ -42,6 +42,10 @@ enum class Reply { None, KeyboardProtocol, DeviceAttributes, SixelDeviceAttribut
 constexpr std::uint8_t bell = 0x07;
 constexpr std::uint8_t commandStart = '_';  // ESC _: an application program command
 constexpr std::size_t commandKept = 32;     // enough of a command to read an answer's status
+constexpr std::uint8_t operatingSystemStart = ']';  // ESC ]: an operating system command
+// Every picture entry answered in one command, four digits a channel, with room to spare; a
+// longer one is no answer of ours.
+constexpr std::size_t answerKept = 1024;
 
 // What the bytes at the front of the pending buffer make.
 struct Unit {
@@ -147,10 +151,13 @@ void KeyDecoder::add(std::uint8_t byte) {
     commandByte(byte);
     return;
   }
-  if (pendingLength_ == 1 && pending_[0] == escape && byte == commandStart && !inPaste_) {
+  if (pendingLength_ == 1 && pending_[0] == escape && !inPaste_ &&
+      (byte == commandStart || (byte == operatingSystemStart && paletteAnswers_))) {
     pendingLength_ = 0;
     inCommand_ = true;
+    operatingSystemCommand_ = byte == operatingSystemStart;
     commandEscape_ = false;
+    commandRefused_ = false;
     command_.clear();
     return;
   }
@@ -188,6 +195,7 @@ void KeyDecoder::noteLongAnswer(std::uint8_t byte) {
 
 void KeyDecoder::commandByte(std::uint8_t byte) {
   if (commandEscape_) {
+    if (byte != '\\') commandRefused_ = true;  // cut short, for an answer of colours
     endCommand();
     // ESC \ ends it; an ESC before anything else ends it too and starts afresh.
     if (byte != '\\') {
@@ -196,17 +204,44 @@ void KeyDecoder::commandByte(std::uint8_t byte) {
     }
     return;
   }
+  if (operatingSystemCommand_ && command_.empty() && byte != '4') {
+    // Typed, not answered: no answer of ours begins so.
+    giveBackAltBracket(false);
+    add(byte);
+    return;
+  }
   if (byte == escape) {
     commandEscape_ = true;
   } else if (byte == bell) {
     endCommand();
-  } else if (command_.size() < commandKept) {
+  } else if (command_.size() < (operatingSystemCommand_ ? answerKept : commandKept)) {
     command_ += static_cast<char>(byte);
+  } else {
+    commandRefused_ = true;
   }
+}
+
+void KeyDecoder::giveBackAltBracket(bool escapeAfter) {
+  inCommand_ = false;
+  commandEscape_ = false;
+  command_.clear();
+  pending_[0] = escape;
+  pending_[1] = operatingSystemStart;
+  pendingLength_ = 2;
+  settle(false);
+  if (escapeAfter) add(escape);
 }
 
 void KeyDecoder::endCommand() {
   inCommand_ = false;
+  if (operatingSystemCommand_) {
+    if (!commandRefused_)
+      if (const auto entries = parsePaletteAnswer(command_))
+        for (const auto& [entry, colour] : *entries)
+          replies_.palette[static_cast<std::size_t>(entry)] = colour;
+    command_.clear();
+    return;
+  }
   const std::string_view text = command_;
   // G, the keys, and after the semicolon the status: OK, or an error's name.
   const std::size_t status = text.find(';');
@@ -219,7 +254,16 @@ void KeyDecoder::endCommand() {
 void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
   quiet_ = std::max(quiet_, sinceLastByte);
   if (inCommand_ && quiet_ >= escapeTime_) {
-    endCommand();  // one that never ended: what comes now is keys again
+    // One that never ended: what comes now is keys again.
+    if (!operatingSystemCommand_) {
+      endCommand();
+    } else if (command_.empty()) {
+      giveBackAltBracket(commandEscape_);  // Alt+] (and Esc) typed alone
+      settle(true);
+    } else {
+      commandRefused_ = true;  // an answer cut short tells no colour
+      endCommand();
+    }
     return;
   }
   if (quiet_ >= escapeTime_) afterEnter_ = false;  // what comes now is a key of its own

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/key_source.h"
+#include "platform/vt/palette_answers.h"
 
 namespace tindre::platform::vt {
 
@@ -48,7 +49,10 @@ namespace tindre::platform::vt {
 //   is there) and ESC [ ? ... c (the primary device attributes, 4 among them for sixel) are
 //   noted in replies(). An application program command (ESC _ ... ESC \ or BEL) is an answer
 //   too, never keys: the kitty graphics protocol's OK to its query is noted; the rest is dropped,
-//   as is a command that never ends once the input goes quiet.
+//   as is a command that never ends once the input goes quiet. Once the palette has been asked
+//   for (expectPaletteAnswers), ESC ] 4 ; ... ended by ESC \ or BEL is an answer too, its
+//   entries' colours noted (see palette_answers.h); before that, and where what follows ESC ] is
+//   no 4 or nothing comes before the quiet, ESC ] is Alt+] as ever.
 // - ESC [ code ; m u is a key of the kitty keyboard protocol (see key_table.h).
 //
 // The caller reports quiet with timeout() whenever it has waited: both when a deadline runs out
@@ -89,8 +93,11 @@ class KeyDecoder {
     bool deviceAttributes = false;  // ESC [ ? ... c
     bool sixel = false;             // 4 among the device attributes
     bool kittyGraphics = false;     // ESC _ G ... ; OK ESC \ answered the query
+    PaletteAnswers palette{};       // ESC ] 4 ; N ; rgb:... ST, each entry as last told
   };
   const Replies& replies() const { return replies_; }
+  // The palette's entries have been asked for: from now on ESC ] starts their answer.
+  void expectPaletteAnswers() { paletteAnswers_ = true; }
 
   // How much longer the caller may wait for more bytes before calling timeout; nothing when no
   // partial sequence waits on the clock (a partial UTF-8 character or paste end does not, and the
@@ -125,11 +132,17 @@ class KeyDecoder {
   };
   void noteLongAnswer(std::uint8_t byte);
   LongAnswer longAnswer_;
-  // Inside an application program command: its first bytes, and whether ESC came last.
+  // Inside an application program command, or an operating system command once the palette
+  // was asked for: its first bytes, and whether ESC came last.
   void commandByte(std::uint8_t byte);
   void endCommand();
+  // ESC ] that began no answer: the Alt+] it was, then (when given) an ESC typed after it.
+  void giveBackAltBracket(bool escapeAfter);
   bool inCommand_ = false;
+  bool operatingSystemCommand_ = false;  // ESC ], not ESC _
   bool commandEscape_ = false;
+  bool commandRefused_ = false;  // an answer too long or cut short
+  bool paletteAnswers_ = false;
   std::string command_;
   std::chrono::milliseconds quiet_{0};
   std::chrono::milliseconds escapeTime_;

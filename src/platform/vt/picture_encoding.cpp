@@ -635,7 +635,8 @@ std::string inlineImage(const IndexedPicture& picture) {
          "px;preserveAspectRatio=0;doNotMoveCursor=1:" + base64Of(png) + "\a";
 }
 
-HalfBlocks halfBlocksOf(const IndexedPicture& picture, Rgb background) {
+HalfBlocks halfBlocksOf(const IndexedPicture& picture, std::optional<Rgb> background,
+                        OneColourCell oneColour) {
   HalfBlocks blocks;
   blocks.columns = picture.width;
   blocks.rows = (picture.height + 1) / 2;
@@ -650,11 +651,10 @@ HalfBlocks halfBlocksOf(const IndexedPicture& picture, Rgb background) {
       const std::optional<Rgb> upper = colourAt(x, row * 2);
       const std::optional<Rgb> lower = colourAt(x, row * 2 + 1);
       HalfBlockCell cell{' ', background, background};
-      // A cell of one colour is a blank in it: a blank's foreground is no colour to send.
-      if (upper && lower && *upper == *lower)
+      if (upper && lower && *upper == *lower && oneColour == OneColourCell::Blank)
         cell = {' ', *upper, *upper};
       else if (upper)
-        cell = {upperHalfBlock, *upper, lower.value_or(background)};
+        cell = {upperHalfBlock, *upper, lower ? lower : background};
       else if (lower)
         cell = {lowerHalfBlock, *lower, background};
       blocks.cells.push_back(cell);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,12 +65,14 @@ std::string sixelImage(const IndexedPicture& picture);
 // iTerm2's inline image of a PNG, shown at its own size in pixels.
 std::string inlineImage(const IndexedPicture& picture);
 
-// The picture as cells, two pixels each, the upper one in the foreground of an upper half block;
-// a clear pixel shows the background. Row by row, each row `columns` cells.
+// The picture as cells, two pixels each, the upper one in the foreground of an upper half block
+// and the lower one behind it, a lone lower pixel in the foreground of a lower half block; a clear
+// pixel shows the background given, or without one the terminal's own (the colour left unset).
+// Row by row, each row `columns` cells.
 struct HalfBlockCell {
   std::uint8_t code = ' ';  // code page 437: 0xDF upper half, 0xDC lower half, or a blank
-  Rgb foreground;
-  Rgb background;
+  std::optional<Rgb> foreground;  // unset only where no background was given
+  std::optional<Rgb> background;
   friend bool operator==(const HalfBlockCell&, const HalfBlockCell&) = default;
 };
 struct HalfBlocks {
@@ -77,7 +80,12 @@ struct HalfBlocks {
   int columns = 0;
   std::vector<HalfBlockCell> cells;
 };
-HalfBlocks halfBlocksOf(const IndexedPicture& picture, Rgb background);
+// A cell whose two pixels are of one colour: a blank in it (for a screen's cells: a blank's
+// foreground is no colour to send), or an upper half block over it (for lines of text, which send
+// both colours of every cell anyway).
+enum class OneColourCell { Blank, HalfBlock };
+HalfBlocks halfBlocksOf(const IndexedPicture& picture, std::optional<Rgb> background,
+                        OneColourCell oneColour = OneColourCell::Blank);
 
 std::string base64Of(std::string_view bytes);
 

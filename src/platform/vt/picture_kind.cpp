@@ -25,11 +25,20 @@ PictureKind decidePictureKind(ColourDepth depth, const EnvironmentLookup& enviro
   return PictureKind::Cells;
 }
 
-bool paletteEntriesSettable(ColourDepth depth, const EnvironmentLookup& environment) {
-  if (depth != ColourDepth::TrueColour) return false;
-  if (insideMultiplexer(environment) || !environment("TMUX").value_or("").empty()) return false;
-  if (!environment("KONSOLE_VERSION").value_or("").empty()) return false;
-  return terminalNamesItself(environment);
+std::optional<PictureEntries> decidePictureEntries(ColourDepth depth,
+                                                   const EnvironmentLookup& environment,
+                                                   const PaletteAnswers& answers) {
+  if (depth != ColourDepth::TrueColour) return std::nullopt;
+  if (insideMultiplexer(environment) || !environment("TMUX").value_or("").empty())
+    return std::nullopt;
+  PictureEntries entries{};
+  for (int i = 0; i < pictureEntryCount; ++i) {
+    const std::optional<EntryColour>& answered =
+        answers[static_cast<std::size_t>(firstPictureEntry + i)];
+    if (!answered) return std::nullopt;
+    entries[static_cast<std::size_t>(i)] = *answered;
+  }
+  return entries;
 }
 
 }  // namespace tindre::platform::vt

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/vt/colour_depth.h"
+#include "platform/vt/palette_answers.h"
 #include "platform/vt/picture_encoding.h"
 
 namespace tindre::platform::vt {
@@ -18,10 +21,15 @@ struct GraphicsAnswers {
 PictureKind decidePictureKind(ColourDepth depth, const EnvironmentLookup& environment,
                               const GraphicsAnswers& answers);
 
-// Whether a picture drawn as cells may take its colours from entries of the terminal's palette:
-// in 24-bit colour (at 256 colours the views' own colours are those entries), outside a
-// multiplexer, on a terminal that names itself and is known to set an entry (OSC 4) and to put
-// it back (OSC 104); Konsole is left out, as it is not known to put it back.
-bool paletteEntriesSettable(ColourDepth depth, const EnvironmentLookup& environment);
+// The entries of the terminal's palette that a picture drawn as cells takes its colours from,
+// with the colours they had, which every way out puts back: in 24-bit colour (at 256 colours the
+// views' own colours are those entries), outside a multiplexer, where the terminal answered the
+// query for every one of them (so a change of colour is one entry's, and the user's own palette
+// comes back as it was). Nothing otherwise: the cells are then drawn in their own colours.
+// Whatever the terminal's name: one that answers nothing is never set, since what it held could
+// not be put back.
+std::optional<PictureEntries> decidePictureEntries(ColourDepth depth,
+                                                   const EnvironmentLookup& environment,
+                                                   const PaletteAnswers& answers);
 
 }  // namespace tindre::platform::vt

@@ -35,7 +35,8 @@
 // way back clears the screen instead.
 // A picture over the cells comes in the sequences of its kind (picture_encoding.cpp).
 //   ESC ] 4 ; n ; rgb:rr/gg/bb ESC \   palette entry n set (a picture drawn as cells, where the
-//                          terminal's palette can be set);  ESC ] 104 ; n ESC \  entry n back
+//                          terminal told the entry's colour), and on the way back set again to
+//                          what it told (rgb:rrrr/gggg/bbbb where two digits would not say it)
 //   ESC [ 2 J, ESC [ K     erase the screen / the rest of the row, in the current background
 //   CAN (0x18)             cancels a sequence cut short, so the reset after it is read whole
 //   BEL (0x07)             the bell
@@ -236,7 +237,7 @@ std::string ScreenEncoder::resetBytes() const {
   if (pointer_) bytes += pointerOffSequence;
   // A picture the alternate screen would not take along with it, and the palette's entries.
   bytes += overlay_.removal;
-  for (const int entry : entriesUsed_) bytes += "\x1b]104;" + std::to_string(entry) + "\x1b\\";
+  for (const auto& [entry, original] : entriesUsed_) bytes += entrySetting(entry, original);
   if (colours_.setsConsolePalette) bytes += linuxConsolePaletteReset();
   if (marginsEverSet_) bytes += marginsOff;
   // The scroll region back to the whole screen (which homes the cursor).
@@ -482,9 +483,12 @@ void ScreenEncoder::setPaletteEntries(std::vector<PaletteEntry> entries) {
     pending[i] = entriesPending_[i] || entries[i] != entries_[i];
   bool newEntry = false;
   for (const PaletteEntry& entry : entries) {
-    if (std::find(entriesUsed_.begin(), entriesUsed_.end(), entry.entry) != entriesUsed_.end())
+    // Its colour before is the one known when it was first set: since then it holds ours.
+    if (std::find_if(entriesUsed_.begin(), entriesUsed_.end(), [&entry](const auto& used) {
+          return used.first == entry.entry;
+        }) != entriesUsed_.end())
       continue;
-    entriesUsed_.push_back(entry.entry);
+    entriesUsed_.emplace_back(entry.entry, entry.original);
     newEntry = true;
   }
   entries_ = std::move(entries);
@@ -493,18 +497,10 @@ void ScreenEncoder::setPaletteEntries(std::vector<PaletteEntry> entries) {
 }
 
 void ScreenEncoder::sendPaletteEntries() {
-  static constexpr char hex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entriesPending_[i]) continue;
     entriesPending_[i] = false;
-    const PaletteEntry& entry = entries_[i];
-    out_ += "\x1b]4;" + std::to_string(entry.entry) + ";rgb:";
-    for (const std::uint8_t channel : {entry.colour.red, entry.colour.green, entry.colour.blue}) {
-      if (out_.back() != ':') out_ += '/';
-      out_ += hex[channel >> 4];
-      out_ += hex[channel & 15];
-    }
-    out_ += "\x1b\\";
+    out_ += entrySetting(entries_[i].entry, entryColourOf(entries_[i].colour));
   }
 }
 

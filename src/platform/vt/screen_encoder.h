@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/side_panel.h"
 #include "platform/vt/colour_depth.h"
 #include "platform/vt/colour_mapping.h"
+#include "platform/vt/palette_answers.h"
 #include "platform/vt/terminal_traits.h"
 
 namespace tindre::platform::vt {
@@ -98,12 +100,13 @@ class ScreenEncoder {
   // Colours drawn through entries of the terminal's 256-colour palette: a cell drawn in a stand-in
   // colour shows the entry, which is set to the colour (OSC 4) before the next frame's cells
   // whenever it changes, and again after every full redraw. A change of colour is then the entry's
-  // alone, not every cell's. The way back gives each entry ever used the terminal's own colour
-  // again (OSC 104).
+  // alone, not every cell's. The way back sets each entry ever used to the colour it had before
+  // (`original`, as the terminal told it), so that a palette the user set stays theirs.
   struct PaletteEntry {
     Rgb standIn;
     int entry = 0;
     Rgb colour;
+    EntryColour original;
     friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
   };
   void setPaletteEntries(std::vector<PaletteEntry> entries);
@@ -222,7 +225,8 @@ class ScreenEncoder {
   PanelPicture panelFront_{};
   std::vector<PaletteEntry> entries_;
   std::vector<bool> entriesPending_;
-  std::vector<int> entriesUsed_;  // for the way back
+  // For the way back: each entry ever set, with the colour it had before.
+  std::vector<std::pair<int, EntryColour>> entriesUsed_;
   struct Overlay {
     std::vector<OverlayPiece> pieces;
     std::vector<bool> pending;

@@ -233,11 +233,20 @@ WindowsFileSystem::~WindowsFileSystem() {
 }
 
 char WindowsFileSystem::currentDrive() const {
-  std::array<wchar_t, MAX_PATH + 1> buffer{};
-  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  // With long paths declared the folder may pass MAX_PATH: a buffer too small is answered with
+  // the length it needs (its null included), and the folder may change between the two calls.
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length < folder.size()) {
+      folder.resize(length);
+      break;
+    }
+    folder.resize(length);
+  }
   // A current directory on a network share has no letter; C stands in for it.
-  if (length < 2 || length > buffer.size() || buffer[1] != L':') return 'C';
-  const wchar_t letter = buffer[0];
+  if (folder.size() < 2 || folder[1] != L':') return 'C';
+  const wchar_t letter = folder[0];
   if (letter >= L'a' && letter <= L'z') return static_cast<char>(letter - L'a' + 'A');
   return static_cast<char>(letter);
 }

@@ -90,6 +90,35 @@ TEST(ShowCommandTest, ASwatchIsTwoCellsInTheExactColourAndNothingAfter) {
   EXPECT_TRUE(screen.foregroundIsDefault(1, 4));
 }
 
+// --show --sprite's lines, byte for byte: each cell of two pixels an upper half block (the lower
+// pixel behind it, even of the same colour), a lone lower pixel a lower half block, clear pixels
+// the terminal's own background, and the colours sent again only where they change.
+TEST(ShowCommandTest, HalfBlockLinesByteForByte) {
+  using platform::vt::ColourDepth;
+  constexpr std::uint8_t o = platform::IndexedPicture::clearPixel;
+  const platform::IndexedPicture picture{5, 3,
+                                         {0, 0, 1, o, o,  //
+                                          0, 1, o, 1, o,  //
+                                          1, 1, o, o, 0},
+                                         {{1, 2, 3}, {250, 0, 16}}};
+  // The dark colour's and the red's foreground and background at each depth.
+  const struct {
+    ColourDepth depth;
+    std::string dark, darkBehind, red, redBehind;
+  } depths[] = {
+      {ColourDepth::TrueColour, "38;2;1;2;3", "48;2;1;2;3", "38;2;250;0;16", "48;2;250;0;16"},
+      {ColourDepth::Palette256, "38;5;232", "48;5;232", "38;5;196", "48;5;196"},
+      {ColourDepth::Basic16, "22;30", "40", "91", "101"},
+  };
+  for (const auto& d : depths) {
+    EXPECT_EQ(ShowCommand::halfBlockLines(picture, d.depth),
+              "\x1b[0;" + d.dark + ";" + d.darkBehind + "m\u2580\x1b[0;" + d.dark + ";" +
+                  d.redBehind + "m\u2580\x1b[0;" + d.red + "m\u2580\u2584\x1b[0m \x1b[0m\n" +
+                  "\x1b[0;" + d.red + "m\u2580\u2580\x1b[0m  \x1b[0;" + d.dark + "m\u2580\x1b[0m\n")
+        << static_cast<int>(d.depth);
+  }
+}
+
 // The swatches follow the terminal's colours as the grid does: the depth asked for, else what the
 // environment promises; none where it shows no colour.
 TEST(ShowCommandTest, SwatchesAreDrawnAtTheTerminalsColourDepth) {

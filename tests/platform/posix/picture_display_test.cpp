@@ -121,7 +121,12 @@ TEST_F(PictureDisplayTest, CellsOfANewColourAreTheOnlyOnesSentAgain) {
 }
 
 TEST_F(PictureDisplayTest, WithPaletteEntriesAColourChangeIsTheEntrysAlone) {
-  display.usePaletteEntries(true);
+  // The colours the terminal told for 240 on: four digits a channel, or two where they say it.
+  vt::PictureEntries before{};
+  for (std::size_t i = 0; i < before.size(); ++i)
+    before[i] = {static_cast<std::uint16_t>(0x1234 + i), 0x5678, 0x9abc};
+  before[2] = vt::entryColourOf({0x62, 0x62, 0x62});
+  display.usePaletteEntries(before);
   const PictureBox box{2, 2, 10, 30, boxBackground};
   enterWithPicture(box, looks({200, 40, 10}, {10, 120, 250}));
   const std::string first = show();
@@ -134,10 +139,14 @@ TEST_F(PictureDisplayTest, WithPaletteEntriesAColourChangeIsTheEntrysAlone) {
   EXPECT_EQ(colour.index, 241);
   display.showPicture(box, looks({0, 255, 0}, {10, 120, 250}));
   EXPECT_EQ(show(), "\x1b]4;241;rgb:00/ff/00\x1b\\") << "no cell again";
-  // Every entry set is the terminal's own again on the way back.
+  // Every entry set has the colour it had before again on the way back, and no other is touched.
   const std::string reset(display.resetSequence());
-  for (const std::string_view entry : {"240", "241", "242", "243"})
-    EXPECT_NE(reset.find("\x1b]104;" + std::string(entry) + "\x1b\\"), std::string::npos) << entry;
+  for (const std::string_view setting :
+       {"\x1b]4;240;rgb:1234/5678/9abc\x1b\\", "\x1b]4;241;rgb:1235/5678/9abc\x1b\\",
+        "\x1b]4;242;rgb:62/62/62\x1b\\", "\x1b]4;243;rgb:1237/5678/9abc\x1b\\"})
+    EXPECT_NE(reset.find(setting), std::string::npos) << setting.substr(1);
+  EXPECT_EQ(reset.find("\x1b]4;244;"), std::string::npos);
+  EXPECT_EQ(reset.find("\x1b]104;"), std::string::npos);
 }
 
 struct PixelKindCase {

@@ -161,18 +161,17 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
   // shell with job control where it is to be stopped (without one its stop is dropped, as a
   // process group without a shell to continue it is never stopped).
   void start(const std::string& title, bool underShell = false) {
-    run(title, underShell, {"--pick"}, pickerArea);
+    run(title, underShell ? std::vector<std::string>{"bash", "-c", "set -m; \"$0\" \"$@\"; sleep 60"}
+                          : std::vector<std::string>{},
+        {"--pick"}, pickerArea);
   }
   // The tool with these arguments, the sprite, the sample and creature 1, in a terminal of the
-  // area's size.
-  void run(const std::string& title, bool underShell, const std::vector<std::string>& arguments,
-           PictureArea shown) {
+  // area's size; run by `wrapper` (a shell's command, the tool its $0) where one is given.
+  void run(const std::string& title, const std::vector<std::string>& wrapper,
+           const std::vector<std::string>& arguments, PictureArea shown) {
     area = shown;
     std::vector<std::string> command = GetParam().command(title, area.columns, area.rows);
-    if (underShell)
-      for (const std::string& argument :
-           std::vector<std::string>{"bash", "-c", "set -m; \"$0\" \"$@\"; sleep 60"})
-        command.push_back(argument);
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
     command.push_back(TINDRE_BINARY);
     command.insert(command.end(), arguments.begin(), arguments.end());
     for (const std::string& argument :
@@ -315,7 +314,7 @@ TEST_P(RealTerminalPicture, TheEditorShowsTheLooksBesideTheGridInTheTypedColour)
   RecordBytes typed = sampleRecord;
   typed[0] = 255;  // typed at the first value's prompt, not yet entered
   const Rgb normalTyped = ColourFormat::coloursOf(typed)[0].rgb;
-  run("editor-" + GetParam().name, false, {}, editorArea);
+  run("editor-" + GetParam().name, {}, {}, editorArea);
   ASSERT_TRUE(eventually([&] { return pictureBox().near(shiny) > bodyPixels; }))
       << pictureBox().near(shiny);
   EXPECT_EQ(pictureBox().near(normalTyped, 3), 0);
@@ -323,6 +322,35 @@ TEST_P(RealTerminalPicture, TheEditorShowsTheLooksBesideTheGridInTheTypedColour)
   for (const char* digit : {"2", "5", "5"}) key(digit);
   EXPECT_TRUE(eventually([&] { return pictureBox().near(normalTyped, 3) > bodyPixels; }))
       << "live while typed: " << pictureBox().near(normalTyped, 3);
+}
+
+// A palette entry the user set before the run (one the cells in entries take) has that colour
+// again after it, as the terminal itself tells when asked: the way out sets it back to what the
+// terminal answered, not to the terminal's default. The step shows in the picture meanwhile.
+TEST_P(RealTerminalPicture, APaletteEntryTheUserSetIsTheirsAgainAfterTheRun) {
+  const auto colours = ColourFormat::coloursOf(sampleRecord);
+  RecordBytes stepped = sampleRecord;
+  stepped[0] = static_cast<std::uint8_t>(stepped[0] + 1);
+  const Rgb normal = colours[0].rgb, normalAfter = ColourFormat::coloursOf(stepped)[0].rgb;
+  const std::filesystem::path told = scratch.path() / "told";
+  // Set before, asked after, the answer kept in a file (raw, so that it comes without a line).
+  const std::string script =
+      "printf '\\033]4;241;rgb:12/34/56\\033\\\\'; \"$0\" \"$@\"; stty raw -echo; "
+      "printf '\\033]4;241;?\\033\\\\'; IFS= read -r -t 5 -d '\\' answer; "
+      "printf '%s' \"$answer\" > " + told.string() + ".part; mv " + told.string() + ".part " +
+      told.string() + "; sleep 60";
+  run("entry-" + GetParam().name, {"bash", "-c", script}, {"--pick"}, pickerArea);
+  ASSERT_TRUE(eventually([&] { return pictureBox().near(normal) > bodyPixels; }))
+      << pictureBox().near(normal);
+  key("Right");
+  ASSERT_TRUE(eventually([&] { return pictureBox().near(normalAfter, 3) > bodyPixels; }))
+      << pictureBox().near(normalAfter, 3);
+  key("q");
+  key("d");
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(told); })) << "no answer kept";
+  std::ifstream in(told, std::ios::binary);
+  const std::string answer(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(answer.find("4;241;rgb:1212/3434/5656"), std::string::npos) << answer.substr(1);
 }
 
 std::vector<std::string> xterm(const std::string& title, int columns, int rows, bool vt340) {
