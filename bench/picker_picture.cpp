@@ -104,8 +104,9 @@ struct Rig {
     shown = picture;
     if (withPicture) {
       const Box& box = *layout.picture;
-      display.showPicture({box.row, box.column, box.height, box.width, {}},
-                          tindre::picture::SpriteLooks::sideBySide(sprite, state.edited));
+      const tindre::platform::PictureBox pictureBox{box.row, box.column, box.height, box.width, {}};
+      display.showPicture(pictureBox, tindre::picture::SpriteLooks::fitted(
+                                          sprite, state.edited, display.roomIn(pictureBox)));
     }
     display.flush();
     return display.sent;

@@ -178,7 +178,46 @@ TEST(PictureScale, EachPixelRepeatedOrTakenNeverMixed) {
                 sample().pixels[static_cast<std::size_t>(y / 2 * 3 + x / 2)]);
   const IndexedPicture half = scaledPicture(sample(), {1, 2});
   EXPECT_EQ(half.width, 2);
-  EXPECT_EQ(half.pixels, (std::vector<std::uint8_t>{0, 2, 2, 0}));
+  EXPECT_EQ(half.height, 2);
+  EXPECT_EQ(half.colours, sample().colours);
+  EXPECT_EQ(half.pixels, (std::vector<std::uint8_t>{3, 2, 2, 0}));
+}
+
+// Shrunk, each block keeps one pixel of its own: clear only where most of it is clear, a line
+// through it (an outline) before the most frequent colour, the later of equal counts.
+TEST(PictureScale, EachShrunkBlockKeepsItsOutlineAndMostFrequentShade) {
+  const struct {
+    const char* what;
+    int width, height, shrink;
+    std::vector<std::uint8_t> pixels, kept;
+  } cases[] = {
+      {"half clear is not mostly clear", 2, 2, 2, {clear, clear, 2, 3}, {3}},
+      {"three of four clear", 2, 2, 2, {clear, clear, clear, 3}, {clear}},
+      {"the most frequent", 2, 2, 2, {0, 0, 3, clear}, {0}},
+      {"a line through the block before the fill", 3, 3, 3, {3, 1, 1, 3, 1, 1, 3, 1, 1}, {3}},
+      {"a line of the fill before scattered dark", 3, 3, 3, {1, 1, 3, 1, 0, 1, 3, 0, 1}, {1}},
+      {"no line: the most frequent", 3, 3, 3, {0, 0, 1, 1, 2, 2, 3, clear, clear}, {2}},
+      {"five of nine clear", 3, 3, 3, {clear, clear, 3, clear, 3, 3, clear, clear, 3}, {clear}},
+      {"the blocks at the edge are cut short", 3, 1, 2, {1, 0, 2}, {1, 2}},
+      // An outlined square: every third pixel would keep the fill at the bottom right.
+      {"an outline kept whole",
+       6,
+       6,
+       3,
+       {3, 3, 3, 3, 3, 3,  //
+        3, 1, 1, 1, 1, 3,  //
+        3, 1, 0, 0, 1, 3,  //
+        3, 1, 0, 0, 1, 3,  //
+        3, 1, 1, 1, 1, 3,  //
+        3, 3, 3, 3, 3, 3},
+       {3, 3, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    const IndexedPicture picture{c.width, c.height, c.pixels, sample().colours};
+    const IndexedPicture shrunk = scaledPicture(picture, {1, c.shrink});
+    EXPECT_EQ(shrunk.pixels, c.kept) << c.what;
+    EXPECT_EQ(shrunk.colours, picture.colours) << c.what;
+  }
 }
 
 TEST(PictureForms, PngHoldsThePixelsAndTheClearOnes) {
@@ -330,9 +369,10 @@ TEST(PictureForms, HalfBlocksTakeTwoPixelsACellOverTheBackground) {
   EXPECT_EQ(halfBlocksOf(same, background).cells,
             (std::vector<HalfBlockCell>{
                 {' ', c[1], c[1]}, {0xDC, c[1], background}, {' ', background, background}}));
-  EXPECT_EQ(halfBlocksOf(same, std::nullopt, OneColourCell::HalfBlock).cells,
-            (std::vector<HalfBlockCell>{
-                {0xDF, c[1], c[1]}, {0xDC, c[1], std::nullopt}, {' ', std::nullopt, std::nullopt}}));
+  EXPECT_EQ(
+      halfBlocksOf(same, std::nullopt, OneColourCell::HalfBlock).cells,
+      (std::vector<HalfBlockCell>{
+          {0xDF, c[1], c[1]}, {0xDC, c[1], std::nullopt}, {' ', std::nullopt, std::nullopt}}));
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ constexpr Rgb standInColour(std::size_t index) {
   return {1, 2, static_cast<std::uint8_t>(index)};
 }
 
-// The picture as cells in its box, scaled to fit; the cells past the box's edges left out.
-HalfBlocks fittedHalfBlocks(const PictureBox& box, const IndexedPicture& picture) {
-  const PictureScale scale = fitPicture(picture.width, picture.height, box.columns, box.rows * 2);
+// The picture as cells in its box, scaled to fit the room; the cells past the box's edges left
+// out.
+HalfBlocks fittedHalfBlocks(const PictureBox& box, PictureRoom room,
+                            const IndexedPicture& picture) {
+  const PictureScale scale = fitPicture(picture.width, picture.height, room.width, room.height);
   return halfBlocksOf(scaledPicture(picture, scale), box.background);
 }
 
@@ -210,6 +212,20 @@ CellDisplay::ColourReach EncodedDisplay::colourReach() const {
   return ColourReach::None;
 }
 
+PictureRoom EncodedDisplay::roomIn(const PictureBox& box) const {
+  switch (pictureKind_) {
+    case PictureKind::None:
+      return {};
+    case PictureKind::Cells:
+      return {box.columns, box.rows * 2};
+    case PictureKind::KittyGraphics:
+    case PictureKind::Sixel:
+    case PictureKind::InlineImages:
+      break;
+  }
+  return {box.columns * cellPixels_.width, box.rows * cellPixels_.height};
+}
+
 void EncodedDisplay::fitGridTo(ScreenEncoder::TerminalSize size) {
   // A terminal that does not tell its size gets the smallest picture that has room for a view.
   constexpr GridSize unknown{24, 80};
@@ -309,7 +325,7 @@ void EncodedDisplay::sendPanel() {
   }
   PanelPicture composed = panel_;
   const PictureBox& box = picture_->box;
-  const HalfBlocks blocks = fittedHalfBlocks(box, cellsPicture());
+  const HalfBlocks blocks = fittedHalfBlocks(box, roomIn(box), cellsPicture());
   const int firstColumn = box.column - encoder_.gridSize().columns - 1;  // 0-based in the panel
   for (int row = 0; row < std::min(blocks.rows, box.rows); ++row) {
     for (int column = 0; column < std::min(blocks.columns, box.columns); ++column) {
@@ -333,7 +349,7 @@ void EncodedDisplay::drawPictureAsCells() {
     sendPanel();
     return;
   }
-  const HalfBlocks blocks = fittedHalfBlocks(box, cellsPicture());
+  const HalfBlocks blocks = fittedHalfBlocks(box, roomIn(box), cellsPicture());
   const int rows = std::min(blocks.rows, box.rows);
   const int columns = std::min(blocks.columns, box.columns);
   for (int row = 0; row < rows; ++row) {
@@ -351,9 +367,8 @@ void EncodedDisplay::drawPictureAsCells() {
 void EncodedDisplay::drawPictureAsPixels() {
   const PictureBox& box = picture_->box;
   const IndexedPicture& picture = picture_->picture;
-  const PictureScale scale =
-      fitPicture(picture.width, picture.height, box.columns * cellPixels_.width,
-                 box.rows * cellPixels_.height);
+  const PictureRoom room = roomIn(box);
+  const PictureScale scale = fitPicture(picture.width, picture.height, room.width, room.height);
   const IndexedPicture scaled = scaledPicture(picture, scale);
   // kitty scales the image itself: it is sent at its own size, shrunk where it has to be, so the
   // bytes do not grow with the scale.

@@ -54,6 +54,7 @@ class EncodedDisplay : public Display,
   bool copyToClipboard(std::string_view text) override { return encoder_.copyToClipboard(text); }
 
   bool showsPictures() const override { return pictureKind_ != PictureKind::None; }
+  PictureRoom roomIn(const PictureBox& box) const override;
   void showPicture(const PictureBox& box, const IndexedPicture& picture) override;
   void hidePicture() override;
   // The way of drawing pictures, decided at start; it may be learnt after the first screen, and a

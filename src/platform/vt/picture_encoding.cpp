@@ -447,6 +447,36 @@ PictureScale fitPicture(int width, int height, int roomWidth, int roomHeight) {
   return {1, shrink};
 }
 
+namespace {
+
+// The one pixel kept of the block [left, right) x [top, bottom) when a picture is shrunk, never a
+// mixture: clear only where most of the block is clear; else the latest colour that runs a line's
+// length through the block, else its most frequent colour, the later of equals. A sprite's shades
+// run from light to dark, so its outline survives as a line and its darker shading wins a tie.
+std::uint8_t keptPixel(const IndexedPicture& picture, int left, int top, int right, int bottom) {
+  std::array<int, IndexedPicture::maxColours> counts{};
+  int clear = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const std::uint8_t pixel = pixelAt(picture, x, y);
+      if (isClear(picture, pixel) || pixel >= counts.size())
+        ++clear;
+      else
+        ++counts[pixel];
+    }
+  }
+  if (2 * clear > (right - left) * (bottom - top)) return IndexedPicture::clearPixel;
+  const int line = std::min(right - left, bottom - top);
+  for (std::size_t c = counts.size(); c-- > 0;)
+    if (counts[c] >= line) return static_cast<std::uint8_t>(c);
+  std::size_t most = 0;
+  for (std::size_t c = 0; c < counts.size(); ++c)
+    if (counts[c] >= counts[most]) most = c;
+  return static_cast<std::uint8_t>(most);
+}
+
+}  // namespace
+
 IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale) {
   if (scale.times == 1 && scale.shrink == 1) return picture;
   IndexedPicture out;
@@ -454,10 +484,21 @@ IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale) 
   out.width = (picture.width * scale.times + scale.shrink - 1) / scale.shrink;
   out.height = (picture.height * scale.times + scale.shrink - 1) / scale.shrink;
   out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  if (scale.shrink == 1) {
+    for (int y = 0; y < out.height; ++y)
+      for (int x = 0; x < out.width; ++x)
+        out.pixels.push_back(pixelAt(picture, x / scale.times, y / scale.times));
+    return out;
+  }
+  // Each pixel of the result stands for the source pixels [first, end) on each axis.
+  const auto first = [&scale](int at) { return at * scale.shrink / scale.times; };
+  const auto end = [&scale, &first](int at, int length) {
+    return std::min(length, std::max(first(at) + 1, (at + 1) * scale.shrink / scale.times));
+  };
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x)
       out.pixels.push_back(
-          pixelAt(picture, x * scale.shrink / scale.times, y * scale.shrink / scale.times));
+          keptPixel(picture, first(x), first(y), end(x, picture.width), end(y, picture.height)));
   return out;
 }
 

@@ -26,7 +26,7 @@ struct CellPixels {
 inline constexpr CellPixels smallestCell{6, 12};
 
 // The whole-number factor the picture's pixels are drawn at: up when it fits `times` times into
-// the room, down (every `shrink`-th pixel) only when it does not fit even once.
+// the room, down (a pixel for each `shrink` by `shrink` block) only when it does not fit even once.
 struct PictureScale {
   int times = 1;
   int shrink = 1;
@@ -34,8 +34,10 @@ struct PictureScale {
 };
 PictureScale fitPicture(int width, int height, int roomWidth, int roomHeight);
 
-// The picture with each pixel repeated (or every pixel but each shrink-th left out), the nearest
-// pixel always: never smoothed.
+// The picture with each pixel repeated, or shrunk to one pixel of each block, never smoothed: no
+// colour that the picture does not have. The pixel kept is clear only where most of the block is;
+// else the latest colour that runs a line's length through the block, else its most frequent, the
+// later of equals: a sprite's shades run from light to dark, so an outline and shading survive.
 IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale);
 
 // The picture as a PNG file: indexed, its clear pixels transparent.
