@@ -168,6 +168,7 @@ TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsThePictureTheWayItA
     bool holdsAnswers;
     std::string answer;
     Drawn drawn;
+    bool late = false;  // typed once the picture stands as cells, past the bound
   };
   std::string entriesTold;
   for (int entry = 240; entry < 256; ++entry)
@@ -178,6 +179,8 @@ TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsThePictureTheWayItA
       {"a terminal that answers nothing", true, "", Drawn::Cells},
       {"a terminal that tells its palette entries", true, entriesTold + "\x1b[?62c",
        Drawn::CellsInEntries},
+      {"a terminal that tells them after the bound", true, entriesTold + "\x1b[?62c",
+       Drawn::CellsInEntries, true},
   };
   fs::copy_file(TINDRE_SAMPLE_SPRITE, dir_ / "sprite.png");
   for (const AskCase& c : cases) {
@@ -195,7 +198,7 @@ TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsThePictureTheWayItA
     ASSERT_TRUE(tool.waitFor(
         [&](const VtermScreen&) { return out.find("\x1b[c") != std::string::npos; }, firstStart))
         << c.what << ": the device attributes were not asked for";
-    tool.send("\x1b[Cw" + c.answer);
+    tool.send("\x1b[Cw" + (c.late ? "" : c.answer));
     const std::size_t asked = out.find("\x1b[c");
     const std::size_t graphics = out.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");
     EXPECT_LT(graphics, asked) << c.what << ": the kitty query, before the attributes";
@@ -209,20 +212,30 @@ TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsThePictureTheWayItA
     }
     EXPECT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step))
         << c.what << ": the keys typed in the wait were lost";
+    // Wine's console breaks its lines where its width ends, escape sequences counted as text.
+    const auto unbroken = [&] { return std::regex_replace(out, std::regex("\r\r\n"), ""); };
+    if (c.late) {
+      tool.send(c.answer);
+      EXPECT_TRUE(tool.waitFor(
+          [&](const VtermScreen&) {
+            return unbroken().find("\x1b]4;240;rgb:") != std::string::npos;
+          },
+          step))
+          << c.what << ": the entries were not taken";
+    }
     tool.send("q");
     const int status = tool.waitExit(step);
     ASSERT_TRUE(WIFEXITED(status)) << c.what;
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
     EXPECT_EQ(record(), (std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0})) << c.what;
-    // Wine's console breaks its lines where its width ends, escape sequences counted as text.
-    const std::string unbroken = std::regex_replace(out, std::regex("\r\r\n"), "");
-    const std::size_t putBack = unbroken.find("\x1b]4;240;rgb:12/34/56\x1b\\");
+    const std::string shown = unbroken();
+    const std::size_t putBack = shown.find("\x1b]4;240;rgb:12/34/56\x1b\\");
     if (c.drawn == Drawn::CellsInEntries) {
-      const std::size_t set = unbroken.find("\x1b]4;240;rgb:", unbroken.find("\x1b[c"));
+      const std::size_t set = shown.find("\x1b]4;240;rgb:", shown.find("\x1b[c"));
       EXPECT_LT(set, putBack) << c.what << ": the entry set for the picture";
       EXPECT_NE(putBack, std::string::npos) << c.what << ": the entry's told colour put back";
     } else {
-      EXPECT_EQ(unbroken.find("\x1b]4;240;rgb:"), std::string::npos) << c.what << ": no entry set";
+      EXPECT_EQ(shown.find("\x1b]4;240;rgb:"), std::string::npos) << c.what << ": no entry set";
     }
   }
 }
