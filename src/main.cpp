@@ -203,8 +203,9 @@ int runEditor(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   if (platform::SidePanel* panel = host.sidePanel(); panel && invocation.preview) {
     PreviewPictures pictures;
     if (picture::SpriteSource* source = sprites.source.get()) {
-      pictures = {host.pictureDisplay(), [source](std::int16_t creature, const RecordBytes& shown) {
-                    return picture::looksOf(*source, creature, shown);
+      pictures = {host.pictureDisplay(), [source](std::int16_t creature, const RecordBytes& shown,
+                                                  platform::PictureRoom room) {
+                    return picture::looksOf(*source, creature, shown, room);
                   }};
     }
     preview.emplace(*panel, std::move(pictures));
@@ -270,8 +271,9 @@ int runPicker(const tindre::cli::Invocation& invocation, const tindre::PastedCom
   picker::PickerPictures pictures;
   if (picture::SpriteSource* source = sprites.source.get()) {
     pictures = {host.pictureDisplay(),
-                [source](std::int16_t shown, const RecordBytes& edited) {
-                  return picture::looksOf(*source, shown, edited);
+                [source](std::int16_t shown, const RecordBytes& edited,
+                         platform::PictureRoom room) {
+                  return picture::looksOf(*source, shown, edited, room);
                 }};
   }
   picker::PickerSession session(*display, *host.keys(), image,

@@ -135,7 +135,8 @@ void ColourPreview::show() {
   panel_.showPanel(shown);
   if (!display || !display->showsPictures()) return;
   // Live as the swatches are: the colours the typed line would make.
-  if (const auto looks = pictures_.looks(creature_, shownBytes(*bytes_, prompt_, line_)))
+  if (const auto looks = pictures_.looks(creature_, shownBytes(*bytes_, prompt_, line_),
+                                         display->roomIn(pictureBox)))
     display->showPicture(pictureBox, *looks);
   else
     display->hidePicture();

@@ -23,11 +23,12 @@ struct Swatch {
   SwatchMark mark = SwatchMark::None;
 };
 
-// The creature's picture in the colours the swatches show (the normal and the shiny look side by
-// side), and the display that draws it below them. No looks shows no picture.
+// The creature's picture in the colours the swatches show (the normal and the shiny look, laid
+// out for the room the display gives the picture's box), and the display that draws it below
+// them. No looks shows no picture.
 struct PreviewPictures {
-  using Looks = std::function<std::optional<platform::IndexedPicture>(std::int16_t creature,
-                                                                      const RecordBytes& shown)>;
+  using Looks = std::function<std::optional<platform::IndexedPicture>(
+      std::int16_t creature, const RecordBytes& shown, platform::PictureRoom room)>;
   platform::PictureDisplay* display = nullptr;
   Looks looks;
 };

@@ -160,7 +160,12 @@ std::optional<platform::IndexedPicture> PickerSession::currentLooks() const {
   const platform::PictureDisplay* display = pictures_.display;
   if (!display || !display->showsPictures() || !layout_.picture || state_.helpShown)
     return std::nullopt;
-  return pictures_.looks(state_.creature, state_.edited);
+  return pictures_.looks(state_.creature, state_.edited, display->roomIn(pictureBox()));
+}
+
+platform::PictureBox PickerSession::pictureBox() const {
+  const Box& box = *layout_.picture;
+  return {box.row, box.column, box.height, box.width, {}};
 }
 
 void PickerSession::draw() {
@@ -179,8 +184,7 @@ void PickerSession::draw() {
   }
   // Over the cells, which would otherwise cover a picture drawn as cells.
   if (looks) {
-    const Box& box = *layout_.picture;
-    pictures_.display->showPicture({box.row, box.column, box.height, box.width, {}}, *looks);
+    pictures_.display->showPicture(pictureBox(), *looks);
   } else if (pictureShown_) {
     pictures_.display->hidePicture();
   }

@@ -38,11 +38,11 @@ class RecordStore {
 };
 
 // The creature's picture in the record's colours as they would be written (the normal and the
-// shiny look side by side), and the display that draws it over the picker's cells. No looks, or
-// nothing for a creature, shows no picture.
+// shiny look, laid out for the room the display gives the picture's box), and the display that
+// draws it over the picker's cells. No looks, or nothing for a creature, shows no picture.
 struct PickerPictures {
-  using Looks = std::function<std::optional<platform::IndexedPicture>(std::int16_t creature,
-                                                                      const RecordBytes& edited)>;
+  using Looks = std::function<std::optional<platform::IndexedPicture>(
+      std::int16_t creature, const RecordBytes& edited, platform::PictureRoom room)>;
   platform::PictureDisplay* display = nullptr;
   Looks looks;
 };
@@ -72,6 +72,8 @@ class PickerSession {
   void draw();
   // The creature's picture as it would be written, where one is to be shown now.
   std::optional<platform::IndexedPicture> currentLooks() const;
+  // The layout's box for the picture, as the display takes it.
+  platform::PictureBox pictureBox() const;
   void waitForInput();
 
   platform::CellDisplay& display_;

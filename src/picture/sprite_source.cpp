@@ -57,10 +57,11 @@ std::variant<std::unique_ptr<SpriteSource>, std::string> SpriteFiles::open(const
 }
 
 std::optional<platform::IndexedPicture> looksOf(SpriteSource& sprites, std::int16_t creature,
-                                                const RecordBytes& record) {
+                                                const RecordBytes& record,
+                                                platform::PictureRoom room) {
   const SpriteLookup lookup = sprites.spriteFor(creature);
   if (!lookup.sprite) return std::nullopt;
-  return SpriteLooks::sideBySide(*lookup.sprite, record);
+  return SpriteLooks::fitted(*lookup.sprite, record, room);
 }
 
 std::string SpriteFolder::pathFor(std::int16_t creature) const {

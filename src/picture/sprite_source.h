@@ -49,9 +49,11 @@ class SpriteFolder final : public SpriteSource {
   std::map<std::int16_t, std::variant<std::monostate, Sprite, std::string>> found_;
 };
 
-// The creature's two looks in the record's colours, where the source has a picture of it.
+// The creature's two looks in the record's colours, laid out for the room, where the source has a
+// picture of it.
 std::optional<platform::IndexedPicture> looksOf(SpriteSource& sprites, std::int16_t creature,
-                                                const RecordBytes& record);
+                                                const RecordBytes& record,
+                                                platform::PictureRoom room);
 
 class SpriteFiles {
  public:

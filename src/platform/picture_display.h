@@ -35,6 +35,14 @@ struct PictureBox {
   friend bool operator==(const PictureBox&, const PictureBox&) = default;
 };
 
+// The pixels of a picture that a box holds drawn one to one: two a cell drawn as half blocks, as
+// many as a cell has drawn as the terminal's pixels. A picture larger than that is shrunk.
+struct PictureRoom {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PictureRoom&, const PictureRoom&) = default;
+};
+
 // A display that can show a picture over its cells: as pixels where the terminal shows pixels,
 // as coloured half-block cells where it does not. The picture is sent with the display's next
 // flush; showing the same pixels with other colours costs only the change of colours where the
@@ -48,6 +56,9 @@ class PictureDisplay {
 
   // Whether any picture can be shown at all (none without colour, for instance).
   virtual bool showsPictures() const = 0;
+  // The room the box gives a picture in the way of drawing decided, so that a caller can lay out
+  // what it shows to shrink it least.
+  virtual PictureRoom roomIn(const PictureBox& box) const = 0;
   virtual void showPicture(const PictureBox& box, const IndexedPicture& picture) = 0;
   // Takes the picture away again; the cells under it are the display's own once more (drawn as
   // cells, the picture's cells stay until the caller draws its own there).

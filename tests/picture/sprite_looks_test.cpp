@@ -2,6 +2,7 @@
 // either read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 #include "palette/colour_format.h"
 #include "picture/picture_export.h"
@@ -40,6 +41,117 @@ TEST(SpriteLooksTest, TheGapIsAnEighthOfTheWidth) {
   Sprite sprite{32, 1, std::vector<std::uint8_t>(32, 0), {}};
   EXPECT_EQ(4, SpriteLooks::gapOf(sprite));
   EXPECT_EQ(68, SpriteLooks::sideBySide(sprite, record).width);
+}
+
+TEST(SpriteLooksTest, StackedTheNormalLookAboveTheShinyAGapBetween) {
+  Sprite sprite = smallSprite();
+  sprite.shades[0] = Sprite::clear;
+  const platform::IndexedPicture picture = SpriteLooks::stacked(sprite, record);
+  EXPECT_EQ(2, picture.width);
+  EXPECT_EQ(5, picture.height);
+  const std::vector<std::uint8_t> expected{o, 1,  //
+                                           2, 3,  //
+                                           o, o,  //
+                                           o, 4,  //
+                                           5, 3};
+  EXPECT_EQ(expected, picture.pixels);
+  EXPECT_EQ(SpriteLooks::sideBySide(sprite, record).colours, picture.colours);
+}
+
+// A 32x32 sprite as the sample's: how the two looks are laid out for each room, in the pixels
+// that the room holds (a cell two of them drawn as cells). Side by side wherever stacking would
+// not shrink them less; shrunk no further than the room needs.
+TEST(SpriteLooksTest, LaidOutToShrinkLeastInTheRoom) {
+  const Sprite sprite{32, 32, std::vector<std::uint8_t>(32 * 32, 1), {}};
+  const struct {
+    platform::PictureRoom room;
+    bool stacked;
+    int width, height;
+  } cases[] = {
+      {{0, 0}, false, 68, 32},  // not known: as they are
+      {{1000, 1000}, false, 68, 32},
+      {{68, 32}, false, 68, 32},  // just room
+      {{22, 32}, true, 12, 25},   // the picker at 80x24: a third, the blocks even
+      {{23, 30}, false, 23, 11},  // the editor's panel: a third either way, side by side kept
+      {{40, 60}, false, 34, 16},
+      {{33, 50}, true, 16, 34},   // side by side would need a third, stacked a half
+      {{67, 200}, true, 32, 68},  // stacked needs no shrink at all
+      {{2, 2}, false, 3, 1},      // no room for any: a pixel a look, cut at the box
+  };
+  for (const auto& c : cases) {
+    const platform::IndexedPicture picture = SpriteLooks::fitted(sprite, record, c.room);
+    SCOPED_TRACE(std::to_string(c.room.width) + "x" + std::to_string(c.room.height));
+    EXPECT_EQ(c.width, picture.width);
+    EXPECT_EQ(c.height, picture.height);
+    // The normal look's colour 1 ends before the shiny look's begins: below it when stacked,
+    // right of it side by side.
+    int normalEnd = 0, shinyStart = 1 << 20;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const std::uint8_t pixel = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+        const int along = c.stacked ? y : x;
+        if (pixel == 1) normalEnd = std::max(normalEnd, along + 1);
+        if (pixel == 4) shinyStart = std::min(shinyStart, along);
+      }
+    }
+    EXPECT_GT(normalEnd, 0);
+    EXPECT_LT(normalEnd, shinyStart);
+  }
+  EXPECT_EQ(SpriteLooks::sideBySide(sprite, record), SpriteLooks::fitted(sprite, record, {68, 32}));
+}
+
+// Shrunk, a symmetric shape stays symmetric (the blocks centred, a block more where only that
+// splits the spare pixels evenly), its outline stays whole, and both looks keep one shape.
+TEST(SpriteLooksTest, ShrunkTheOutlineAndTheSymmetryKept) {
+  // A 8x8 ring of shade 3 around shade 1, an eye of shade 3 in each half, clear outside.
+  const std::vector<std::string> rows{
+      "........",  //
+      ".333333.",  //
+      ".311113.",  //
+      ".331133.",  //
+      ".311113.",  //
+      ".311113.",  //
+      ".333333.",  //
+      "........",
+  };
+  Sprite sprite{8, 8, {}, {}};
+  for (const std::string& row : rows)
+    for (const char c : row)
+      sprite.shades.push_back(c == '.' ? Sprite::clear : static_cast<std::uint8_t>(c - '0'));
+  const struct {
+    int shrink;
+    SpriteLooks::Blocks blocks;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {2, SpriteLooks::Blocks::Even, {".33.", "3113", "3113", ".33."}},
+      // 8 is no multiple of 3: a block more, the spare four pixels two before and two after.
+      {3, SpriteLooks::Blocks::Even, {"....", ".33.", ".33.", "...."}},
+      {3, SpriteLooks::Blocks::Fewest, {".3.", "31.", "..."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shrink);
+    const Sprite shrunk = SpriteLooks::shrunk(sprite, c.shrink, c.blocks);
+    std::vector<std::string> kept;
+    for (int y = 0; y < shrunk.height; ++y) {
+      std::string row;
+      for (int x = 0; x < shrunk.width; ++x) {
+        const std::uint8_t shade = shrunk.shades[static_cast<std::size_t>(y * shrunk.width + x)];
+        row += shade == Sprite::clear ? '.' : static_cast<char>('0' + shade);
+      }
+      kept.push_back(row);
+    }
+    EXPECT_EQ(c.kept, kept);
+  }
+  // Both looks of the picture the room gets hold one shape: stacked, halved.
+  const platform::IndexedPicture picture = SpriteLooks::fitted(sprite, record, {7, 20});
+  ASSERT_EQ(4, picture.width);
+  ASSERT_EQ(9, picture.height);
+  const auto clearAt = [&picture](int x, int y) {
+    return picture.pixels[static_cast<std::size_t>(y * picture.width + x)] == o;
+  };
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      EXPECT_EQ(clearAt(x, y), clearAt(x, y + 5)) << x << "," << y;
 }
 
 TEST(SpriteLooksTest, WrittenScaledAndReadBackPixelByPixel) {

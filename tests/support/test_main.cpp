@@ -1,6 +1,6 @@
-// The main of every POSIX suite: the developer's own terminal variables are cleared, the processes
-// a test starts carry its mark, and a test process that ends with one of them still running
-// fails, naming it, after ending it.
+// The main of every POSIX suite: the developer's own terminal variables and terminal database are
+// set aside, the processes a test starts carry its mark, and a test process that ends with one of
+// them still running fails, naming it, after ending it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/scratch_folder.h"
 #include "support/test_processes.h"
 
 namespace {
@@ -27,6 +28,16 @@ int main(int argc, char** argv) {
   // tmux every child would take itself for inside a multiplexer, and an Esc time of the shell's
   // would change every key wait.
   for (const char* name : {"TMUX", "TINDRE_ESC_MS", "LC_TERMINAL"}) ::unsetenv(name);
+  // Nor are the developer's own terminfo entries the system's that the tests expect: the library
+  // looks in TERMINFO, then ~/.terminfo, then TERMINFO_DIRS. HOME leads to an empty folder of this
+  // process's own, for it and everything it starts; a test that wants entries sets them itself.
+  const tindre::testing::ScratchFolder home;
+  if (!home.made()) {
+    std::fprintf(stderr, "no folder for HOME: %s\n", home.whyNot().c_str());
+    return 1;
+  }
+  ::setenv("HOME", home.path().c_str(), 1);
+  for (const char* name : {"TERMINFO", "TERMINFO_DIRS"}) ::unsetenv(name);
   tindre::testing::markChildProcesses();
   ::testing::InitGoogleTest(&argc, argv);
   int status = RUN_ALL_TESTS();

@@ -22,9 +22,11 @@ constexpr Rgb standInColour(std::size_t index) {
   return {1, 2, static_cast<std::uint8_t>(index)};
 }
 
-// The picture as cells in its box, scaled to fit; the cells past the box's edges left out.
-HalfBlocks fittedHalfBlocks(const PictureBox& box, const IndexedPicture& picture) {
-  const PictureScale scale = fitPicture(picture.width, picture.height, box.columns, box.rows * 2);
+// The picture as cells in its box, scaled to fit the room; the cells past the box's edges left
+// out.
+HalfBlocks fittedHalfBlocks(const PictureBox& box, PictureRoom room,
+                            const IndexedPicture& picture) {
+  const PictureScale scale = fitPicture(picture.width, picture.height, room.width, room.height);
   return halfBlocksOf(scaledPicture(picture, scale), box.background);
 }
 
@@ -146,6 +148,55 @@ std::optional<IndexedPicture> changedPixels(const IndexedPicture& base, const In
   return changed;
 }
 
+// An image laid over a piece: where it stands, in cells from the piece's top left, and its
+// drawing.
+struct LaidOver {
+  int row = 0;
+  int column = 0;
+  std::string drawing;
+};
+
+// The kitty image of the changed pixels, cut to the rectangle that holds them: it stands at the
+// cell its top left falls in, that far into the cell (the placement's pixel offsets). At its own
+// size it ends where the changes do; scaled by the terminal, it reaches to the far edges of its
+// cells, so those edges are where it ends: on one at the scale, within the piece (which fills
+// whole cells).
+LaidOver kittyOverlay(const IndexedPicture& changed, unsigned id, int times, CellPixels cell) {
+  int left = changed.width, right = 0, top = changed.height, bottom = 0;
+  for (int y = 0; y < changed.height; ++y)
+    for (int x = 0; x < changed.width; ++x)
+      if (changed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width) +
+                         static_cast<std::size_t>(x)] != IndexedPicture::clearPixel) {
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+  if (times > 1) {
+    // The pixels sent that make whole cells at the scale.
+    const int across = cell.width / std::gcd(times, cell.width);
+    const int down = cell.height / std::gcd(times, cell.height);
+    right = std::min(changed.width, (right + across - 1) / across * across);
+    bottom = std::min(changed.height, (bottom + down - 1) / down * down);
+  }
+  IndexedPicture cut;
+  cut.colours = changed.colours;
+  cut.width = right - left;
+  cut.height = bottom - top;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      cut.pixels.push_back(
+          changed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width) +
+                         static_cast<std::size_t>(x)]);
+  const int firstColumn = left * times / cell.width, firstRow = top * times / cell.height;
+  KittyPlacement placement{0, 0, 1, left * times % cell.width, top * times % cell.height};
+  if (times > 1) {
+    placement.columns = right * times / cell.width - firstColumn;
+    placement.rows = bottom * times / cell.height - firstRow;
+  }
+  return {firstRow, firstColumn, kittyImage(cut, id, placement)};
+}
+
 }  // namespace
 
 CellDisplay::ColourReach EncodedDisplay::colourReach() const {
@@ -159,6 +210,20 @@ CellDisplay::ColourReach EncodedDisplay::colourReach() const {
       break;
   }
   return ColourReach::None;
+}
+
+PictureRoom EncodedDisplay::roomIn(const PictureBox& box) const {
+  switch (pictureKind_) {
+    case PictureKind::None:
+      return {};
+    case PictureKind::Cells:
+      return {box.columns, box.rows * 2};
+    case PictureKind::KittyGraphics:
+    case PictureKind::Sixel:
+    case PictureKind::InlineImages:
+      break;
+  }
+  return {box.columns * cellPixels_.width, box.rows * cellPixels_.height};
 }
 
 void EncodedDisplay::fitGridTo(ScreenEncoder::TerminalSize size) {
@@ -260,7 +325,7 @@ void EncodedDisplay::sendPanel() {
   }
   PanelPicture composed = panel_;
   const PictureBox& box = picture_->box;
-  const HalfBlocks blocks = fittedHalfBlocks(box, cellsPicture());
+  const HalfBlocks blocks = fittedHalfBlocks(box, roomIn(box), cellsPicture());
   const int firstColumn = box.column - encoder_.gridSize().columns - 1;  // 0-based in the panel
   for (int row = 0; row < std::min(blocks.rows, box.rows); ++row) {
     for (int column = 0; column < std::min(blocks.columns, box.columns); ++column) {
@@ -284,7 +349,7 @@ void EncodedDisplay::drawPictureAsCells() {
     sendPanel();
     return;
   }
-  const HalfBlocks blocks = fittedHalfBlocks(box, cellsPicture());
+  const HalfBlocks blocks = fittedHalfBlocks(box, roomIn(box), cellsPicture());
   const int rows = std::min(blocks.rows, box.rows);
   const int columns = std::min(blocks.columns, box.columns);
   for (int row = 0; row < rows; ++row) {
@@ -302,9 +367,8 @@ void EncodedDisplay::drawPictureAsCells() {
 void EncodedDisplay::drawPictureAsPixels() {
   const PictureBox& box = picture_->box;
   const IndexedPicture& picture = picture_->picture;
-  const PictureScale scale =
-      fitPicture(picture.width, picture.height, box.columns * cellPixels_.width,
-                 box.rows * cellPixels_.height);
+  const PictureRoom room = roomIn(box);
+  const PictureScale scale = fitPicture(picture.width, picture.height, room.width, room.height);
   const IndexedPicture scaled = scaledPicture(picture, scale);
   // kitty scales the image itself: it is sent at its own size, shrunk where it has to be, so the
   // bytes do not grow with the scale.
@@ -322,7 +386,7 @@ void EncodedDisplay::drawPictureAsPixels() {
   const bool covers = drawnAsPixels_ && drawnAsPixels_->box.row == box.row &&
                       drawnAsPixels_->box.column == box.column &&
                       samePixelsShown(drawnAsPixels_->picture, scaled);
-  std::vector<IndexedPicture> bases;
+  std::vector<KittyBase> bases;
   if (covers && pictureKind_ == PictureKind::KittyGraphics && edges.size() == kittyBases_.size() + 1)
     bases = std::move(kittyBases_);
   kittyBases_.clear();
@@ -340,21 +404,33 @@ void EncodedDisplay::drawPictureAsPixels() {
             terminalScales ? paddedToCells(piece, times, cellPixels_) : piece;
         const int columns = terminalScales ? whole.width * times / cellPixels_.width : 0;
         const int rows = terminalScales ? whole.height * times / cellPixels_.height : 0;
-        std::string over = kittyRemoval(overlayId);
-        if (i < bases.size() && bases[i].width == whole.width && bases[i].height == whole.height) {
-          if (const std::optional<IndexedPicture> changed = changedPixels(bases[i], whole))
-            over = kittyImage(*changed, overlayId, columns, rows, 1);
-          if (over.size() >= kittyImage(whole, id, columns, rows).size()) {
-            bases[i] = whole;
-            over = kittyRemoval(overlayId);
+        const KittyPlacement placement{columns, rows};
+        const auto sentWhole = [&] {
+          return KittyBase{whole, placement, kittyImage(whole, id, placement)};
+        };
+        LaidOver over{0, 0, kittyRemoval(overlayId)};
+        if (i < bases.size() && bases[i].placement == placement &&
+            bases[i].picture.width == whole.width && bases[i].picture.height == whole.height) {
+          if (const std::optional<IndexedPicture> changed = changedPixels(bases[i].picture, whole)) {
+            // Where the cells' size is only guessed, the offsets would be guesses too: the
+            // changed pixels go at the piece's own size and place.
+            over = terminalScales
+                       ? kittyOverlay(*changed, overlayId, times, cellPixels_)
+                       : LaidOver{0, 0, kittyImage(*changed, overlayId, {0, 0, 1})};
+            if (KittyBase now = sentWhole(); over.drawing.size() >= now.drawing.size()) {
+              bases[i] = std::move(now);
+              over = {0, 0, kittyRemoval(overlayId)};
+            }
           }
         } else {
           bases.resize(i + 1);
-          bases[i] = whole;
+          bases[i] = sentWhole();
         }
-        drawn.drawing = kittyImage(bases[i], id, columns, rows);
+        drawn.drawing = bases[i].drawing;
         pieces.push_back(drawn);
-        drawn.drawing = std::move(over);
+        drawn.row += over.row;
+        drawn.column += over.column;
+        drawn.drawing = std::move(over.drawing);
         removal += kittyRemoval(id);
         removal += kittyRemoval(overlayId);
         break;

@@ -54,6 +54,7 @@ class EncodedDisplay : public Display,
   bool copyToClipboard(std::string_view text) override { return encoder_.copyToClipboard(text); }
 
   bool showsPictures() const override { return pictureKind_ != PictureKind::None; }
+  PictureRoom roomIn(const PictureBox& box) const override;
   void showPicture(const PictureBox& box, const IndexedPicture& picture) override;
   void hidePicture() override;
   // The way of drawing pictures, decided at start; it may be learnt after the first screen, and a
@@ -108,9 +109,15 @@ class EncodedDisplay : public Display,
   bool cellPixelsTold_ = false;  // by the terminal, not assumed
   std::optional<ShownPicture> picture_;
   std::optional<ShownPicture> drawnAsPixels_;  // what the terminal's overlay now shows
-  // Each kitty piece as last sent whole: a change of its colours goes as a second image of the
-  // pixels that differ from it, laid over it, until that is no smaller than the piece itself.
-  std::vector<IndexedPicture> kittyBases_;
+  // Each kitty piece as last sent whole, and its drawing: a change of its colours goes as a second
+  // image of the pixels that differ from it, laid over it, until that is no smaller than the piece
+  // itself.
+  struct KittyBase {
+    IndexedPicture picture;
+    KittyPlacement placement;
+    std::string drawing;
+  };
+  std::vector<KittyBase> kittyBases_;
   PanelPicture panel_{};                       // as shown, without the picture
 };
 

@@ -26,7 +26,7 @@ struct CellPixels {
 inline constexpr CellPixels smallestCell{6, 12};
 
 // The whole-number factor the picture's pixels are drawn at: up when it fits `times` times into
-// the room, down (every `shrink`-th pixel) only when it does not fit even once.
+// the room, down (a pixel for each `shrink` by `shrink` block) only when it does not fit even once.
 struct PictureScale {
   int times = 1;
   int shrink = 1;
@@ -34,8 +34,10 @@ struct PictureScale {
 };
 PictureScale fitPicture(int width, int height, int roomWidth, int roomHeight);
 
-// The picture with each pixel repeated (or every pixel but each shrink-th left out), the nearest
-// pixel always: never smoothed.
+// The picture with each pixel repeated, or shrunk to one pixel of each block, never smoothed: no
+// colour that the picture does not have. The pixel kept is clear only where most of the block is;
+// else the latest colour that runs a line's length through the block, else its most frequent, the
+// later of equals: a sprite's shades run from light to dark, so an outline and shading survive.
 IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale);
 
 // The picture as a PNG file: indexed, its clear pixels transparent.
@@ -43,12 +45,21 @@ std::string pngOf(const IndexedPicture& picture);
 
 // The sequences that draw a (scaled) picture with its top left at the cursor, which they leave
 // where the terminal puts it (the caller places it again):
-// the kitty graphics protocol's transmit-and-show of a PNG under an id of the program's, which
-// replaces an image of that id in place; the cursor does not move.
-// Given a size in cells, the terminal scales the image to it (by the nearest pixel); a layer
-// above 0 puts it over the images of lower layers in the same cells, through its clear pixels.
-std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns = 0, int rows = 0,
-                       int layer = 0);
+// the kitty graphics protocol's transmit-and-show of the pixels (a PNG, or deflated RGBA where
+// that is shorter) under an id of the program's, which replaces an image of that id in place; the
+// cursor does not move.
+// Given a size in cells, the terminal scales the image to it (by the nearest pixel), from the
+// offset in pixels into the first cell to the far edges of those cells; a layer above 0 puts it
+// over the images of lower layers in the same cells, through its clear pixels.
+struct KittyPlacement {
+  int columns = 0;
+  int rows = 0;
+  int layer = 0;
+  int offsetX = 0;
+  int offsetY = 0;
+  friend bool operator==(const KittyPlacement&, const KittyPlacement&) = default;
+};
+std::string kittyImage(const IndexedPicture& picture, unsigned id, const KittyPlacement& placement = {});
 // Its removal; part of every way back.
 std::string kittyRemoval(unsigned id);
 // A sixel image in the picture's colours, its clear pixels left as the screen has them.

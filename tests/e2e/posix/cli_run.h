@@ -71,10 +71,11 @@ class CliRunTest : public ToolRunTest {
   }
 
   std::unique_ptr<PtyProcess> startInTerminal(const std::vector<std::string>& arguments,
-                                              int columns = 80) const {
+                                              int columns = 80, int rows = 30) const {
     PtyOptions options;
     options.workingDirectory = work;
     options.columns = columns;
+    options.rows = rows;
     std::vector<std::string> argv{toolPath().string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return std::make_unique<PtyProcess>(argv, options);

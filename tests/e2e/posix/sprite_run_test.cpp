@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -240,9 +241,10 @@ bool pictureShows(const VtermScreen& screen, Rgb colour) {
 // The picker draws the looks in the colours being edited: a bar step redraws them at once.
 TEST_F(SpriteRunTest, ThePickersPictureTakesABarStepAtOnce) {
   const auto picker = startInTerminal({"--pick", "--sprite", "sprite.png", "sample.rom", "1"}, 100);
-  ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) { return pictureShows(s, normal1); }))
-      << picker->transcript();
-  EXPECT_TRUE(pictureShows(picker->screen(), shiny1));
+  // Stacked, the shiny look's cells come after the normal look's: a read may end between them.
+  ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) {
+    return pictureShows(s, normal1) && pictureShows(s, shiny1);
+  })) << picker->transcript();
   // Right on normal 1's red: 27 becomes 28, #DE2921 becomes #E72921.
   picker->send("\x1b[C");
   const Rgb stepped{0xE7, 0x29, 0x21};
@@ -250,6 +252,77 @@ TEST_F(SpriteRunTest, ThePickersPictureTakesABarStepAtOnce) {
     return pictureShows(s, stepped) && !pictureShows(s, normal1);
   }));
   EXPECT_TRUE(pictureShows(picker->screen(), shiny1));
+}
+
+// The cells right of the bars (the picture's, which draws no full block) that show one of the
+// colours, as a half block's foreground or behind a cell: the extent of a look, which alone has
+// them there.
+struct Extent {
+  int top = 1 << 20, bottom = 0, left = 1 << 20, right = 0;
+  int rows() const { return bottom - top + 1; }
+  int columns() const { return right - left + 1; }
+};
+Extent extentOf(const VtermScreen& screen, Rgb one, Rgb other) {
+  int barsEnd = 0;
+  for (int row = 1; row <= screen.rows(); ++row)
+    for (int column = 1; column <= screen.columns(); ++column)
+      if (screen.glyphAt(row, column) == U'\u2588') barsEnd = std::max(barsEnd, column);
+  Extent extent;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = barsEnd + 1; column <= screen.columns(); ++column) {
+      const char32_t glyph = screen.glyphAt(row, column);
+      const bool behind =
+          !screen.backgroundIsDefault(row, column) &&
+          (screen.backgroundAt(row, column) == one || screen.backgroundAt(row, column) == other);
+      const bool front =
+          (glyph == U'\u2580' || glyph == U'\u2584') &&
+          (screen.foregroundAt(row, column) == one || screen.foregroundAt(row, column) == other);
+      if (!behind && !front) continue;
+      extent.top = std::min(extent.top, row);
+      extent.bottom = std::max(extent.bottom, row);
+      extent.left = std::min(extent.left, column);
+      extent.right = std::max(extent.right, column);
+    }
+  }
+  return extent;
+}
+
+// In the picker's small room at 80x24 the looks stand stacked, each a third of its size (side by
+// side they would have to be a quarter); with more room, side by side at a half. The sprite's
+// colours 1 and 2 span 22 of its 32 columns and 26 of its rows.
+TEST_F(SpriteRunTest, ThePickersLooksAreLaidOutToShrinkLeast) {
+  const struct {
+    int columns, rows;
+    bool stacked;
+    int lookColumns;
+  } cases[] = {{80, 24, true, 8}, {120, 40, false, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    const auto picker =
+        startInTerminal({"--pick", "--sprite", "sprite.png", "sample.rom", "1"}, c.columns, c.rows);
+    ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) {
+      return pictureShows(s, normal1) && pictureShows(s, shiny1);
+    })) << picker->transcript();
+    const Extent normal = extentOf(picker->screen(), normal1, normal2);
+    const Extent shiny = extentOf(picker->screen(), shiny1, shiny2);
+    EXPECT_EQ(c.lookColumns, normal.columns());
+    EXPECT_EQ(normal.columns(), shiny.columns());
+    // Stacked, the shiny look may start half a cell lower in its cells than the normal one.
+    EXPECT_NEAR(normal.rows(), shiny.rows(), c.stacked ? 1 : 0);
+    if (c.stacked) {
+      EXPECT_LT(normal.bottom, shiny.top);
+      EXPECT_EQ(normal.left, shiny.left);
+    } else {
+      EXPECT_LT(normal.right, shiny.left);
+      EXPECT_EQ(normal.top, shiny.top);
+    }
+    // Right of the bars, inside the screen.
+    EXPECT_GT(normal.left, c.columns / 2);
+    EXPECT_LE(std::max(normal.right, shiny.right), c.columns);
+    EXPECT_LT(std::max(normal.bottom, shiny.bottom), c.rows);
+    picker->send("q");
+    EXPECT_TRUE(WIFEXITED(picker->waitExit()));
+  }
 }
 
 // A folder gives each creature its own N.png: one without shows none, and a bad one among a range

@@ -312,7 +312,8 @@ using tindre::testing::RecordingPictures;
 
 // The looks of a creature with a picture: one pixel in each of the record's four colours; creature
 // 2 has none.
-std::optional<platform::IndexedPicture> fourPixels(std::int16_t creature, const RecordBytes& edited) {
+std::optional<platform::IndexedPicture> fourPixels(std::int16_t creature, const RecordBytes& edited,
+                                                   platform::PictureRoom) {
   if (creature == 2) return std::nullopt;
   platform::IndexedPicture picture{4, 1, {0, 1, 2, 3}, {}};
   for (const RecordColour& colour : ColourFormat::coloursOf(edited)) picture.colours.push_back(colour.rgb);
@@ -338,8 +339,16 @@ class PickerPicturesTest : public PickerSessionTest {
   }
 
   RecordingPictures pictures;
-  PickerSession withPictures{display, keys, image, {"image.rom", 0, picker::ColourShowing::Exact},
-                             {&pictures, fourPixels}};
+  std::vector<platform::PictureRoom> rooms;  // the room each drawing laid the looks out for
+  PickerSession withPictures{display,
+                             keys,
+                             image,
+                             {"image.rom", 0, picker::ColourShowing::Exact},
+                             {&pictures, [this](std::int16_t creature, const RecordBytes& edited,
+                                                platform::PictureRoom room) {
+                                rooms.push_back(room);
+                                return fourPixels(creature, edited, room);
+                              }}};
 };
 
 TEST_F(PickerPicturesTest, EachChangeRedrawsTheLooksAtOnceAndACreatureWithoutOneShowsNone) {
@@ -355,6 +364,10 @@ TEST_F(PickerPicturesTest, EachChangeRedrawsTheLooksAtOnceAndACreatureWithoutOne
     EXPECT_LE(pictures.shownBox.column + pictures.shownBox.columns - 1, 80);
     EXPECT_GE(pictures.shownBox.row, 4);
     EXPECT_LT(pictures.shownBox.row + pictures.shownBox.rows - 1, 23);
+    // The looks are laid out for the room the display gives that box.
+    EXPECT_EQ(pictures.roomAskedFor, pictures.shownBox);
+    ASSERT_FALSE(rooms.empty());
+    EXPECT_EQ(rooms.back(), pictures.room);
     keys.typeExtended(scan::Right);
   });
   atWait([&] {
