@@ -74,6 +74,7 @@ void WindowsConsoleServices::switchBreakOff() {
   SetConsoleMode(input_,
                  (inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT)) | ENABLE_WINDOW_INPUT);
   breakIsOff_ = true;
+  if (const auto handler = std::exchange(onBreakOff_, {})) handler();
 }
 
 void WindowsConsoleServices::restoreBreak() {

@@ -140,6 +140,7 @@ TEST_F(WineTerminalTest, ThePickerMovesABarWritesTheRecordAndGivesTheConsoleBack
     tool.waitFor([&](const VtermScreen&) { return !lineMode(); }, std::chrono::milliseconds(100));
   ASSERT_FALSE(lineMode()) << "wine's console never took the terminal";
   EXPECT_NE(out.find("#000000"), std::string::npos) << "normal 1's colour";
+  EXPECT_EQ(out.find("\x1b[c"), std::string::npos) << "without --sprite the console is not asked";
   // Normal 1's red from 0 to 1, then written: byte 0 of the record becomes 1.
   tool.send("\x1b[Cw");
   ASSERT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step));
@@ -151,6 +152,61 @@ TEST_F(WineTerminalTest, ThePickerMovesABarWritesTheRecordAndGivesTheConsoleBack
   const std::size_t back = out.rfind("\x1b[?1049l");
   ASSERT_NE(back, std::string::npos) << "the main screen again";
   EXPECT_GT(back, out.rfind("\x1b[?1049h"));
+}
+
+// With --sprite the console is asked how it draws pictures, as a POSIX terminal is: wine's console
+// passes the queries to the terminal behind it and the terminal's answer back as input. This
+// terminal (libvterm) shows no pixels and answers the attributes without 4, as the classic console
+// does; the answer of one that shows sixel (4 among the attributes, as Windows Terminal's) is typed
+// by the test the moment the queries come, with the terminal's own held back, and so is nothing at
+// all. A Right and a w typed in the wait, before the answer, are keys all the same.
+TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsSixelOnlyWhereItSaysSo) {
+  struct AskCase {
+    const char* what;
+    bool holdsAnswers;
+    std::string answer;
+    bool sixel;
+  };
+  const AskCase cases[] = {
+      {"a terminal that shows sixel", true, "\x1b[?62;4c", true},
+      {"a terminal without sixel", false, "", false},
+      {"a terminal that answers nothing", true, "", false},
+  };
+  fs::copy_file(TINDRE_SAMPLE_SPRITE, dir_ / "sprite.png");
+  for (const AskCase& c : cases) {
+    std::vector<char> image(50000, 0);
+    std::ofstream(dir_ / "image.rom", std::ios::binary).write(image.data(), image.size());
+    PtyOptions options;
+    options.workingDirectory = dir_;
+    options.rows = 40;
+    options.columns = 140;
+    options.holdsAnswers = c.holdsAnswers;
+    // The half blocks reach the terminal in the locale's character set.
+    options.environment.emplace_back("LC_ALL", "C.UTF-8");
+    PtyProcess tool({wine_, exe_, "--pick", "--sprite", "sprite.png", "image.rom", "1"}, options);
+    const std::string& out = tool.transcript();
+    ASSERT_TRUE(tool.waitFor(
+        [&](const VtermScreen&) { return out.find("\x1b[c") != std::string::npos; }, firstStart))
+        << c.what << ": the device attributes were not asked for";
+    tool.send("\x1b[Cw" + c.answer);
+    const std::size_t asked = out.find("\x1b[c");
+    const std::size_t graphics = out.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");
+    EXPECT_LT(graphics, asked) << c.what << ": the kitty query, before the attributes";
+    const std::string drawn = c.sixel ? "\x1bP" : "\xe2\x96\x80";  // sixel, or upper half blocks
+    EXPECT_TRUE(tool.waitFor(
+        [&](const VtermScreen&) { return out.find(drawn, asked) != std::string::npos; }, step))
+        << c.what << ": the picture was not drawn as " << (c.sixel ? "sixel" : "cells");
+    if (!c.sixel) {
+      EXPECT_EQ(out.find("\x1bP"), std::string::npos) << c.what << ": no sixel";
+    }
+    EXPECT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step))
+        << c.what << ": the keys typed in the wait were lost";
+    tool.send("q");
+    const int status = tool.waitExit(step);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    EXPECT_EQ(record(), (std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0})) << c.what;
+  }
 }
 
 // Going to the next creature and back reads creature 1's record a second time through the handle
