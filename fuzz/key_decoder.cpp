@@ -237,6 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FuzzedDataProvider input(data, size);
   KeyDecoder decoder;
+  // Half the inputs after the palette was asked for, when ESC ] may begin an answer.
+  if (size > 0 && (data[0] & 1) != 0) decoder.expectPaletteAnswers();
   while (input.remaining_bytes() > 0) {
     const std::size_t held = decoder.pendingBytes();
     const std::vector<std::uint8_t> chunk =

@@ -160,7 +160,8 @@ struct LaidOver {
 // cell its top left falls in, that far into the cell (the placement's pixel offsets). At its own
 // size it ends where the changes do; scaled by the terminal, it reaches to the far edges of its
 // cells, so those edges are where it ends: on one at the scale, within the piece (which fills
-// whole cells).
+// whole cells). Its top left may also go back to its first cell's edge, which spares the offsets'
+// keys where the clear pixels it adds deflate to less: the shorter is sent.
 LaidOver kittyOverlay(const IndexedPicture& changed, unsigned id, int times, CellPixels cell) {
   int left = changed.width, right = 0, top = changed.height, bottom = 0;
   for (int y = 0; y < changed.height; ++y)
@@ -172,29 +173,35 @@ LaidOver kittyOverlay(const IndexedPicture& changed, unsigned id, int times, Cel
         top = std::min(top, y);
         bottom = std::max(bottom, y + 1);
       }
+  // The pixels sent that make whole cells at the scale.
+  const int across = cell.width / std::gcd(times, cell.width);
+  const int down = cell.height / std::gcd(times, cell.height);
   if (times > 1) {
-    // The pixels sent that make whole cells at the scale.
-    const int across = cell.width / std::gcd(times, cell.width);
-    const int down = cell.height / std::gcd(times, cell.height);
     right = std::min(changed.width, (right + across - 1) / across * across);
     bottom = std::min(changed.height, (bottom + down - 1) / down * down);
   }
-  IndexedPicture cut;
-  cut.colours = changed.colours;
-  cut.width = right - left;
-  cut.height = bottom - top;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
-      cut.pixels.push_back(
-          changed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width) +
-                         static_cast<std::size_t>(x)]);
-  const int firstColumn = left * times / cell.width, firstRow = top * times / cell.height;
-  KittyPlacement placement{0, 0, 1, left * times % cell.width, top * times % cell.height};
-  if (times > 1) {
-    placement.columns = right * times / cell.width - firstColumn;
-    placement.rows = bottom * times / cell.height - firstRow;
-  }
-  return {firstRow, firstColumn, kittyImage(cut, id, placement)};
+  const auto laidFrom = [&](int fromLeft, int fromTop) {
+    IndexedPicture cut;
+    cut.colours = changed.colours;
+    cut.width = right - fromLeft;
+    cut.height = bottom - fromTop;
+    for (int y = fromTop; y < bottom; ++y)
+      for (int x = fromLeft; x < right; ++x)
+        cut.pixels.push_back(
+            changed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width) +
+                           static_cast<std::size_t>(x)]);
+    const int firstColumn = fromLeft * times / cell.width, firstRow = fromTop * times / cell.height;
+    KittyPlacement placement{0, 0, 1, fromLeft * times % cell.width, fromTop * times % cell.height};
+    if (times > 1) {
+      placement.columns = right * times / cell.width - firstColumn;
+      placement.rows = bottom * times / cell.height - firstRow;
+    }
+    return LaidOver{firstRow, firstColumn, kittyImage(cut, id, placement)};
+  };
+  LaidOver exact = laidFrom(left, top);
+  if (left % across == 0 && top % down == 0) return exact;
+  LaidOver onEdges = laidFrom(left / across * across, top / down * down);
+  return onEdges.drawing.size() < exact.drawing.size() ? onEdges : exact;
 }
 
 }  // namespace

@@ -330,8 +330,29 @@ struct KittyStepsCase {
   std::string name;
   int cellWidth, cellHeight;
   PictureBox box;
-  int times;  // the scale the looks are shown at
+  int times;             // the scale the looks are shown at
+  bool round = false;    // two round looks of 56x56 pixels in place of the small ones
 };
+
+// Two round looks side by side, 56x56 each with 7 clear columns between them, in the small looks'
+// colours: a light spot, the look's own colour around it, a dark rim; the first look's own
+// colour is entry 1, the second's entry 2.
+IndexedPicture roundLooks() {
+  IndexedPicture picture = looks({200, 40, 10}, {10, 120, 250});
+  picture.width = 119;
+  picture.height = 56;
+  picture.pixels.assign(119 * 56, clear);
+  for (int look = 0; look < 2; ++look)
+    for (int y = 0; y < 56; ++y)
+      for (int x = 0; x < 56; ++x) {
+        const int rim = (x - 28) * (x - 28) + (y - 30) * (y - 30);
+        const int spot = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+        if (rim >= 26 * 26) continue;
+        picture.pixels[static_cast<std::size_t>(y * 119 + look * 63 + x)] =
+            rim > 24 * 24 ? 3 : spot < 10 * 10 ? 0 : static_cast<std::uint8_t>(1 + look);
+      }
+  return picture;
+}
 
 std::ostream& operator<<(std::ostream& out, const KittyStepsCase& c) {
   return out << c.name;
@@ -347,7 +368,7 @@ TEST_P(KittyStepsTest, ChangesLaidOverEachLookShowItsPixelsAfterEveryStep) {
   const KittyStepsCase& c = GetParam();
   pixels(c.cellWidth, c.cellHeight);
   display.usePictures(vt::PictureKind::KittyGraphics);
-  IndexedPicture picture = looks({200, 40, 10}, {10, 120, 250});
+  IndexedPicture picture = c.round ? roundLooks() : looks({200, 40, 10}, {10, 120, 250});
   enterWithPicture(c.box, picture);
   KittyScreen terminal(c.cellWidth, c.cellHeight);
   terminal.feed(show());
@@ -395,7 +416,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Four screen pixels a pixel: the cut images start that far into their first cell.
         KittyStepsCase{"by4", 10, 20, {5, 40, 1, 2, boxBackground}, 4},
         // At their own size: the cut images end where the changes do.
-        KittyStepsCase{"by1", 6, 12, {5, 40, 1, 1, boxBackground}, 1}),
+        KittyStepsCase{"by1", 6, 12, {5, 40, 1, 1, boxBackground}, 1},
+        // Round looks, whose changes start inside a cell: a cut image may also start on the
+        // cell's edge, its clear pixels there shorter than the offsets.
+        KittyStepsCase{"round", 10, 20, {5, 40, 3, 12, boxBackground}, 1, true}),
     [](const ::testing::TestParamInfo<KittyStepsCase>& info) { return info.param.name; });
 
 TEST_F(PictureDisplayTest, WithoutColourNoPictureIsDrawn) {
