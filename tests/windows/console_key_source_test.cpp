@@ -216,6 +216,11 @@ TEST(ConsoleKeyEventTest, AnswersAreTakenOutOfTheEventsAndTypedKeysStay) {
     for (const Key& key : c.keys) expected << shown(key) << ' ';
     EXPECT_EQ(got.str(), expected.str()) << c.what;
   }
+  vt::KeyDecoder::Replies told;
+  withoutAnswers(joined({typed("\x1b]4;241;rgb:12/34/56\aa"), escapedByWine('['), typed("?62;4c")}),
+                 true, &told);
+  EXPECT_TRUE(told.deviceAttributes && told.sixel) << "what the answers taken out told";
+  EXPECT_EQ(told.palette[241], (vt::EntryColour{0x1212, 0x3434, 0x5656}));
 }
 
 }  // namespace

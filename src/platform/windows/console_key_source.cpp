@@ -144,8 +144,19 @@ namespace {
 // Where the run of key events at `from` ends when it is a whole answer of a terminal: begun with
 // ESC, longer than ESC and one character (which is Alt with it, typed), and read by the decoder
 // as no key, nothing left pending. Nothing when it is not one.
+// What `more` tells beside what `told` holds: a terminal answers each thing once, and an entry
+// last told is as it stands.
+void addReplies(vt::KeyDecoder::Replies& told, const vt::KeyDecoder::Replies& more) {
+  told.keyboardProtocol = told.keyboardProtocol || more.keyboardProtocol;
+  told.deviceAttributes = told.deviceAttributes || more.deviceAttributes;
+  told.sixel = told.sixel || more.sixel;
+  told.kittyGraphics = told.kittyGraphics || more.kittyGraphics;
+  for (std::size_t entry = 0; entry < told.palette.size(); ++entry)
+    if (more.palette[entry]) told.palette[entry] = more.palette[entry];
+}
+
 std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, std::size_t from,
-                                     bool paletteAsked) {
+                                     bool paletteAsked, vt::KeyDecoder::Replies* told) {
   vt::KeyDecoder decoder;
   if (paletteAsked) decoder.expectPaletteAnswers();
   wchar_t highSurrogate = 0;
@@ -164,7 +175,10 @@ std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, s
     for (const char byte : bytes) decoder.add(static_cast<std::uint8_t>(byte));
     fed += bytes.size();
     if (decoder.hasKey()) return std::nullopt;
-    if (fed > 2 && decoder.pendingBytes() == 0 && !decoder.pendingDeadline()) return i + 1;
+    if (fed > 2 && decoder.pendingBytes() == 0 && !decoder.pendingDeadline()) {
+      if (told) addReplies(*told, decoder.replies());
+      return i + 1;
+    }
   }
   return std::nullopt;  // cut short: what came is kept as typed
 }
@@ -172,11 +186,11 @@ std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, s
 }  // namespace
 
 std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records,
-                                         bool paletteAsked) {
+                                         bool paletteAsked, vt::KeyDecoder::Replies* told) {
   std::vector<INPUT_RECORD> kept;
   kept.reserve(records.size());
   for (std::size_t i = 0; i < records.size();) {
-    if (const auto end = answerEnd(records, i, paletteAsked)) {
+    if (const auto end = answerEnd(records, i, paletteAsked, told)) {
       i = *end;
     } else {
       kept.push_back(records[i++]);
@@ -239,7 +253,10 @@ void ConsoleKeySource::readWaitingEvents() {
     records.resize(got);
     // An answer that came after the start's wait, or to queries a console sent again (wine's
     // writes its screen's text again, the queries among it), is no keys.
-    if (answersMayFollow_) records = withoutAnswers(records, paletteAsked_);
+    if (answersMayFollow_) {
+      records = withoutAnswers(records, paletteAsked_, &lateReplies_);
+      lateAnswersDue_ = lateAnswersDue_ || (lateAnswersAwaited_ && lateReplies_.deviceAttributes);
+    }
     bool resized = false;
     for (const INPUT_RECORD& record : records) {
       if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
@@ -290,6 +307,11 @@ std::optional<vt::KeyDecoder::Replies> ConsoleKeySource::askAtStart(
   highSurrogate_ = 0;
   answersMayFollow_ = replies.has_value();
   paletteAsked_ = answersMayFollow_ && asked.pictureEntries;
+  // Unanswered within the bound: what the answers tell when they do come is told then.
+  if (replies && !replies->deviceAttributes) {
+    lateReplies_ = *replies;
+    lateAnswersAwaited_ = true;
+  }
   return replies;
 }
 
@@ -350,13 +372,21 @@ std::optional<KeyInput> ConsoleKeySource::takeInput() {
   return stroke;
 }
 
+void ConsoleKeySource::tellLateAnswers() {
+  if (!std::exchange(lateAnswersDue_, false)) return;
+  lateAnswersAwaited_ = false;
+  if (onLateAnswers_) onLateAnswers_(lateReplies_);
+}
+
 void ConsoleKeySource::waitForKey() {
+  tellLateAnswers();
   if (!keys_.empty()) return;
   const std::array<HANDLE, 2> ready = {input_, controlKeySignal()};
   WaitForMultipleObjects(2, ready.data(), FALSE, INFINITE);
 }
 
 void ConsoleKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {
+  tellLateAnswers();
   if (!keys_.empty()) return;
   const std::array<HANDLE, 2> ready = {input_, controlKeySignal()};
   WaitForMultipleObjects(2, ready.data(), FALSE,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/key_source.h"
@@ -34,9 +35,11 @@ std::string terminalBytesOfEvent(const KEY_EVENT_RECORD& event, wchar_t& highSur
 // The records without the runs that are a terminal's answer to a query, in the terminal bytes of
 // their events: begun with ESC, whole, and no key to the decoder (the device attributes, the kitty
 // graphics protocol's status). A run cut short by the end of the records stays, as typed.
-// With paletteAsked the palette entries' answers (ESC ] 4 ...) are answers too.
+// With paletteAsked the palette entries' answers (ESC ] 4 ...) are answers too. What the answers
+// taken out tell is added to `told`, where given.
 std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records,
-                                         bool paletteAsked);
+                                         bool paletteAsked,
+                                         vt::KeyDecoder::Replies* told = nullptr);
 
 // Keys from the console's input buffer. A key held down comes as its repeat count of keys; a
 // change of the window's size calls onResize.
@@ -64,6 +67,10 @@ class ConsoleKeySource final : public KeySource {
   // input has no terminal mode (before Windows 10 1809), or its output takes no escape sequences.
   std::optional<vt::KeyDecoder::Replies> askAtStart(HANDLE output, const vt::StartQuestions& asked,
                                                     std::chrono::milliseconds bound);
+  // Where the attributes' answer came only after the bound: called once it has been read, with
+  // all the answers told, from a wait for a key (where whatever was drawn stands whole).
+  using LateAnswers = std::function<void(const vt::KeyDecoder::Replies&)>;
+  void onLateAnswers(LateAnswers handler) { onLateAnswers_ = std::move(handler); }
 
  private:
   void readWaitingEvents();
@@ -72,6 +79,7 @@ class ConsoleKeySource final : public KeySource {
   void takeDecodedKeys(vt::KeyDecoder& decoder);
   // The key of an event, as many times as it repeats.
   void queueKey(const KEY_EVENT_RECORD& event, Key key);
+  void tellLateAnswers();
 
   HANDLE input_;
   std::function<void()> onResize_;
@@ -80,6 +88,10 @@ class ConsoleKeySource final : public KeySource {
   wchar_t highSurrogate_ = 0;
   bool answersMayFollow_ = false;  // the console was asked
   bool paletteAsked_ = false;      // and its palette entries among it
+  vt::KeyDecoder::Replies lateReplies_;  // all told, where the wait ended unanswered
+  bool lateAnswersAwaited_ = false;
+  bool lateAnswersDue_ = false;  // the attributes' answer came late: to be told at a wait
+  LateAnswers onLateAnswers_;
   std::chrono::steady_clock::time_point lastAnswerRead_{};
 };
 

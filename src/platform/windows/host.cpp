@@ -133,6 +133,7 @@ struct Host::Parts {
   ~Parts();
   void redrawAfterResize();
   void askForPictures();
+  bool usePictureEntries(const vt::PaletteAnswers& told);
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
 
@@ -193,9 +194,20 @@ void Host::Parts::askForPictures() {
   if (!replies) return;
   consoleDisplay->usePictures(
       vt::decidePictureKind(depth, environment, {replies->kittyGraphics, replies->sixel}));
-  // The entries' colours as told, put back on every way out with the rest of the display.
-  if (entries)
-    consoleDisplay->usePaletteEntries(vt::decidePictureEntries(depth, environment, replies->palette));
+  // The entries' colours as told, put back on every way out with the rest of the display; told
+  // late, however late, a picture already drawn as cells is drawn again in them.
+  if (!entries || usePictureEntries(replies->palette)) return;
+  keys->onLateAnswers([this](const vt::KeyDecoder::Replies& told) {
+    if (usePictureEntries(told.palette)) consoleDisplay->flush();
+  });
+}
+
+bool Host::Parts::usePictureEntries(const vt::PaletteAnswers& told) {
+  const std::optional<vt::PictureEntries> entries =
+      vt::decidePictureEntries(depth, environment, told);
+  if (!entries) return false;
+  consoleDisplay->usePaletteEntries(entries);
+  return true;
 }
 
 Host::Parts::~Parts() {

@@ -16,7 +16,8 @@ namespace tindre::platform::windows {
 // is gathered and written before every read, every pause, at destruction and by
 // flushStandardOutput (the console gets it at once). Break checking off means that Ctrl+C and
 // Ctrl+Break do not stop the process: the console's processed input is switched off, so Ctrl+C is
-// read as a key, and a control handler takes both break events.
+// read as a key, and a control handler takes both break events; its keys come as key events
+// (no virtual terminal input), whatever mode the console was left in.
 class WindowsConsoleServices : public ConsoleServices {
  public:
   WindowsConsoleServices();

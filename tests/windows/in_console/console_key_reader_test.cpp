@@ -219,5 +219,32 @@ TEST_F(ConsoleKeyReaderTest, AConsoleThatAnswersNothingLeavesNoKeysButThoseTyped
   }
 }
 
+// The attributes' answer after the bound, the palette entries' before it: they are no keys, and
+// what they told is told once, at the next wait for a key.
+TEST_F(ConsoleKeyReaderTest, AnswersAfterTheBoundAreNoKeysAndAreToldAtTheNextWait) {
+  ConsoleKeySource keys(input_, [] {});
+  std::vector<vt::KeyDecoder::Replies> told;
+  keys.onLateAnswers([&told](const vt::KeyDecoder::Replies& replies) { told.push_back(replies); });
+  const auto replies = keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE),
+                                       {.graphics = true, .pictureEntries = true},
+                                       vt::startAnswerBound);
+  ASSERT_TRUE(replies);
+  ASSERT_FALSE(replies->deviceAttributes) << "nothing answers here";
+  type(joined({charactersOf("a\x1b]4;240;rgb:1212/3434/5656\x1b\\"), charactersOf("b"),
+               charactersOf("\x1b[?62;4cc")}));
+  const Key a{'a', 0}, b{'b', 0}, c{'c', 0};
+  EXPECT_EQ(drain(keys), (std::vector<Key>{a, b, c}));
+  EXPECT_TRUE(told.empty()) << "told from a wait only";
+  keys.waitForKeyAtMost(std::chrono::milliseconds(0));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].deviceAttributes);
+  EXPECT_TRUE(told[0].sixel);
+  EXPECT_EQ(told[0].palette[240], (vt::EntryColour{0x1212, 0x3434, 0x5656}));
+  type(charactersOf("\x1b[?62;4c"));  // asked again, answered again
+  EXPECT_EQ(drain(keys), std::vector<Key>{});
+  keys.waitForKeyAtMost(std::chrono::milliseconds(0));
+  EXPECT_EQ(told.size(), 1u) << "told once";
+}
+
 }  // namespace
 }  // namespace tindre::platform::windows
