@@ -156,12 +156,13 @@ struct LaidOver {
   std::string drawing;
 };
 
-// The kitty image of the changed pixels, cut to the rectangle that holds them: it stands at the
-// cell its top left falls in, that far into the cell (the placement's pixel offsets). At its own
-// size it ends where the changes do; scaled by the terminal, it reaches to the far edges of its
-// cells, so those edges are where it ends: on one at the scale, within the piece (which fills
-// whole cells). Its top left may also go back to its first cell's edge, which spares the offsets'
-// keys where the clear pixels it adds deflate to less: the shorter is sent.
+// The kitty image of the changed pixels, cut to the rectangle that holds them. At its own size it
+// stands at the cell its top left falls in, that far into the cell (the placement's pixel
+// offsets), and ends where the changes do; or it starts on that cell's edge, which spares the
+// offsets' keys where the clear pixels it adds deflate to less: the shorter is sent. Scaled by
+// the terminal, it fills whole cells, from edge to edge (terminals differ in how offsets and a
+// size in cells go together: kitty fits the image between the offset and the cells' far edges,
+// Konsole scales it to the whole cells and then moves it by the offset).
 LaidOver kittyOverlay(const IndexedPicture& changed, unsigned id, int times, CellPixels cell) {
   int left = changed.width, right = 0, top = changed.height, bottom = 0;
   for (int y = 0; y < changed.height; ++y)
@@ -198,10 +199,10 @@ LaidOver kittyOverlay(const IndexedPicture& changed, unsigned id, int times, Cel
     }
     return LaidOver{firstRow, firstColumn, kittyImage(cut, id, placement)};
   };
-  LaidOver exact = laidFrom(left, top);
-  if (left % across == 0 && top % down == 0) return exact;
   LaidOver onEdges = laidFrom(left / across * across, top / down * down);
-  return onEdges.drawing.size() < exact.drawing.size() ? onEdges : exact;
+  if (times > 1 || (left % across == 0 && top % down == 0)) return onEdges;
+  LaidOver exact = laidFrom(left, top);
+  return exact.drawing.size() < onEdges.drawing.size() ? exact : onEdges;
 }
 
 }  // namespace

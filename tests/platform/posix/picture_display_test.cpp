@@ -410,10 +410,12 @@ TEST_P(KittyStepsTest, ChangesLaidOverEachLookShowItsPixelsAfterEveryStep) {
 INSTANTIATE_TEST_SUITE_P(
     Scales, KittyStepsTest,
     ::testing::Values(
-        // Each pixel three cells across: the cut images start on a cell's edge across, and half
-        // a cell down where they start on an odd row.
+        // Each pixel three cells across and one and a half down: scaled by the terminal, the cut
+        // images start and end on cells' edges, so one that starts on an odd row takes in the
+        // row above.
         KittyStepsCase{"by30", 10, 20, {5, 40, 6, 20, boxBackground}, 30},
-        // Four screen pixels a pixel: the cut images start that far into their first cell.
+        // Four screen pixels a pixel: the cells' edges fall within the pixels sent but at every
+        // fifth.
         KittyStepsCase{"by4", 10, 20, {5, 40, 1, 2, boxBackground}, 4},
         // At their own size: the cut images end where the changes do.
         KittyStepsCase{"by1", 6, 12, {5, 40, 1, 1, boxBackground}, 1},
