@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -248,10 +249,9 @@ void checkPaletteAnswers(FuzzedDataProvider& input) {
       const int digits = input.ConsumeIntegralInRange<int>(1, 4);
       const unsigned largest = (1u << (4 * digits)) - 1;
       const unsigned value = input.ConsumeIntegralInRange<unsigned>(0, largest);
-      const bool upper = input.ConsumeBool();
+      const std::string_view hex = input.ConsumeBool() ? "0123456789ABCDEF" : "0123456789abcdef";
       if (channel > 0) answer += '/';
-      for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        answer += (upper ? "0123456789ABCDEF" : "0123456789abcdef")[(value >> shift) & 15];
+      for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) answer += hex[(value >> shift) & 15];
       expected[channel] =
           static_cast<std::uint16_t>(std::lround(value * 65535.0 / static_cast<double>(largest)));
     }

@@ -127,13 +127,14 @@ TEST_F(PictureEntriesTest, AnsweredTheCellsTakeTheEntriesAndEveryWayOutPutsThemB
     EXPECT_EQ(tool->palette(), before);
     EXPECT_EQ(tool->transcript().find("\x1b]104"), std::string::npos);
   }
-  {
-    SCOPED_TRACE("a signal");
+  for (const int signal : {SIGTERM, SIGSEGV}) {
+    // The emergency handlers' way back: an ending signal, and a crash.
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGSEGV");
     auto tool = pick(before);
     ASSERT_TRUE(tool->waitFor(cellsInEntries));
-    ASSERT_EQ(::kill(tool->pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(tool->pid(), signal), 0);
     const int status = tool->waitExit();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(tool->palette(), before);
   }
   {
