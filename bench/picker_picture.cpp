@@ -5,6 +5,8 @@
 // picker's own layout), in the same run, and 5 half-block cells in palette entries.
 //
 //   bench_picker_picture --benchmark_counters_tabular=true
+//
+// bytes_per_key is the mean of the two directions; right and left are each alone.
 
 #include <benchmark/benchmark.h>
 
@@ -123,15 +125,21 @@ struct Rig {
 void BarStepWithPicture(benchmark::State& state) {
   Rig rig(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
           static_cast<int>(state.range(2)));
-  std::size_t bytes = 0;
+  // Each direction on its own too: Right goes away from the colour a look was last sent whole in,
+  // Left back to it, which kitty's image of the changed pixels makes unlike.
+  std::size_t rights = 0, lefts = 0, presses = 0;
   bool forth = true;
   for (auto _ : state) {
-    bytes += rig.press(forth ? tindre::platform::keys::extended(scan::Right)
-                             : tindre::platform::keys::extended(scan::Left));
+    (forth ? rights : lefts) += rig.press(forth ? tindre::platform::keys::extended(scan::Right)
+                                                : tindre::platform::keys::extended(scan::Left));
     forth = !forth;
+    ++presses;
   }
   state.counters["bytes_per_key"] =
-      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(rights + lefts), benchmark::Counter::kAvgIterations);
+  state.counters["right"] = static_cast<double>(rights) / static_cast<double>((presses + 1) / 2);
+  state.counters["left"] =
+      presses > 1 ? static_cast<double>(lefts) / static_cast<double>(presses / 2) : 0.0;
 }
 
 void sizesAndKinds(benchmark::internal::Benchmark* b) {

@@ -17,8 +17,12 @@ file(APPEND "${REGISTRY}" "0 ${scratch}\n")
 
 file(WRITE "${scratch}/entry.ti"
      "xterm-256color|planted entry without cursor addressing,\n\tam, cols#80, lines#24,\n")
+# tic writes to the caller's own ~/.terminfo when the folder given does not exist: each is made
+# first, and tic itself runs with the scratch HOME.
 foreach(place home/.terminfo terminfo dirs)
-  execute_process(COMMAND tic -x -o "${scratch}/${place}" "${scratch}/entry.ti"
+  file(MAKE_DIRECTORY "${scratch}/${place}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${scratch}/home"
+                          tic -x -o "${scratch}/${place}" "${scratch}/entry.ti"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
     file(REMOVE_RECURSE "${scratch}")

@@ -1,4 +1,4 @@
-// The key decoder under two loads from the same input.
+// The key decoder under three loads from the same input.
 //
 // Any byte stream, read in chunks of any size with pauses of any length between them: the
 // decoder must not crash, must give only well-formed key pairs, and must hold a bounded amount.
@@ -10,15 +10,20 @@
 // and their sequences are written here from the PC keyboard and the terminals' conventions, not
 // from the decoder's table, so a wrong entry there (two swapped, a modifier taken for another)
 // is found, not only a crash.
+//
+// Answers of the palette's entries, each as a terminal would send it, split and paused as the
+// keys are: the decoder must note the colour told and give the character typed after it.
 #include "platform/vt/key_decoder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -39,8 +44,9 @@ bool altWithControlKey(std::uint8_t s) {
 }
 
 bool wellFormed(Key k) {
-  // A character the code page lacks: scan 255, which no PC key gives.
-  if (k == Key{0, 255}) return true;
+  // A character the code page lacks and a line end inside a paste: scans no PC key gives.
+  if (k == tindre::platform::keys::Unrepresentable || k == tindre::platform::keys::PastedLineEnd)
+    return true;
   if (k.character == 0) return recognisedScan(k.scan) || altWithControlKey(k.scan);
   if (k.scan == 0) return true;
   return (k.character == 13 && k.scan == 28) || (k.character == 8 && k.scan == 14) ||
@@ -229,14 +235,50 @@ void checkKnownKeys(FuzzedDataProvider& input) {
   }
 }
 
+// A palette entry's answer as a terminal sends it, 1 to 4 hex digits a channel in either case,
+// ended by ST or BEL, fed slowly between keys: the decoder must note exactly that colour in 16
+// bits (the digits repeated to fill them, as X colour names are read) and give no key of it.
+void checkPaletteAnswers(FuzzedDataProvider& input) {
+  KeyDecoder decoder;
+  decoder.expectPaletteAnswers();
+  while (input.remaining_bytes() > 0) {
+    const int entry = input.ConsumeIntegralInRange<int>(0, 255);
+    std::string answer = "\x1b]4;" + std::to_string(entry) + ";rgb:";
+    std::uint16_t expected[3];
+    for (int channel = 0; channel < 3; ++channel) {
+      const int digits = input.ConsumeIntegralInRange<int>(1, 4);
+      const unsigned largest = (1u << (4 * digits)) - 1;
+      const unsigned value = input.ConsumeIntegralInRange<unsigned>(0, largest);
+      const std::string_view hex = input.ConsumeBool() ? "0123456789ABCDEF" : "0123456789abcdef";
+      if (channel > 0) answer += '/';
+      for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) answer += hex[(value >> shift) & 15];
+      expected[channel] =
+          static_cast<std::uint16_t>(std::lround(value * 65535.0 / static_cast<double>(largest)));
+    }
+    answer += input.ConsumeBool() ? "\a" : "\x1b\\";
+    feedSlowly(decoder, answer, input);
+    const char after = static_cast<char>(input.ConsumeIntegralInRange<int>('a', 'z'));
+    feedSlowly(decoder, std::string(1, after), input);
+    const auto& told = decoder.replies().palette[static_cast<std::size_t>(entry)];
+    check(told && told->red == expected[0] && told->green == expected[1] &&
+          told->blue == expected[2]);
+    check(decoder.next() == Key{static_cast<std::uint8_t>(after), 0});
+    check(!decoder.hasKey() && decoder.pendingBytes() == 0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider table(data, size);
   checkKnownKeys(table);
+  FuzzedDataProvider answers(data, size);
+  checkPaletteAnswers(answers);
 
   FuzzedDataProvider input(data, size);
   KeyDecoder decoder;
+  // Half the inputs after the palette was asked for, when ESC ] may begin an answer.
+  if (size > 0 && (data[0] & 1) != 0) decoder.expectPaletteAnswers();
   while (input.remaining_bytes() > 0) {
     const std::size_t held = decoder.pendingBytes();
     const std::vector<std::uint8_t> chunk =

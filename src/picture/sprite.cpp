@@ -108,9 +108,8 @@ int gapAlong(int length) {
   return std::max(1, length / 8);
 }
 
-// The two looks in one picture, the shiny one `offset` pixels right of and below the normal one's
-// top left corner: 0 and 3 are the picture's own colours; 1 and 2 the normal look's, 4 and 5 the
-// shiny look's.
+// The two looks in one picture, the shiny one offsetX pixels right of and offsetY below the normal
+// one: 0 and 3 are the picture's own colours; 1 and 2 the normal look's, 4 and 5 the shiny look's.
 platform::IndexedPicture bothLooks(const Sprite& sprite, const RecordBytes& record, int width,
                                    int height, int offsetX, int offsetY) {
   const auto colours = ColourFormat::coloursOf(record);
@@ -171,7 +170,8 @@ struct Shrink {
 Shrink leastShrink(const Sprite& sprite, bool stacked, platform::PictureRoom room) {
   const int most = std::max(sprite.width, sprite.height);
   for (int by = 1; by < most; ++by) {
-    for (const SpriteLooks::Blocks blocks : {SpriteLooks::Blocks::Even, SpriteLooks::Blocks::Fewest}) {
+    for (const SpriteLooks::Blocks blocks :
+         {SpriteLooks::Blocks::Even, SpriteLooks::Blocks::Fewest}) {
       const int width = blockCut(sprite.width, by, blocks).blocks;
       const int height = blockCut(sprite.height, by, blocks).blocks;
       if (fitsIn(sizeOf(width, height, stacked), room)) return {by, blocks};
@@ -215,11 +215,14 @@ Sprite SpriteLooks::shrunk(const Sprite& sprite, int shrink, Blocks blocks) {
   const BlockCut down = blockCut(sprite.height, shrink, blocks);
   // The shades as the picture's colours in order, light to dark, as the display's shrink takes
   // them, on a canvas of whole blocks.
-  platform::IndexedPicture shades{across.blocks * shrink, down.blocks * shrink, {},
-                                  std::vector<Rgb>(sprite.pictureColours.begin(),
-                                                   sprite.pictureColours.end())};
-  shades.pixels.assign(static_cast<std::size_t>(shades.width) * static_cast<std::size_t>(shades.height),
-                       Sprite::clear);
+  platform::IndexedPicture shades{
+      across.blocks * shrink,
+      down.blocks * shrink,
+      {},
+      std::vector<Rgb>(sprite.pictureColours.begin(), sprite.pictureColours.end())};
+  shades.pixels.assign(
+      static_cast<std::size_t>(shades.width) * static_cast<std::size_t>(shades.height),
+      Sprite::clear);
   for (int y = 0; y < sprite.height; ++y)
     std::copy_n(sprite.shades.begin() + static_cast<std::ptrdiff_t>(y) * sprite.width, sprite.width,
                 shades.pixels.begin() +

@@ -154,10 +154,13 @@ using tindre::testing::RecordingPictures;
 TEST(ColourPreviewTest, TheLooksFollowTheTypedLineAndTheWrittenBytes) {
   RecordingPanel panel;
   RecordingPictures pictures;
+  pictures.room = {23, 30};
   std::vector<std::pair<std::int16_t, RecordBytes>> asked;
+  std::vector<platform::PictureRoom> rooms;
   ColourPreview preview(panel, {&pictures, [&](std::int16_t creature, const RecordBytes& shown,
-                                                   platform::PictureRoom) {
+                                               platform::PictureRoom room) {
                                   asked.emplace_back(creature, shown);
+                                  rooms.push_back(room);
                                   return std::optional<platform::IndexedPicture>(
                                       platform::IndexedPicture{1, 1, {0}, {{shown[0], 0, 0}}});
                                 }});
@@ -178,15 +181,19 @@ TEST(ColourPreviewTest, TheLooksFollowTheTypedLineAndTheWrittenBytes) {
   EXPECT_EQ(pictures.shown->colours[0].red, 7);
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.back().first, 1);
+  // Laid out for the room the display gives the picture's box.
+  EXPECT_EQ(pictures.roomAskedFor, ColourPreview::pictureBox);
+  EXPECT_EQ(rooms.back(), pictures.room);
 }
 
 TEST(ColourPreviewTest, WithoutPicturesTheirPlaceSaysSo) {
   RecordingPanel panel;
   RecordingPictures pictures;
   pictures.shows = false;
-  ColourPreview preview(panel, {&pictures, [](std::int16_t, const RecordBytes&, platform::PictureRoom) {
-                                  return std::optional<platform::IndexedPicture>();
-                                }});
+  ColourPreview preview(panel,
+                        {&pictures, [](std::int16_t, const RecordBytes&, platform::PictureRoom) {
+                           return std::optional<platform::IndexedPicture>();
+                         }});
   preview.recordRead(readOf(sample));
   EXPECT_FALSE(pictures.shown);
   EXPECT_EQ(textOf(panel.shown.back(), ColourPreview::pictureBox.row), " no colour, no picture");

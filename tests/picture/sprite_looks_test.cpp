@@ -68,15 +68,15 @@ TEST(SpriteLooksTest, LaidOutToShrinkLeastInTheRoom) {
     bool stacked;
     int width, height;
   } cases[] = {
-      {{0, 0}, false, 68, 32},      // not known: as they are
+      {{0, 0}, false, 68, 32},  // not known: as they are
       {{1000, 1000}, false, 68, 32},
-      {{68, 32}, false, 68, 32},    // just room
-      {{22, 32}, true, 12, 25},     // the picker at 80x24: a third, the blocks even
-      {{23, 30}, false, 23, 11},    // the editor's panel: a third either way, side by side kept
+      {{68, 32}, false, 68, 32},  // just room
+      {{22, 32}, true, 12, 25},   // the picker at 80x24: a third, the blocks even
+      {{23, 30}, false, 23, 11},  // the editor's panel: a third either way, side by side kept
       {{40, 60}, false, 34, 16},
-      {{33, 50}, true, 16, 34},     // side by side would need a third, stacked a half
-      {{67, 200}, true, 32, 68},    // stacked needs no shrink at all
-      {{2, 2}, false, 3, 1},        // no room for any: a pixel a look, cut at the box
+      {{33, 50}, true, 16, 34},   // side by side would need a third, stacked a half
+      {{67, 200}, true, 32, 68},  // stacked needs no shrink at all
+      {{2, 2}, false, 3, 1},      // no room for any: a pixel a look, cut at the box
   };
   for (const auto& c : cases) {
     const platform::IndexedPicture picture = SpriteLooks::fitted(sprite, record, c.room);
@@ -116,7 +116,8 @@ TEST(SpriteLooksTest, ShrunkTheOutlineAndTheSymmetryKept) {
   };
   Sprite sprite{8, 8, {}, {}};
   for (const std::string& row : rows)
-    for (const char c : row) sprite.shades.push_back(c == '.' ? Sprite::clear : static_cast<std::uint8_t>(c - '0'));
+    for (const char c : row)
+      sprite.shades.push_back(c == '.' ? Sprite::clear : static_cast<std::uint8_t>(c - '0'));
   const struct {
     int shrink;
     SpriteLooks::Blocks blocks;
@@ -149,7 +150,8 @@ TEST(SpriteLooksTest, ShrunkTheOutlineAndTheSymmetryKept) {
     return picture.pixels[static_cast<std::size_t>(y * picture.width + x)] == o;
   };
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < picture.width; ++x) EXPECT_EQ(clearAt(x, y), clearAt(x, y + 5)) << x << "," << y;
+    for (int x = 0; x < picture.width; ++x)
+      EXPECT_EQ(clearAt(x, y), clearAt(x, y + 5)) << x << "," << y;
 }
 
 TEST(SpriteLooksTest, WrittenScaledAndReadBackPixelByPixel) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "picture/png_codec.h"
+#include "support/kitty_pixels.h"
 
 namespace tindre::platform::vt {
 namespace {
@@ -200,7 +201,9 @@ TEST(PictureScale, EachShrunkBlockKeepsItsOutlineAndMostFrequentShade) {
       {"the blocks at the edge are cut short", 3, 1, 2, {1, 0, 2}, {1, 2}},
       // An outlined square: every third pixel would keep the fill at the bottom right.
       {"an outline kept whole",
-       6, 6, 3,
+       6,
+       6,
+       3,
        {3, 3, 3, 3, 3, 3,  //
         3, 1, 1, 1, 1, 3,  //
         3, 1, 0, 0, 1, 3,  //
@@ -228,36 +231,58 @@ TEST(PictureForms, PngHoldsThePixelsAndTheClearOnes) {
   }
 }
 
-TEST(PictureForms, KittyChunksJoinIntoThePngUnderOneId) {
-  // Large enough for several chunks: noise that does not compress.
-  IndexedPicture picture;
-  picture.width = picture.height = 120;
-  picture.colours = sample().colours;
+TEST(PictureForms, KittyTakesTheShorterFormInChunksUnderOneId) {
+  // Noise that does not compress, large enough for several chunks: a PNG of 4 bits a pixel is
+  // shorter than RGBA. One colour in long runs: RGBA deflated, without the PNG's chunks, is
+  // shorter, and one chunk needs no m key.
+  IndexedPicture noise;
+  noise.width = noise.height = 120;
+  noise.colours = sample().colours;
   std::uint32_t seed = 7;
   for (int i = 0; i < 120 * 120; ++i) {
     seed = seed * 1103515245 + 12345;
-    picture.pixels.push_back(static_cast<std::uint8_t>((seed >> 16) % 5 == 4 ? clear : (seed >> 16) % 4));
+    noise.pixels.push_back(static_cast<std::uint8_t>((seed >> 16) % 5 == 4 ? clear : (seed >> 16) % 4));
   }
-  const std::string image = kittyImage(picture, 42);
-  std::string data;
-  int chunks = 0;
-  for (std::size_t at = 0; at < image.size(); ++chunks) {
-    ASSERT_EQ(image.substr(at, 3), "\x1b_G");
-    const std::size_t semicolon = image.find(';', at);
-    const std::size_t end = image.find("\x1b\\", at);
-    const std::string keys = image.substr(at + 3, semicolon - at - 3);
-    const std::string payload = image.substr(semicolon + 1, end - semicolon - 1);
-    EXPECT_LE(payload.size(), 4096u);
-    if (chunks == 0) {
-      EXPECT_EQ(keys, "a=T,f=100,i=42,q=2,C=1,m=1");
+  IndexedPicture ring;
+  ring.width = ring.height = 40;
+  ring.colours = {{231, 41, 33}};
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int distance = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+      ring.pixels.push_back(distance < 400 && distance > 100 ? 0 : clear);
     }
-    at = end + 2;
-    EXPECT_EQ(keys.ends_with("m=1"), at < image.size()) << keys;
-    data += payload;
+  struct Case {
+    const char* name;
+    IndexedPicture picture;
+    std::string firstKeys;
+    bool chunked;
+  };
+  for (const Case& c : {Case{"noise", noise, "a=T,f=100,i=42,q=2,C=1,m=1", true},
+                        Case{"ring", ring, "a=T,f=32,s=40,v=40,o=z,i=42,q=2,C=1", false}}) {
+    const std::string image = kittyImage(c.picture, 42);
+    std::string keys, data;
+    int chunks = 0;
+    for (std::size_t at = 0; at < image.size(); ++chunks) {
+      ASSERT_EQ(image.substr(at, 3), "\x1b_G") << c.name;
+      const std::size_t semicolon = image.find(';', at);
+      const std::size_t end = image.find("\x1b\\", at);
+      const std::string chunkKeys = image.substr(at + 3, semicolon - at - 3);
+      const std::string payload = image.substr(semicolon + 1, end - semicolon - 1);
+      EXPECT_LE(payload.size(), 4096u);
+      if (chunks == 0) keys = chunkKeys;
+      at = end + 2;
+      if (c.chunked) {
+        EXPECT_EQ(chunkKeys.ends_with("m=1"), at < image.size()) << chunkKeys;
+      }
+      data += payload;
+    }
+    EXPECT_EQ(keys, c.firstKeys) << c.name;
+    EXPECT_EQ(chunks > 1, c.chunked) << c.name;
+    const testing::KittyPixels read = testing::kittyPixels(testing::kittyKeys(keys), data);
+    EXPECT_EQ(read.error, "") << c.name;
+    EXPECT_EQ(read.width, c.picture.width) << c.name;
+    EXPECT_EQ(read.pixels, expectedPixels(c.picture)) << c.name;
   }
-  EXPECT_GT(chunks, 1);
-  int width = 0, height = 0;
-  EXPECT_EQ(pngPixels(decodeBase64(data), width, height), expectedPixels(picture));
   EXPECT_EQ(kittyRemoval(42), "\x1b_Ga=d,d=I,i=42,q=2\x1b\\");
 }
 
@@ -344,9 +369,10 @@ TEST(PictureForms, HalfBlocksTakeTwoPixelsACellOverTheBackground) {
   EXPECT_EQ(halfBlocksOf(same, background).cells,
             (std::vector<HalfBlockCell>{
                 {' ', c[1], c[1]}, {0xDC, c[1], background}, {' ', background, background}}));
-  EXPECT_EQ(halfBlocksOf(same, std::nullopt, OneColourCell::HalfBlock).cells,
-            (std::vector<HalfBlockCell>{
-                {0xDF, c[1], c[1]}, {0xDC, c[1], std::nullopt}, {' ', std::nullopt, std::nullopt}}));
+  EXPECT_EQ(
+      halfBlocksOf(same, std::nullopt, OneColourCell::HalfBlock).cells,
+      (std::vector<HalfBlockCell>{
+          {0xDF, c[1], c[1]}, {0xDC, c[1], std::nullopt}, {' ', std::nullopt, std::nullopt}}));
 }
 
 }  // namespace

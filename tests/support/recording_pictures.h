@@ -10,7 +10,10 @@ namespace tindre::testing {
 class RecordingPictures : public platform::PictureDisplay {
  public:
   bool showsPictures() const override { return shows; }
-  platform::PictureRoom roomIn(const platform::PictureBox&) const override { return room; }
+  platform::PictureRoom roomIn(const platform::PictureBox& box) const override {
+    roomAskedFor = box;
+    return room;
+  }
   void showPicture(const platform::PictureBox& box, const platform::IndexedPicture& picture) override {
     shownBox = box;
     shown = picture;
@@ -19,6 +22,7 @@ class RecordingPictures : public platform::PictureDisplay {
 
   bool shows = true;
   platform::PictureRoom room{1000, 1000};  // room for any sprite side by side, unshrunk
+  mutable std::optional<platform::PictureBox> roomAskedFor;
   std::optional<platform::IndexedPicture> shown;
   platform::PictureBox shownBox;
 };

@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tindre::platform::windows {
 namespace {
@@ -100,6 +102,125 @@ TEST(ConsoleKeyEventTest, EventsGiveTheirPcPairs) {
   for (const EventCase& c : cases) {
     EXPECT_EQ(shown(keyOfEvent(eventOf(c))), shown(c.expected)) << c.what;
   }
+}
+
+// While the console gives its input as a terminal's, each event is the bytes a terminal would
+// send: wine's console folds a terminal's ESC into Alt on the character after it.
+TEST(ConsoleKeyEventTest, EventsInTheConsolesTerminalModeGiveATerminalsBytes) {
+  struct BytesCase {
+    const char* what;
+    std::vector<EventCase> events;  // in order; the bytes of the last are checked
+    std::string expected;
+  };
+  const BytesCase cases[] = {
+      {"a letter", {{"", 'A', 30, L'a', 0, {}}}, "a"},
+      {"an ESC of an answer", {{"", 0, 0, 27, 0, {}}}, "\x1b"},
+      {"Esc with Alt is one ESC", {{"", VK_ESCAPE, 1, 27, alt, {}}}, "\x1b"},
+      {"Alt+[ is ESC [", {{"", VK_OEM_4, 26, L'[', alt, {}}}, "\x1b["},
+      {"right Alt too", {{"", 'X', 45, L'x', RIGHT_ALT_PRESSED, {}}}, "\x1bx"},
+      {"AltGr's character is no Alt", {{"", 'Q', 16, L'@', RIGHT_ALT_PRESSED | ctrl, {}}}, "@"},
+      {"Enter", {{"", VK_RETURN, 28, 13, 0, {}}}, "\r"},
+      {"e acute in UTF-8", {{"", 0, 0, 0x00E9, 0, {}}}, "\xc3\xa9"},
+      {"a key-up gives nothing", {{"", 'A', 30, L'a', 0, {}, FALSE}}, ""},
+      {"a key without a character gives nothing", {{"", VK_LEFT, 75, 0, gray, {}}}, ""},
+      {"a modifier alone gives nothing", {{"", VK_MENU, 56, 0, alt, {}}}, ""},
+      {"the first half of a character outside the BMP waits", {{"", 0, 0, 0xD83D, 0, {}}}, ""},
+      {"the second half gives the character",
+       {{"", 0, 0, 0xD83D, 0, {}}, {"", 0, 0, 0xDE00, 0, {}}},
+       "\xf0\x9f\x98\x80"},
+      {"a second half alone gives nothing", {{"", 0, 0, 0xDE00, 0, {}}}, ""},
+  };
+  const auto escaped = [](const std::string& bytes) {
+    std::ostringstream out;
+    for (const unsigned char byte : bytes) {
+      if (byte >= 0x20 && byte < 0x7F) {
+        out << byte;
+      } else {
+        out << "\\x" << std::hex << (byte < 16 ? "0" : "") << int{byte} << std::dec;
+      }
+    }
+    return out.str();
+  };
+  for (const BytesCase& c : cases) {
+    wchar_t highSurrogate = 0;
+    std::string bytes;
+    for (const EventCase& event : c.events) bytes = terminalBytesOfEvent(eventOf(event), highSurrogate);
+    EXPECT_EQ(escaped(bytes), escaped(c.expected)) << c.what;
+  }
+  KEY_EVENT_RECORD held = eventOf({"", 'A', 30, L'a', 0, {}});
+  held.wRepeatCount = 3;
+  wchar_t highSurrogate = 0;
+  EXPECT_EQ(terminalBytesOfEvent(held, highSurrogate), "aaa") << "a key held down";
+}
+
+// Records of keys: a character as a key-down and its key-up; wine's form of a terminal's ESC and
+// the character after it, Alt held over that character.
+INPUT_RECORD keyRecord(bool down, WORD virtualKey, WORD scan, wchar_t character, DWORD state) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent = eventOf({"", virtualKey, scan, character, state, {}, down});
+  return record;
+}
+std::vector<INPUT_RECORD> typed(std::string_view characters) {
+  std::vector<INPUT_RECORD> records;
+  for (const char c : characters) {
+    records.push_back(keyRecord(true, 0, 0, static_cast<unsigned char>(c), 0));
+    records.push_back(keyRecord(false, 0, 0, static_cast<unsigned char>(c), 0));
+  }
+  return records;
+}
+std::vector<INPUT_RECORD> escapedByWine(char c) {
+  return {keyRecord(true, VK_MENU, 56, 0, alt), keyRecord(true, 0, 0, c, alt),
+          keyRecord(false, 0, 0, c, alt), keyRecord(false, VK_MENU, 56, 0, 0)};
+}
+std::vector<INPUT_RECORD> joined(std::initializer_list<std::vector<INPUT_RECORD>> parts) {
+  std::vector<INPUT_RECORD> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// After the start's wait an answer is taken out of what is read as keys; whatever a user types
+// stays, a sequence that makes a key and one cut short included.
+TEST(ConsoleKeyEventTest, AnswersAreTakenOutOfTheEventsAndTypedKeysStay) {
+  struct AnswersCase {
+    const char* what;
+    std::vector<INPUT_RECORD> records;
+    std::vector<Key> keys;
+    bool paletteAsked = false;
+  };
+  const Key a{'a', 0}, b{'b', 0}, esc{27, 1}, x{'x', 45}, capitalA{'A', 0};
+  const AnswersCase cases[] = {
+      {"the attributes' answer as wine's console gives it, between keys",
+       joined({typed("a"), escapedByWine('['), typed("?1;2c"), typed("b")}), {a, b}},
+      {"the same as a terminal's bytes", joined({typed("a\x1b[?62;4cb")}), {a, b}},
+      {"the kitty graphics protocol's status",
+       joined({escapedByWine('_'), typed("Gi=31;EINVAL"), escapedByWine('\\'), typed("a")}), {a}},
+      {"two answers in a row", joined({typed("\x1b[?62c\x1b[?62c")}), {}},
+      {"Esc typed, then a letter",
+       {keyRecord(true, VK_ESCAPE, 1, 27, 0), keyRecord(true, 'X', 45, L'x', 0)}, {esc, x}},
+      {"Esc typed alone", {keyRecord(true, VK_ESCAPE, 1, 27, 0)}, {esc}},
+      {"ESC [ A makes a key: typed", joined({typed("\x1b[A")}), {{27, 0}, {'[', 0}, capitalA}},
+      {"a palette entry's colour, once the palette was asked for",
+       joined({typed("\x1b]4;240;rgb:12/34/56\aa")}), {a}, true},
+      {"the same before: ESC ] is Alt+], and the rest typed",
+       joined({typed("\x1b]4\a")}), {{27, 0}, {']', 0}, {'4', 0}, {7, 0}}},
+      {"an answer cut short is kept as typed", joined({typed("\x1b[?6")}),
+       {{27, 0}, {'[', 0}, {'?', 0}, {'6', 0}}},
+  };
+  for (const AnswersCase& c : cases) {
+    std::vector<Key> keys;
+    for (const INPUT_RECORD& record : withoutAnswers(c.records, c.paletteAsked))
+      if (const auto key = keyOfEvent(record.Event.KeyEvent)) keys.push_back(*key);
+    std::ostringstream got, expected;
+    for (const Key& key : keys) got << shown(key) << ' ';
+    for (const Key& key : c.keys) expected << shown(key) << ' ';
+    EXPECT_EQ(got.str(), expected.str()) << c.what;
+  }
+  vt::KeyDecoder::Replies told;
+  withoutAnswers(joined({typed("\x1b]4;241;rgb:12/34/56\aa"), escapedByWine('['), typed("?62;4c")}),
+                 true, &told);
+  EXPECT_TRUE(told.deviceAttributes && told.sixel) << "what the answers taken out told";
+  EXPECT_EQ(told.palette[241], (vt::EntryColour{0x1212, 0x3434, 0x5656}));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/line_mode_display.h"
 #include "platform/vt/picture_kind.h"
+#include "platform/vt/start_queries.h"
 #include "platform/vt/terminal_traits.h"
 
 namespace tindre::platform {
@@ -135,10 +136,6 @@ struct Host::Parts {
   vt::ColourDepth depth = vt::ColourDepth::TrueColour;
 };
 
-// Longer than a round trip over a slow link; a terminal that answers nothing at all costs this
-// once, at start.
-constexpr std::chrono::milliseconds terminalAnswerWait{100};
-
 Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
     : console(std::make_unique<PosixConsoleServices>(
           [this](std::size_t cooked) { tookRawInput(cooked); })),
@@ -228,7 +225,7 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
   });
   // Answers still on their way when the terminal is given back would reach the shell.
   console->beforeGivingBack([this] { keys->awaitStartAnswers(); });
-  if (!keys->sendStartQueries(displayFd, terminalAnswerWait, asksGraphics, asksPictureEntries))
+  if (!keys->sendStartQueries(displayFd, vt::startAnswerBound, asksGraphics, asksPictureEntries))
     return;
   // The picture is drawn the way the answer allows: the first screen waits for it, at most the
   // bound. (Another answer that the first screen needs is waited for here too.)

@@ -17,7 +17,7 @@
 #include "platform/posix/descriptor_writes.h"
 #include "platform/posix/emergency_restore.h"
 #include "platform/posix/portable_calls.h"
-#include "platform/vt/palette_answers.h"
+#include "platform/vt/start_queries.h"
 
 namespace tindre::platform::posix {
 namespace {
@@ -118,19 +118,9 @@ void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_
 
 bool TerminalKeySource::sendStartQueries(int outputFd, std::chrono::milliseconds bound,
                                         bool graphics, bool pictureEntries) {
-  constexpr std::string_view keyboardProtocolQuery = "\x1b[?u";
-  // The graphics query: a one-pixel image that is only checked, never kept (a=q); a terminal
-  // without the protocol passes the command over, as every terminal of the line does.
-  constexpr std::string_view graphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-  // Last: its answer comes after the others'.
-  constexpr std::string_view deviceAttributesRequest = "\x1b[c";
-  std::string queries{keyboardProtocolQuery};
-  if (graphics) queries += graphicsQuery;
-  if (pictureEntries) {
-    queries += vt::pictureEntriesQuery();
-    decoder_.expectPaletteAnswers();
-  }
-  queries += deviceAttributesRequest;
+  const std::string queries = vt::startQueryBytes(
+      {.keyboardProtocol = true, .graphics = graphics, .pictureEntries = pictureEntries});
+  if (pictureEntries) decoder_.expectPaletteAnswers();
   if (writeAll(outputFd, queries) != queries.size()) return false;
   answersDue_ = std::chrono::steady_clock::now() + bound;
   return true;

@@ -24,7 +24,8 @@ constexpr Rgb standInColour(std::size_t index) {
 
 // The picture as cells in its box, scaled to fit the room; the cells past the box's edges left
 // out.
-HalfBlocks fittedHalfBlocks(const PictureBox& box, PictureRoom room, const IndexedPicture& picture) {
+HalfBlocks fittedHalfBlocks(const PictureBox& box, PictureRoom room,
+                            const IndexedPicture& picture) {
   const PictureScale scale = fitPicture(picture.width, picture.height, room.width, room.height);
   return halfBlocksOf(scaledPicture(picture, scale), box.background);
 }
@@ -145,6 +146,63 @@ std::optional<IndexedPicture> changedPixels(const IndexedPicture& base, const In
   }
   if (!any) return std::nullopt;
   return changed;
+}
+
+// An image laid over a piece: where it stands, in cells from the piece's top left, and its
+// drawing.
+struct LaidOver {
+  int row = 0;
+  int column = 0;
+  std::string drawing;
+};
+
+// The kitty image of the changed pixels, cut to the rectangle that holds them. At its own size it
+// stands at the cell its top left falls in, that far into the cell (the placement's pixel
+// offsets), and ends where the changes do; or it starts on that cell's edge, which spares the
+// offsets' keys where the clear pixels it adds deflate to less: the shorter is sent. Scaled by
+// the terminal, it fills whole cells, from edge to edge (terminals differ in how offsets and a
+// size in cells go together: kitty fits the image between the offset and the cells' far edges,
+// Konsole scales it to the whole cells and then moves it by the offset).
+LaidOver kittyOverlay(const IndexedPicture& changed, unsigned id, int times, CellPixels cell) {
+  int left = changed.width, right = 0, top = changed.height, bottom = 0;
+  for (int y = 0; y < changed.height; ++y)
+    for (int x = 0; x < changed.width; ++x)
+      if (changed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width) +
+                         static_cast<std::size_t>(x)] != IndexedPicture::clearPixel) {
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+  // The pixels sent that make whole cells at the scale.
+  const int across = cell.width / std::gcd(times, cell.width);
+  const int down = cell.height / std::gcd(times, cell.height);
+  if (times > 1) {
+    right = std::min(changed.width, (right + across - 1) / across * across);
+    bottom = std::min(changed.height, (bottom + down - 1) / down * down);
+  }
+  const auto laidFrom = [&](int fromLeft, int fromTop) {
+    IndexedPicture cut;
+    cut.colours = changed.colours;
+    cut.width = right - fromLeft;
+    cut.height = bottom - fromTop;
+    for (int y = fromTop; y < bottom; ++y)
+      for (int x = fromLeft; x < right; ++x)
+        cut.pixels.push_back(
+            changed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width) +
+                           static_cast<std::size_t>(x)]);
+    const int firstColumn = fromLeft * times / cell.width, firstRow = fromTop * times / cell.height;
+    KittyPlacement placement{0, 0, 1, fromLeft * times % cell.width, fromTop * times % cell.height};
+    if (times > 1) {
+      placement.columns = right * times / cell.width - firstColumn;
+      placement.rows = bottom * times / cell.height - firstRow;
+    }
+    return LaidOver{firstRow, firstColumn, kittyImage(cut, id, placement)};
+  };
+  LaidOver onEdges = laidFrom(left / across * across, top / down * down);
+  if (times > 1 || (left % across == 0 && top % down == 0)) return onEdges;
+  LaidOver exact = laidFrom(left, top);
+  return exact.drawing.size() < onEdges.drawing.size() ? exact : onEdges;
 }
 
 }  // namespace
@@ -336,7 +394,7 @@ void EncodedDisplay::drawPictureAsPixels() {
   const bool covers = drawnAsPixels_ && drawnAsPixels_->box.row == box.row &&
                       drawnAsPixels_->box.column == box.column &&
                       samePixelsShown(drawnAsPixels_->picture, scaled);
-  std::vector<IndexedPicture> bases;
+  std::vector<KittyBase> bases;
   if (covers && pictureKind_ == PictureKind::KittyGraphics && edges.size() == kittyBases_.size() + 1)
     bases = std::move(kittyBases_);
   kittyBases_.clear();
@@ -354,21 +412,33 @@ void EncodedDisplay::drawPictureAsPixels() {
             terminalScales ? paddedToCells(piece, times, cellPixels_) : piece;
         const int columns = terminalScales ? whole.width * times / cellPixels_.width : 0;
         const int rows = terminalScales ? whole.height * times / cellPixels_.height : 0;
-        std::string over = kittyRemoval(overlayId);
-        if (i < bases.size() && bases[i].width == whole.width && bases[i].height == whole.height) {
-          if (const std::optional<IndexedPicture> changed = changedPixels(bases[i], whole))
-            over = kittyImage(*changed, overlayId, columns, rows, 1);
-          if (over.size() >= kittyImage(whole, id, columns, rows).size()) {
-            bases[i] = whole;
-            over = kittyRemoval(overlayId);
+        const KittyPlacement placement{columns, rows};
+        const auto sentWhole = [&] {
+          return KittyBase{whole, placement, kittyImage(whole, id, placement)};
+        };
+        LaidOver over{0, 0, kittyRemoval(overlayId)};
+        if (i < bases.size() && bases[i].placement == placement &&
+            bases[i].picture.width == whole.width && bases[i].picture.height == whole.height) {
+          if (const std::optional<IndexedPicture> changed = changedPixels(bases[i].picture, whole)) {
+            // Where the cells' size is only guessed, the offsets would be guesses too: the
+            // changed pixels go at the piece's own size and place.
+            over = terminalScales
+                       ? kittyOverlay(*changed, overlayId, times, cellPixels_)
+                       : LaidOver{0, 0, kittyImage(*changed, overlayId, {0, 0, 1})};
+            if (KittyBase now = sentWhole(); over.drawing.size() >= now.drawing.size()) {
+              bases[i] = std::move(now);
+              over = {0, 0, kittyRemoval(overlayId)};
+            }
           }
         } else {
           bases.resize(i + 1);
-          bases[i] = whole;
+          bases[i] = sentWhole();
         }
-        drawn.drawing = kittyImage(bases[i], id, columns, rows);
+        drawn.drawing = bases[i].drawing;
         pieces.push_back(drawn);
-        drawn.drawing = std::move(over);
+        drawn.row += over.row;
+        drawn.column += over.column;
+        drawn.drawing = std::move(over.drawing);
         removal += kittyRemoval(id);
         removal += kittyRemoval(overlayId);
         break;

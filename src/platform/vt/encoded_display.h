@@ -109,9 +109,15 @@ class EncodedDisplay : public Display,
   bool cellPixelsTold_ = false;  // by the terminal, not assumed
   std::optional<ShownPicture> picture_;
   std::optional<ShownPicture> drawnAsPixels_;  // what the terminal's overlay now shows
-  // Each kitty piece as last sent whole: a change of its colours goes as a second image of the
-  // pixels that differ from it, laid over it, until that is no smaller than the piece itself.
-  std::vector<IndexedPicture> kittyBases_;
+  // Each kitty piece as last sent whole, and its drawing: a change of its colours goes as a second
+  // image of the pixels that differ from it, laid over it, until that is no smaller than the piece
+  // itself.
+  struct KittyBase {
+    IndexedPicture picture;
+    KittyPlacement placement;
+    std::string drawing;
+  };
+  std::vector<KittyBase> kittyBases_;
   PanelPicture panel_{};                       // as shown, without the picture
 };
 

@@ -205,8 +205,8 @@ void KeyDecoder::commandByte(std::uint8_t byte) {
     return;
   }
   if (operatingSystemCommand_ && command_.empty() && byte != '4') {
-    // Typed, not answered: no answer of ours begins so.
-    giveBackAltBracket(false);
+    // Typed, not answered: no answer of ours begins so (an ESC or BEL right after included).
+    giveBackAltBracket();
     add(byte);
     return;
   }
@@ -221,15 +221,13 @@ void KeyDecoder::commandByte(std::uint8_t byte) {
   }
 }
 
-void KeyDecoder::giveBackAltBracket(bool escapeAfter) {
+void KeyDecoder::giveBackAltBracket() {
   inCommand_ = false;
-  commandEscape_ = false;
   command_.clear();
   pending_[0] = escape;
   pending_[1] = operatingSystemStart;
   pendingLength_ = 2;
   settle(false);
-  if (escapeAfter) add(escape);
 }
 
 void KeyDecoder::endCommand() {
@@ -258,8 +256,7 @@ void KeyDecoder::timeout(std::chrono::milliseconds sinceLastByte) {
     if (!operatingSystemCommand_) {
       endCommand();
     } else if (command_.empty()) {
-      giveBackAltBracket(commandEscape_);  // Alt+] (and Esc) typed alone
-      settle(true);
+      giveBackAltBracket();  // Alt+] typed alone
     } else {
       commandRefused_ = true;  // an answer cut short tells no colour
       endCommand();

@@ -136,8 +136,8 @@ class KeyDecoder {
   // was asked for: its first bytes, and whether ESC came last.
   void commandByte(std::uint8_t byte);
   void endCommand();
-  // ESC ] that began no answer: the Alt+] it was, then (when given) an ESC typed after it.
-  void giveBackAltBracket(bool escapeAfter);
+  // ESC ] that began no answer: the Alt+] it was.
+  void giveBackAltBracket();
   bool inCommand_ = false;
   bool operatingSystemCommand_ = false;  // ESC ], not ESC _
   bool commandEscape_ = false;

@@ -4,9 +4,12 @@
 // The sequences:
 //   ESC _ G a=T,f=100,i=N,q=2,C=1,m=1 ; base64 ESC \   kitty: transmit a PNG and show it at the
 //                          cursor without moving it (m=1: more chunks follow, each at most 4096
-//                          bytes of base64, the last m=0); q=2 keeps the terminal from answering;
-//                          c=C,r=R scales it to C columns by R rows (by the nearest pixel);
-//                          z=Z above the images of lower z in the same cells
+//                          bytes of base64, the last m=0; one chunk alone needs no m); q=2 keeps
+//                          the terminal from answering; c=C,r=R scales it to C columns by R rows
+//                          (by the nearest pixel); X=x,Y=y starts it that many pixels into the
+//                          cursor's cell; z=Z above the images of lower z in the same cells
+//   ESC _ G a=T,f=32,s=W,v=H,o=z,i=N,... ; base64 ESC \   kitty: the same image as W x H pixels of
+//                          8-bit RGBA, deflated in a zlib stream (o=z)
 //   ESC _ G a=d,d=I,i=N,q=2 ESC \   kitty: the image of id N and its placements deleted
 //   ESC P 0;1;0 q " 1;1;W;H # c;2;r;g;b ... ESC \   sixel at 1:1 pixels, the pixels not drawn left
 //                          as the screen has them (P2=1); colours in percent
@@ -199,33 +202,45 @@ std::string deflatedWithOwnCodes(std::string_view raw) {
     previous[at] = head[hash];
     head[hash] = static_cast<int>(at);
   };
-  for (std::size_t at = 0; at < raw.size();) {
+  // The longest earlier match at `at` (length, distance); a length under 3 is none.
+  const auto longestMatch = [&](std::size_t at) {
     int bestLength = 0, bestDistance = 0;
-    if (at + 3 <= raw.size()) {
-      const std::size_t most = std::min<std::size_t>(258, raw.size() - at);
-      int chain = 0;
-      for (int candidate = head[hashAt(at)];
-           candidate >= 0 && at - static_cast<std::size_t>(candidate) <= window && chain < maxChain;
-           candidate = previous[static_cast<std::size_t>(candidate)], ++chain) {
-        std::size_t length = 0;
-        while (length < most && raw[static_cast<std::size_t>(candidate) + length] == raw[at + length])
-          ++length;
-        if (static_cast<int>(length) > bestLength) {
-          bestLength = static_cast<int>(length);
-          bestDistance = static_cast<int>(at - static_cast<std::size_t>(candidate));
-          if (length == most) break;
-        }
+    if (at + 3 > raw.size()) return std::pair{bestLength, bestDistance};
+    const std::size_t most = std::min<std::size_t>(258, raw.size() - at);
+    int chain = 0;
+    for (int candidate = head[hashAt(at)];
+         candidate >= 0 && at - static_cast<std::size_t>(candidate) <= window && chain < maxChain;
+         candidate = previous[static_cast<std::size_t>(candidate)], ++chain) {
+      std::size_t length = 0;
+      while (length < most && raw[static_cast<std::size_t>(candidate) + length] == raw[at + length])
+        ++length;
+      if (static_cast<int>(length) > bestLength) {
+        bestLength = static_cast<int>(length);
+        bestDistance = static_cast<int>(at - static_cast<std::size_t>(candidate));
+        if (length == most) break;
       }
     }
-    if (bestLength >= 3) {
-      tokens.push_back({bestLength, bestDistance});
-      for (int i = 0; i < bestLength; ++i) insert(at + static_cast<std::size_t>(i));
-      at += static_cast<std::size_t>(bestLength);
-    } else {
+    return std::pair{bestLength, bestDistance};
+  };
+  for (std::size_t at = 0; at < raw.size();) {
+    const auto [length, distance] = longestMatch(at);
+    if (length < 3) {
       tokens.push_back({0, static_cast<std::uint8_t>(raw[at])});
       insert(at);
       ++at;
+      continue;
     }
+    insert(at);
+    // Lazily: where the match one byte on is longer, this byte goes as a literal and that match
+    // is taken instead (RGBA's four-byte pixels often begin a better match a byte later).
+    if (length < 258 && longestMatch(at + 1).first > length) {
+      tokens.push_back({0, static_cast<std::uint8_t>(raw[at])});
+      ++at;
+      continue;
+    }
+    tokens.push_back({length, distance});
+    for (int i = 1; i < length; ++i) insert(at + static_cast<std::size_t>(i));
+    at += static_cast<std::size_t>(length);
   }
   std::vector<std::uint32_t> literalCounts(286, 0), distanceCounts(30, 0);
   for (const Token& token : tokens) {
@@ -482,8 +497,8 @@ IndexedPicture scaledPicture(const IndexedPicture& picture, PictureScale scale) 
   };
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x)
-      out.pixels.push_back(keptPixel(picture, first(x), first(y), end(x, picture.width),
-                                     end(y, picture.height)));
+      out.pixels.push_back(
+          keptPixel(picture, first(x), first(y), end(x, picture.width), end(y, picture.height)));
   return out;
 }
 
@@ -561,24 +576,70 @@ std::string base64Of(std::string_view bytes) {
   return out;
 }
 
-std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns, int rows,
-                       int layer) {
-  const std::string data = base64Of(pngOf(picture));
+namespace {
+
+// The pixels as 8-bit RGBA, row by row. A clear pixel (alpha 0) takes the colour of the last
+// pixel that has one, so that only the alpha changes at a shape's edge: an image of one colour
+// deflates a tenth smaller than with the clear pixels black.
+std::string rgbaOf(const IndexedPicture& picture) {
   std::string out;
+  out.reserve(picture.pixels.size() * 4);
+  Rgb last = picture.colours.empty() ? Rgb{} : picture.colours.front();
+  for (const std::uint8_t pixel : picture.pixels) {
+    const bool clear = isClear(picture, pixel);
+    if (!clear) last = picture.colours[pixel];
+    out += static_cast<char>(last.red);
+    out += static_cast<char>(last.green);
+    out += static_cast<char>(last.blue);
+    out += clear ? '\0' : '\xff';
+  }
+  return out;
+}
+
+// The transmit-and-show of the image's data in the form `format` names, in chunks (the last
+// one's m=0 is the default, left out where there is one chunk).
+std::string kittySequence(std::string_view data, std::string_view format, unsigned id,
+                          const KittyPlacement& placement) {
+  std::string out;
+  const bool chunked = data.size() > kittyChunk;
   for (std::size_t at = 0; at < data.size() || at == 0; at += kittyChunk) {
     const bool more = at + kittyChunk < data.size();
     out += "\x1b_G";
+    std::string keys;
     if (at == 0) {
-      out += "a=T,f=100,i=" + std::to_string(id) + ",q=2,C=1,";
-      if (columns > 0 && rows > 0)
-        out += "c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",";
-      if (layer > 0) out += "z=" + std::to_string(layer) + ",";
+      keys = "a=T,";
+      keys += format;
+      keys += ",i=" + std::to_string(id) + ",q=2,C=1";
+      if (placement.columns > 0 && placement.rows > 0)
+        keys += ",c=" + std::to_string(placement.columns) + ",r=" + std::to_string(placement.rows);
+      if (placement.offsetX > 0) keys += ",X=" + std::to_string(placement.offsetX);
+      if (placement.offsetY > 0) keys += ",Y=" + std::to_string(placement.offsetY);
+      if (placement.layer > 0) keys += ",z=" + std::to_string(placement.layer);
     }
-    out += more ? "m=1;" : "m=0;";
-    out += std::string_view(data).substr(at, kittyChunk);
+    if (chunked) {
+      if (!keys.empty()) keys += ',';
+      keys += more ? "m=1" : "m=0";
+    }
+    out += keys;
+    out += ';';
+    out += data.substr(at, kittyChunk);
     out += "\x1b\\";
   }
   return out;
+}
+
+}  // namespace
+
+std::string kittyImage(const IndexedPicture& picture, unsigned id, const KittyPlacement& placement) {
+  // The smaller of the two forms: the PNG's chunks cost some 90 bytes, which the RGBA's four bytes
+  // a pixel win back where the picture has few colours in long runs (the pixels of one changed
+  // colour); a picture of more colours is smaller as a PNG of a few bits a pixel.
+  std::string png = kittySequence(base64Of(pngOf(picture)), "f=100", id, placement);
+  std::string rgba = kittySequence(
+      base64Of(compressed(rgbaOf(picture))),
+      "f=32,s=" + std::to_string(picture.width) + ",v=" + std::to_string(picture.height) + ",o=z",
+      id, placement);
+  return rgba.size() < png.size() ? rgba : png;
 }
 
 std::string kittyRemoval(unsigned id) {

@@ -45,12 +45,21 @@ std::string pngOf(const IndexedPicture& picture);
 
 // The sequences that draw a (scaled) picture with its top left at the cursor, which they leave
 // where the terminal puts it (the caller places it again):
-// the kitty graphics protocol's transmit-and-show of a PNG under an id of the program's, which
-// replaces an image of that id in place; the cursor does not move.
-// Given a size in cells, the terminal scales the image to it (by the nearest pixel); a layer
-// above 0 puts it over the images of lower layers in the same cells, through its clear pixels.
-std::string kittyImage(const IndexedPicture& picture, unsigned id, int columns = 0, int rows = 0,
-                       int layer = 0);
+// the kitty graphics protocol's transmit-and-show of the pixels (a PNG, or deflated RGBA where
+// that is shorter) under an id of the program's, which replaces an image of that id in place; the
+// cursor does not move.
+// Given a size in cells, the terminal scales the image to it (by the nearest pixel), from the
+// offset in pixels into the first cell to the far edges of those cells; a layer above 0 puts it
+// over the images of lower layers in the same cells, through its clear pixels.
+struct KittyPlacement {
+  int columns = 0;
+  int rows = 0;
+  int layer = 0;
+  int offsetX = 0;
+  int offsetY = 0;
+  friend bool operator==(const KittyPlacement&, const KittyPlacement&) = default;
+};
+std::string kittyImage(const IndexedPicture& picture, unsigned id, const KittyPlacement& placement = {});
 // Its removal; part of every way back.
 std::string kittyRemoval(unsigned id);
 // A sixel image in the picture's colours, its clear pixels left as the screen has them.

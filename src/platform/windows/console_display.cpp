@@ -50,7 +50,8 @@ bool ConsoleDisplay::enterGrid() {
   SetConsoleOutputCP(CP_UTF8);
   found_ = found;
   // From here on every way out finds the way back prepared.
-  rememberDisplay(found_, encoder_.resetSequence());
+  rememberedReset_ = encoder_.resetSequence();
+  rememberDisplay(found_, rememberedReset_);
   consoleTaken_ = true;
   encoder_.enterGrid(*size);
   return true;
@@ -86,6 +87,11 @@ void ConsoleDisplay::handleResize() {
 
 void ConsoleDisplay::flush() {
   if (encoder_.inGrid()) encoder_.encodeFrame();
+  // The way back grows when a frame set what it must undo (a palette entry, a kitty image).
+  if (consoleTaken_ && rememberedReset_ != encoder_.resetSequence()) {
+    rememberedReset_ = encoder_.resetSequence();
+    rememberDisplay(found_, rememberedReset_);
+  }
   writeOut(encoder_.bytes());
   encoder_.clearBytes();
 }

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "platform/windows/console_restore.h"
+#include "platform/windows/handle_writes.h"
 #include "text/code_page_437.h"
+#include "text/utf8_text.h"
 
 namespace tindre::platform::windows {
 namespace {
@@ -87,7 +92,112 @@ std::optional<Key> given(Key key) {
   return key;
 }
 
+constexpr bool isHighSurrogate(wchar_t unit) {
+  return unit >= 0xD800 && unit < 0xDC00;
+}
+constexpr bool isLowSurrogate(wchar_t unit) {
+  return unit >= 0xDC00 && unit < 0xE000;
+}
+
+// The queries written with the output in VT mode, which a console shows as text without it; the
+// output's mode is put back at once, as the grid sets its own when it starts.
+bool writeQueries(HANDLE output, std::string_view queries) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(output, &mode) ||
+      !SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
+  }
+  const bool written = writeAllTo(output, queries) == queries.size();
+  SetConsoleMode(output, mode);
+  return written;
+}
+
 }  // namespace
+
+std::string terminalBytesOfEvent(const KEY_EVENT_RECORD& event, wchar_t& highSurrogate) {
+  const wchar_t unit = event.uChar.UnicodeChar;
+  if (!event.bKeyDown || unit == 0) return {};
+  if (isHighSurrogate(unit)) {
+    highSurrogate = unit;
+    return {};
+  }
+  char32_t character = unit;
+  if (isLowSurrogate(unit)) {
+    if (highSurrogate == 0) return {};  // half a character
+    character = 0x10000 + ((static_cast<char32_t>(highSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
+  }
+  highSurrogate = 0;
+  const DWORD state = event.dwControlKeyState;
+  const bool altGraph = (state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED);
+  const bool alt = !altGraph && (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) &&
+                   character != control::Esc;
+  std::string one;
+  if (alt) one += static_cast<char>(control::Esc);
+  text::appendUtf8(one, character);
+  std::string bytes;
+  for (WORD n = std::max<WORD>(event.wRepeatCount, 1); n > 0; --n) bytes += one;
+  return bytes;
+}
+
+namespace {
+
+// Where the run of key events at `from` ends when it is a whole answer of a terminal: begun with
+// ESC, longer than ESC and one character (which is Alt with it, typed), and read by the decoder
+// as no key, nothing left pending. Nothing when it is not one.
+// What `more` tells beside what `told` holds: a terminal answers each thing once, and an entry
+// last told is as it stands.
+void addReplies(vt::KeyDecoder::Replies& told, const vt::KeyDecoder::Replies& more) {
+  told.keyboardProtocol = told.keyboardProtocol || more.keyboardProtocol;
+  told.deviceAttributes = told.deviceAttributes || more.deviceAttributes;
+  told.sixel = told.sixel || more.sixel;
+  told.kittyGraphics = told.kittyGraphics || more.kittyGraphics;
+  for (std::size_t entry = 0; entry < told.palette.size(); ++entry)
+    if (more.palette[entry]) told.palette[entry] = more.palette[entry];
+}
+
+std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, std::size_t from,
+                                     bool paletteAsked, vt::KeyDecoder::Replies* told) {
+  vt::KeyDecoder decoder;
+  if (paletteAsked) decoder.expectPaletteAnswers();
+  wchar_t highSurrogate = 0;
+  bool begun = false;
+  std::size_t fed = 0;
+  for (std::size_t i = from; i < records.size(); ++i) {
+    if (records[i].EventType != KEY_EVENT) return std::nullopt;
+    const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
+    const std::string bytes = terminalBytesOfEvent(event, highSurrogate);
+    if (bytes.empty()) {
+      if (keyOfEvent(event)) return std::nullopt;  // a key that gives no character: typed
+      continue;                                    // a key-up or a modifier
+    }
+    if (!std::exchange(begun, true) && bytes.front() != static_cast<char>(control::Esc))
+      return std::nullopt;
+    for (const char byte : bytes) decoder.add(static_cast<std::uint8_t>(byte));
+    fed += bytes.size();
+    if (decoder.hasKey()) return std::nullopt;
+    if (fed > 2 && decoder.pendingBytes() == 0 && !decoder.pendingDeadline()) {
+      if (told) addReplies(*told, decoder.replies());
+      return i + 1;
+    }
+  }
+  return std::nullopt;  // cut short: what came is kept as typed
+}
+
+}  // namespace
+
+std::vector<INPUT_RECORD> withoutAnswers(const std::vector<INPUT_RECORD>& records,
+                                         bool paletteAsked, vt::KeyDecoder::Replies* told) {
+  std::vector<INPUT_RECORD> kept;
+  kept.reserve(records.size());
+  for (std::size_t i = 0; i < records.size();) {
+    if (const auto end = answerEnd(records, i, paletteAsked, told)) {
+      i = *end;
+    } else {
+      kept.push_back(records[i++]);
+    }
+  }
+  return kept;
+}
 
 std::optional<Key> keyOfEvent(const KEY_EVENT_RECORD& event) {
   if (!event.bKeyDown) return std::nullopt;
@@ -130,29 +240,117 @@ ConsoleKeySource::ConsoleKeySource(HANDLE input, std::function<void()> onResize)
     : input_(input), onResize_(std::move(onResize)) {}
 
 void ConsoleKeySource::readWaitingEvents() {
+  if (std::exchange(resizeSeen_, false) && onResize_) onResize_();
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) {
+    // Once the console was asked, all that waits is read at once: an answer comes whole.
+    std::vector<INPUT_RECORD> records(answersMayFollow_ ? std::max<DWORD>(waiting, 64) : 64);
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &got) ||
+        got == 0) {
+      return;
+    }
+    records.resize(got);
+    // An answer that came after the start's wait, or to queries a console sent again (wine's
+    // writes its screen's text again, the queries among it), is no keys.
+    if (answersMayFollow_) {
+      records = withoutAnswers(records, paletteAsked_, &lateReplies_);
+      lateAnswersDue_ = lateAnswersDue_ || (lateAnswersAwaited_ && lateReplies_.deviceAttributes);
+    }
+    bool resized = false;
+    for (const INPUT_RECORD& record : records) {
+      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
+      if (record.EventType != KEY_EVENT) continue;
+      if (const auto key = keyOfEvent(record.Event.KeyEvent)) queueKey(record.Event.KeyEvent, *key);
+    }
+    if (resized && onResize_) onResize_();
+  }
+}
+
+void ConsoleKeySource::queueKey(const KEY_EVENT_RECORD& event, Key key) {
+  // Shift beside a cursor or editing key, which the PC pair alone does not tell.
+  const bool shift = key.character == 0 && (event.dwControlKeyState & SHIFT_PRESSED);
+  for (WORD n = std::max<WORD>(event.wRepeatCount, 1); n > 0; --n)
+    keys_.push_back(KeyStroke{key, shift});
+}
+
+std::optional<vt::KeyDecoder::Replies> ConsoleKeySource::askAtStart(
+    HANDLE output, const vt::StartQuestions& asked, std::chrono::milliseconds bound) {
+  DWORD found = 0;
+  if (!GetConsoleMode(input_, &found)) return std::nullopt;
+  // The services remember the mode they found before they change it; this changes it alone only
+  // where they did not (a source used on its own).
+  const bool remembered = inputModeRemembered();
+  if (!remembered) rememberInputMode(input_, found);
+  std::optional<vt::KeyDecoder::Replies> replies;
+  if (SetConsoleMode(input_, found | ENABLE_VIRTUAL_TERMINAL_INPUT) &&
+      writeQueries(output, vt::startQueryBytes(asked))) {
+    vt::KeyDecoder decoder;
+    if (asked.pictureEntries) decoder.expectPaletteAnswers();
+    const auto due = std::chrono::steady_clock::now() + bound;
+    lastAnswerRead_ = std::chrono::steady_clock::now();
+    while (!decoder.replies().deviceAttributes) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          due - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      if (WaitForSingleObject(input_, static_cast<DWORD>(left.count())) != WAIT_OBJECT_0) break;
+      readAnswerEvents(decoder);
+    }
+    // The console gives key events again from here on: nothing after them continues a sequence
+    // begun here, so what is partial is settled now (a lone ESC is Esc, a partial answer goes).
+    decoder.timeout(vt::KeyDecoder::pasteTimeout);
+    takeDecodedKeys(decoder);
+    replies = decoder.replies();
+  }
+  SetConsoleMode(input_, found);
+  if (!remembered) forgetInputMode();
+  highSurrogate_ = 0;
+  answersMayFollow_ = replies.has_value();
+  paletteAsked_ = answersMayFollow_ && asked.pictureEntries;
+  // Unanswered within the bound: what the answers tell when they do come is told then.
+  if (replies && !replies->deviceAttributes) {
+    lateReplies_ = *replies;
+    lateAnswersAwaited_ = true;
+  }
+  return replies;
+}
+
+void ConsoleKeySource::readAnswerEvents(vt::KeyDecoder& decoder) {
   DWORD waiting = 0;
   while (GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) {
     std::array<INPUT_RECORD, 64> records{};
     DWORD got = 0;
     if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &got) ||
         got == 0) {
-      return;
+      break;
     }
-    bool resized = false;
+    // The quiet before these decides what an ESC before them was, as on a terminal.
+    const auto now = std::chrono::steady_clock::now();
+    decoder.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAnswerRead_));
+    lastAnswerRead_ = now;
     for (DWORD i = 0; i < got; ++i) {
       const INPUT_RECORD& record = records[i];
-      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
+      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) resizeSeen_ = true;
       if (record.EventType != KEY_EVENT) continue;
-      const auto key = keyOfEvent(record.Event.KeyEvent);
-      if (!key) continue;
-      // Shift beside a cursor or editing key, which the PC pair alone does not tell.
-      const bool shift =
-          key->character == 0 && (record.Event.KeyEvent.dwControlKeyState & SHIFT_PRESSED);
-      for (WORD n = std::max<WORD>(record.Event.KeyEvent.wRepeatCount, 1); n > 0; --n)
-        keys_.push_back(KeyStroke{*key, shift});
+      const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+      const std::string bytes = terminalBytesOfEvent(event, highSurrogate_);
+      for (const char byte : bytes) decoder.add(static_cast<std::uint8_t>(byte));
+      if (!bytes.empty()) continue;
+      // A key without a character, from a console that keeps its key events: after the keys
+      // typed before it.
+      if (const auto key = keyOfEvent(event)) {
+        takeDecodedKeys(decoder);
+        queueKey(event, *key);
+      }
     }
-    if (resized && onResize_) onResize_();
   }
+  takeDecodedKeys(decoder);
+}
+
+void ConsoleKeySource::takeDecodedKeys(vt::KeyDecoder& decoder) {
+  // The console marks no paste and reports no pointer: a stroke is all it gives elsewhere.
+  while (const auto input = decoder.nextInput())
+    if (const auto* stroke = std::get_if<KeyStroke>(&*input)) keys_.push_back(*stroke);
 }
 
 std::optional<Key> ConsoleKeySource::takeKey() {
@@ -174,13 +372,21 @@ std::optional<KeyInput> ConsoleKeySource::takeInput() {
   return stroke;
 }
 
+void ConsoleKeySource::tellLateAnswers() {
+  if (!std::exchange(lateAnswersDue_, false)) return;
+  lateAnswersAwaited_ = false;
+  if (onLateAnswers_) onLateAnswers_(lateReplies_);
+}
+
 void ConsoleKeySource::waitForKey() {
+  tellLateAnswers();
   if (!keys_.empty()) return;
   const std::array<HANDLE, 2> ready = {input_, controlKeySignal()};
   WaitForMultipleObjects(2, ready.data(), FALSE, INFINITE);
 }
 
 void ConsoleKeySource::waitForKeyAtMost(std::chrono::milliseconds limit) {
+  tellLateAnswers();
   if (!keys_.empty()) return;
   const std::array<HANDLE, 2> ready = {input_, controlKeySignal()};
   WaitForMultipleObjects(2, ready.data(), FALSE,

@@ -19,7 +19,7 @@ std::atomic<DWORD> foundInputMode{0};
 // Filled before `displayTaken` is set and read only after it was taken back, so a handler never
 // reads it half written.
 FoundOutput foundOutput;
-std::array<char, 512> resetBytes{};
+std::array<char, 1024> resetBytes{};  // room for every picture entry put back, and the rest
 std::size_t resetLength = 0;
 std::atomic<bool> displayTaken{false};
 
@@ -93,6 +93,10 @@ void rememberInputMode(HANDLE input, DWORD mode) {
 
 void forgetInputMode() {
   changedInput = nullptr;
+}
+
+bool inputModeRemembered() {
+  return changedInput.load() != nullptr;
 }
 
 void rememberDisplay(const FoundOutput& found, std::string_view resetSequence) {

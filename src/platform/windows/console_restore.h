@@ -16,6 +16,7 @@ namespace tindre::platform::windows {
 // The console input's mode as found, put back on an emergency way out.
 void rememberInputMode(HANDLE input, DWORD mode);
 void forgetInputMode();
+bool inputModeRemembered();
 
 // How the console output was found before the grid took it, and the bytes that give the picture
 // back (main screen, cursor shown).

@@ -11,6 +11,8 @@
 #include <cstdio>
 
 #include "platform/null_display.h"
+#include "platform/vt/picture_kind.h"
+#include "platform/vt/start_queries.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_key_source.h"
 #include "platform/windows/console_restore.h"
@@ -125,10 +127,13 @@ std::unique_ptr<ConsoleServices> makeConsoleServices() {
 // The display is the console on standard output when it is one, else the process's console when
 // it has one, else a display that shows nothing. Keys come from the console when standard input is
 // one; otherwise standard input is read as bytes.
+// With pictures the console is asked, once its keys are taken, how it can draw them.
 struct Host::Parts {
-  explicit Parts(std::optional<vt::ColourDepth> colours);
+  Parts(std::optional<vt::ColourDepth> colours, bool pictures);
   ~Parts();
   void redrawAfterResize();
+  void askForPictures();
+  bool usePictureEntries(const vt::PaletteAnswers& told);
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
 
@@ -137,12 +142,16 @@ struct Host::Parts {
   std::unique_ptr<Display> display;
   ConsoleDisplay* consoleDisplay = nullptr;  // the display when it is the console
   HANDLE ownedOutput = INVALID_HANDLE_VALUE;
+  HANDLE displayOutput = nullptr;  // the console output the display draws on
   std::unique_ptr<ConsoleKeySource> keys;
+  vt::EnvironmentLookup environment;
+  vt::ColourDepth depth = vt::ColourDepth::TrueColour;
 };
 
-Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
+Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
     : console(std::make_unique<WindowsConsoleServices>()),
-      files(std::make_unique<WindowsFileSystem>()) {
+      files(std::make_unique<WindowsFileSystem>()),
+      environment([this](std::string_view name) { return console->environmentValue(name); }) {
   HANDLE output = console->outputHandle();
   if (!isConsoleOutput(output)) {
     // Standard output is redirected: the picture goes to the process's console, when it has one.
@@ -151,9 +160,12 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
     output = isConsoleOutput(ownedOutput) ? ownedOutput : nullptr;
   }
   if (output != nullptr) {
-    auto shown = std::make_unique<ConsoleDisplay>(
-        output, consoleColours(colours, console->environmentValue("NO_COLOR")));
+    const vt::DisplayColours shownColours =
+        consoleColours(colours, console->environmentValue("NO_COLOR"));
+    depth = shownColours.depth;
+    auto shown = std::make_unique<ConsoleDisplay>(output, shownColours);
     consoleDisplay = shown.get();
+    displayOutput = output;
     display = std::move(shown);
   } else {
     display = std::make_unique<NullDisplay>();
@@ -162,6 +174,40 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours)
     keys =
         std::make_unique<ConsoleKeySource>(console->inputHandle(), [this] { redrawAfterResize(); });
   }
+  if (!pictures || !consoleDisplay) return;
+  // What is known before any answer; the console's answers may make it better.
+  consoleDisplay->usePictures(vt::decidePictureKind(depth, environment, {}));
+  // Asked only where an answer can change the choice: not without colour, nor inside a
+  // multiplexer. The answers come as input, read with the keys once break checking is off.
+  if (keys && vt::decidePictureKind(depth, environment, {true, true}) !=
+                  consoleDisplay->pictureKind()) {
+    console->whenBreakOff([this] { askForPictures(); });
+  }
+}
+
+void Host::Parts::askForPictures() {
+  // The first screen waits for the answers, at most the bound, as on a POSIX terminal. Only in
+  // 24-bit colour are the cells drawn in palette entries at all.
+  const bool entries = depth == vt::ColourDepth::TrueColour;
+  const auto replies = keys->askAtStart(
+      displayOutput, {.graphics = true, .pictureEntries = entries}, vt::startAnswerBound);
+  if (!replies) return;
+  consoleDisplay->usePictures(
+      vt::decidePictureKind(depth, environment, {replies->kittyGraphics, replies->sixel}));
+  // The entries' colours as told, put back on every way out with the rest of the display; told
+  // late, however late, a picture already drawn as cells is drawn again in them.
+  if (!entries || usePictureEntries(replies->palette)) return;
+  keys->onLateAnswers([this](const vt::KeyDecoder::Replies& told) {
+    if (usePictureEntries(told.palette)) consoleDisplay->flush();
+  });
+}
+
+bool Host::Parts::usePictureEntries(const vt::PaletteAnswers& told) {
+  const std::optional<vt::PictureEntries> entries =
+      vt::decidePictureEntries(depth, environment, told);
+  if (!entries) return false;
+  consoleDisplay->usePaletteEntries(entries);
+  return true;
 }
 
 Host::Parts::~Parts() {
@@ -177,9 +223,8 @@ void Host::Parts::redrawAfterResize() {
   consoleDisplay->flush();
 }
 
-// The console draws pictures as cells: it is not asked for more.
-Host::Host(std::optional<vt::ColourDepth> colours, bool /*pictures*/)
-    : parts_(std::make_unique<Parts>(colours)) {}
+Host::Host(std::optional<vt::ColourDepth> colours, bool pictures)
+    : parts_(std::make_unique<Parts>(colours, pictures)) {}
 
 Host::~Host() = default;
 

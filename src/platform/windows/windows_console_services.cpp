@@ -70,10 +70,13 @@ void WindowsConsoleServices::switchBreakOff() {
   if (breakIsOff_ || !inputIsConsole_) return;
   rememberInputMode(input_, inputMode_);
   SetConsoleCtrlHandler(takeBreak, TRUE);
-  // Window-size events are asked for too: the key reader redraws the grid on them.
-  SetConsoleMode(input_,
-                 (inputMode_ & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT)) | ENABLE_WINDOW_INPUT);
+  // Window-size events are asked for too: the key reader redraws the grid on them. Keys come as
+  // key events, which the key reader reads, even where the console was left giving a terminal's
+  // bytes (virtual terminal input), which it would take for the keys of their characters.
+  constexpr DWORD notWanted = ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+  SetConsoleMode(input_, (inputMode_ & ~notWanted) | ENABLE_WINDOW_INPUT);
   breakIsOff_ = true;
+  if (const auto handler = std::exchange(onBreakOff_, {})) handler();
 }
 
 void WindowsConsoleServices::restoreBreak() {

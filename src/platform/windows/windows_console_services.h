@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/console_services.h"
 #include "platform/windows/console_restore.h"
@@ -14,7 +16,8 @@ namespace tindre::platform::windows {
 // is gathered and written before every read, every pause, at destruction and by
 // flushStandardOutput (the console gets it at once). Break checking off means that Ctrl+C and
 // Ctrl+Break do not stop the process: the console's processed input is switched off, so Ctrl+C is
-// read as a key, and a control handler takes both break events.
+// read as a key, and a control handler takes both break events; its keys come as key events
+// (no virtual terminal input), whatever mode the console was left in.
 class WindowsConsoleServices : public ConsoleServices {
  public:
   WindowsConsoleServices();
@@ -34,6 +37,10 @@ class WindowsConsoleServices : public ConsoleServices {
   std::optional<std::string> environmentValue(std::string_view name) const override;
   void pause(std::chrono::milliseconds duration) override;
 
+  // Called once, the first time break checking goes off, with the console's input in the mode
+  // the keys are read in: where the console is asked what it can show.
+  void whenBreakOff(std::function<void()> handler) { onBreakOff_ = std::move(handler); }
+
   HANDLE inputHandle() const { return input_; }
   HANDLE outputHandle() const { return output_; }
 
@@ -45,6 +52,7 @@ class WindowsConsoleServices : public ConsoleServices {
   const bool outputIsConsole_;
   bool breakIsOff_ = false;
   std::string pendingOutput_;
+  std::function<void()> onBreakOff_;
 };
 
 }  // namespace tindre::platform::windows

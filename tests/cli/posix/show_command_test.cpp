@@ -96,7 +96,8 @@ TEST(ShowCommandTest, ASwatchIsTwoCellsInTheExactColourAndNothingAfter) {
 TEST(ShowCommandTest, HalfBlockLinesByteForByte) {
   using platform::vt::ColourDepth;
   constexpr std::uint8_t o = platform::IndexedPicture::clearPixel;
-  const platform::IndexedPicture picture{5, 3,
+  const platform::IndexedPicture picture{5,
+                                         3,
                                          {0, 0, 1, o, o,  //
                                           0, 1, o, 1, o,  //
                                           1, 1, o, o, 0},

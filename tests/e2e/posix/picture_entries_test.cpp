@@ -60,6 +60,11 @@ bool cellsShow(const VtermScreen& screen, Rgb colour) {
   return false;
 }
 
+// The picker's first screen whole, its picture in entries: its last row comes after the picture's.
+bool wholeInEntries(const VtermScreen& screen) {
+  return cellsInEntries(screen) && screen.rowText(screen.rows()).starts_with("? keys");
+}
+
 class PictureEntriesTest : public CliRunTest {
  protected:
   void SetUp() override {
@@ -108,7 +113,7 @@ TEST_F(PictureEntriesTest, AnsweredTheCellsTakeTheEntriesAndEveryWayOutPutsThemB
   {
     SCOPED_TRACE("the end");
     auto tool = pick(before);
-    ASSERT_TRUE(tool->waitFor(cellsInEntries)) << tool->transcript();
+    ASSERT_TRUE(tool->waitFor(wholeInEntries)) << tool->transcript();
     const std::string& sent = tool->transcript();
     ASSERT_NE(sent.find(query), std::string::npos);
     EXPECT_LT(sent.find(query), sent.find("\x1b[c")) << "asked in the one wait, before its end";
@@ -122,13 +127,14 @@ TEST_F(PictureEntriesTest, AnsweredTheCellsTakeTheEntriesAndEveryWayOutPutsThemB
     EXPECT_EQ(tool->palette(), before);
     EXPECT_EQ(tool->transcript().find("\x1b]104"), std::string::npos);
   }
-  {
-    SCOPED_TRACE("a signal");
+  for (const int signal : {SIGTERM, SIGSEGV}) {
+    // The emergency handlers' way back: an ending signal, and a crash.
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGSEGV");
     auto tool = pick(before);
     ASSERT_TRUE(tool->waitFor(cellsInEntries));
-    ASSERT_EQ(::kill(tool->pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(tool->pid(), signal), 0);
     const int status = tool->waitExit();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(tool->palette(), before);
   }
   {
@@ -159,8 +165,8 @@ TEST_F(PictureEntriesTest, AnsweredLateTheEntriesComeInWithTheAnswers) {
   EXPECT_FALSE(cellsInEntries(tool->screen()));
   EXPECT_EQ(tool->palette(), before);
   tool->releaseAnswers();
-  ASSERT_TRUE(tool->waitFor(cellsInEntries));
-  EXPECT_FALSE(cellsShow(tool->screen(), normal1));
+  ASSERT_TRUE(tool->waitFor(
+      [](const VtermScreen& s) { return cellsInEntries(s) && !cellsShow(s, normal1); }));
   step(*tool, setsStepped);
   quit(*tool);
   EXPECT_EQ(tool->palette(), before);

@@ -241,9 +241,10 @@ bool pictureShows(const VtermScreen& screen, Rgb colour) {
 // The picker draws the looks in the colours being edited: a bar step redraws them at once.
 TEST_F(SpriteRunTest, ThePickersPictureTakesABarStepAtOnce) {
   const auto picker = startInTerminal({"--pick", "--sprite", "sprite.png", "sample.rom", "1"}, 100);
-  ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) { return pictureShows(s, normal1); }))
-      << picker->transcript();
-  EXPECT_TRUE(pictureShows(picker->screen(), shiny1));
+  // Stacked, the shiny look's cells come after the normal look's: a read may end between them.
+  ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) {
+    return pictureShows(s, normal1) && pictureShows(s, shiny1);
+  })) << picker->transcript();
   // Right on normal 1's red: 27 becomes 28, #DE2921 becomes #E72921.
   picker->send("\x1b[C");
   const Rgb stepped{0xE7, 0x29, 0x21};
@@ -270,12 +271,12 @@ Extent extentOf(const VtermScreen& screen, Rgb one, Rgb other) {
   for (int row = 1; row <= screen.rows(); ++row) {
     for (int column = barsEnd + 1; column <= screen.columns(); ++column) {
       const char32_t glyph = screen.glyphAt(row, column);
-      const bool behind = !screen.backgroundIsDefault(row, column) &&
-                          (screen.backgroundAt(row, column) == one ||
-                           screen.backgroundAt(row, column) == other);
-      const bool front = (glyph == U'\u2580' || glyph == U'\u2584') &&
-                         (screen.foregroundAt(row, column) == one ||
-                          screen.foregroundAt(row, column) == other);
+      const bool behind =
+          !screen.backgroundIsDefault(row, column) &&
+          (screen.backgroundAt(row, column) == one || screen.backgroundAt(row, column) == other);
+      const bool front =
+          (glyph == U'\u2580' || glyph == U'\u2584') &&
+          (screen.foregroundAt(row, column) == one || screen.foregroundAt(row, column) == other);
       if (!behind && !front) continue;
       extent.top = std::min(extent.top, row);
       extent.bottom = std::max(extent.bottom, row);
@@ -297,8 +298,8 @@ TEST_F(SpriteRunTest, ThePickersLooksAreLaidOutToShrinkLeast) {
   } cases[] = {{80, 24, true, 8}, {120, 40, false, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
-    const auto picker = startInTerminal({"--pick", "--sprite", "sprite.png", "sample.rom", "1"},
-                                        c.columns, c.rows);
+    const auto picker =
+        startInTerminal({"--pick", "--sprite", "sprite.png", "sample.rom", "1"}, c.columns, c.rows);
     ASSERT_TRUE(picker->waitFor([](const VtermScreen& s) {
       return pictureShows(s, normal1) && pictureShows(s, shiny1);
     })) << picker->transcript();

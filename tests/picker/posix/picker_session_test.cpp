@@ -339,8 +339,16 @@ class PickerPicturesTest : public PickerSessionTest {
   }
 
   RecordingPictures pictures;
-  PickerSession withPictures{display, keys, image, {"image.rom", 0, picker::ColourShowing::Exact},
-                             {&pictures, fourPixels}};
+  std::vector<platform::PictureRoom> rooms;  // the room each drawing laid the looks out for
+  PickerSession withPictures{display,
+                             keys,
+                             image,
+                             {"image.rom", 0, picker::ColourShowing::Exact},
+                             {&pictures, [this](std::int16_t creature, const RecordBytes& edited,
+                                                platform::PictureRoom room) {
+                                rooms.push_back(room);
+                                return fourPixels(creature, edited, room);
+                              }}};
 };
 
 TEST_F(PickerPicturesTest, EachChangeRedrawsTheLooksAtOnceAndACreatureWithoutOneShowsNone) {
@@ -356,6 +364,10 @@ TEST_F(PickerPicturesTest, EachChangeRedrawsTheLooksAtOnceAndACreatureWithoutOne
     EXPECT_LE(pictures.shownBox.column + pictures.shownBox.columns - 1, 80);
     EXPECT_GE(pictures.shownBox.row, 4);
     EXPECT_LT(pictures.shownBox.row + pictures.shownBox.rows - 1, 23);
+    // The looks are laid out for the room the display gives that box.
+    EXPECT_EQ(pictures.roomAskedFor, pictures.shownBox);
+    ASSERT_FALSE(rooms.empty());
+    EXPECT_EQ(rooms.back(), pictures.room);
     keys.typeExtended(scan::Right);
   });
   atWait([&] {

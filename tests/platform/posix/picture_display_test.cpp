@@ -5,15 +5,13 @@
 
 #include <map>
 #include <optional>
-#include <span>
+#include <ostream>
 #include <string>
-#include <tuple>
-#include <variant>
 #include <vector>
 
-#include "picture/png_codec.h"
 #include "platform/grid_palette.h"
 #include "platform/posix/terminal_display.h"
+#include "support/kitty_pixels.h"
 #include "support/pty_pair.h"
 #include "support/vterm_screen.h"
 
@@ -196,7 +194,7 @@ TEST_P(PixelPictureTest, DrawnOnceAtTheBoxAgainOnAChangeAndTakenAwayOnTheWayBack
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PixelPictureTest,
-    ::testing::Values(PixelKindCase{vt::PictureKind::KittyGraphics, "\x1b_Ga=T,f=100,i=",
+    ::testing::Values(PixelKindCase{vt::PictureKind::KittyGraphics, "\x1b_Ga=T,f=",
                                     "\x1b_Ga=d,d=I,i="},
                       PixelKindCase{vt::PictureKind::Sixel, "\x1bP0;1;0q\"1;1;", ""},
                       PixelKindCase{vt::PictureKind::InlineImages,
@@ -217,6 +215,16 @@ TEST_F(PictureDisplayTest, AfterAResizeThePictureIsDrawnAgainToTheNewCells) {
   EXPECT_NE(show().find(";60#1;2;"), std::string::npos);
 }
 
+// The keys of the kitty image of this id the bytes transmit, empty where they transmit none.
+std::map<std::string, std::string> kittyKeysOf(const std::string& bytes, unsigned id) {
+  for (std::size_t at = bytes.find("\x1b_Ga=T,"); at != std::string::npos;
+       at = bytes.find("\x1b_Ga=T,", at + 1)) {
+    auto keys = testing::kittyKeys(std::string_view(bytes).substr(at + 3, bytes.find(';', at) - at - 3));
+    if (keys["i"] == std::to_string(id)) return keys;
+  }
+  return {};
+}
+
 TEST_F(PictureDisplayTest, KittyScalesByTheWholeNumberOnlyWhereTheCellsSizeIsKnown) {
   display.usePictures(vt::PictureKind::KittyGraphics);
   const PictureBox box{5, 40, 6, 20, boxBackground};
@@ -224,120 +232,197 @@ TEST_F(PictureDisplayTest, KittyScalesByTheWholeNumberOnlyWhereTheCellsSizeIsKno
   // down; the first piece (the two pixels left of the clear column) sent at its own size, to be
   // shown on 6 cells by 6 rows.
   enterWithPicture(box, looks({200, 40, 10}, {10, 120, 250}));
-  const std::string told = show();
-  EXPECT_NE(told.find("\x1b_Ga=T,f=100,i=7531,q=2,C=1,c=6,r=6,"), std::string::npos);
+  auto told = kittyKeysOf(show(), 7531);
+  EXPECT_EQ(told["c"] + "x" + told["r"], "6x6");
+  EXPECT_EQ(told["C"], "1") << "the cursor stays";
   // A terminal that tells no pixels: the pixels scaled here, to the smallest cell assumed.
   pixels(0, 0);
   display.handleResize();
   display.showPicture(box, looks({200, 40, 10}, {10, 120, 250}));
-  const std::string guessed = show();
-  EXPECT_NE(guessed.find("\x1b_Ga=T,f=100,i=7531,q=2,C=1,m="), std::string::npos);
-  EXPECT_EQ(guessed.find(",c="), std::string::npos);
+  auto guessed = kittyKeysOf(show(), 7531);
+  ASSERT_FALSE(guessed.empty());
+  EXPECT_FALSE(guessed.contains("c") || guessed.contains("r"));
 }
 
-// What a kitty terminal holds of the program's images: each id's pixels as its last PNG gives
-// them, nothing for a deleted one.
-class KittyImages {
+// What a kitty terminal shows of the program's images, in the screen's pixels: each image as its
+// last transmission gives it, at the cell the cursor stood on (libvterm follows the cells' bytes),
+// that far into the cell by the placement's pixel offsets, and scaled to fill its cells from there
+// where it names them; a higher layer over a lower one through its clear pixels. A deleted image
+// shows nothing.
+class KittyScreen {
  public:
+  KittyScreen(int cellWidth, int cellHeight) : cellWidth_(cellWidth), cellHeight_(cellHeight) {}
+
   void feed(const std::string& bytes) {
+    std::size_t done = 0;
     for (std::size_t at = bytes.find("\x1b_G"); at != std::string::npos;
-         at = bytes.find("\x1b_G", at + 1)) {
+         at = bytes.find("\x1b_G", done)) {
+      cells_.feed(std::string_view(bytes).substr(done, at - done));
       const std::size_t end = bytes.find("\x1b\\", at);
-      const std::string command = bytes.substr(at + 3, end - at - 3);
+      const std::string_view command = std::string_view(bytes).substr(at + 3, end - at - 3);
       const std::size_t semicolon = command.find(';');
-      const std::string keys = command.substr(0, semicolon);
-      if (keys.starts_with("a=d,d=I,i=")) {
-        images_.erase(std::stoul(keys.substr(10)));
+      auto keys = testing::kittyKeys(command.substr(0, semicolon));
+      const std::string_view payload =
+          semicolon == std::string_view::npos ? std::string_view() : command.substr(semicolon + 1);
+      done = end + 2;
+      if (keys["a"] == "d") {
+        EXPECT_EQ(keys["d"], "I");
+        images_.erase(std::stoul(keys["i"]));
         continue;
       }
-      if (keys.starts_with("a=T,")) {
-        const std::size_t id = keys.find("i=");
-        current_ = std::stoul(keys.substr(id + 2));
+      if (keys["a"] == "T") {
+        pending_ = {keys, cells_.cursorRow(), cells_.cursorColumn()};
         data_.clear();
       }
-      data_ += command.substr(semicolon + 1);
-      if (keys.ends_with("m=0")) images_[current_] = decoded(data_);
+      data_ += payload;
+      if (keys["m"] == "1") continue;
+      Placed placed{testing::kittyPixels(pending_.keys, data_), pending_.row, pending_.column,
+                    number("X"), number("Y"), number("c"), number("r"), number("z")};
+      EXPECT_EQ(placed.pixels.error, "");
+      images_[std::stoul(pending_.keys["i"])] = std::move(placed);
     }
+    cells_.feed(std::string_view(bytes).substr(done));
   }
-  // The picture `over` shows laid on `under`, through its clear pixels.
-  std::vector<std::optional<Rgb>> shown(unsigned under, unsigned over) const {
-    std::vector<std::optional<Rgb>> pixels = images_.at(under);
-    if (const auto laid = images_.find(over); laid != images_.end())
-      for (std::size_t i = 0; i < pixels.size() && i < laid->second.size(); ++i)
-        if (laid->second[i]) pixels[i] = laid->second[i];
-    return pixels;
+
+  // The colour shown at a pixel of the screen, counted from 0 at its top left.
+  std::optional<Rgb> at(int x, int y) const {
+    std::optional<Rgb> shown;
+    int layer = -1;
+    for (const auto& [id, image] : images_) {
+      const int left = (image.column - 1) * cellWidth_ + image.offsetX;
+      const int top = (image.row - 1) * cellHeight_ + image.offsetY;
+      const int width = image.columns > 0 ? image.columns * cellWidth_ - image.offsetX : image.pixels.width;
+      const int height = image.rows > 0 ? image.rows * cellHeight_ - image.offsetY : image.pixels.height;
+      if (x < left || y < top || x >= left + width || y >= top + height || image.layer < layer) continue;
+      const auto& pixel = image.pixels.pixels[static_cast<std::size_t>(
+          (y - top) * image.pixels.height / height * image.pixels.width +
+          (x - left) * image.pixels.width / width)];
+      if (pixel) {
+        shown = pixel;
+        layer = image.layer;
+      }
+    }
+    return shown;
   }
 
  private:
-  static std::vector<std::optional<Rgb>> decoded(const std::string& base64) {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string png;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const char c : base64) {
-      if (c == '=') break;
-      bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
-      if ((count += 6) >= 8) {
-        count -= 8;
-        png += static_cast<char>((bits >> count) & 0xFF);
-      }
-    }
-    const auto read = picture::PngCodec::decode(
-        std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
-    std::vector<std::optional<Rgb>> pixels;
-    if (const auto* image = std::get_if<picture::DecodedPng>(&read))
-      for (const picture::Rgba& pixel : image->pixels)
-        pixels.push_back(pixel.alpha == 0 ? std::nullopt
-                                          : std::optional<Rgb>(Rgb{pixel.red, pixel.green, pixel.blue}));
-    else
-      ADD_FAILURE() << std::get<std::string>(read);
-    return pixels;
+  struct Placed {
+    testing::KittyPixels pixels;
+    int row = 1, column = 1;
+    int offsetX = 0, offsetY = 0, columns = 0, rows = 0, layer = 0;
+  };
+  struct Pending {
+    std::map<std::string, std::string> keys;
+    int row = 1, column = 1;
+  };
+  int number(const std::string& key) {
+    const auto found = pending_.keys.find(key);
+    return found == pending_.keys.end() ? 0 : std::stoi(found->second);
   }
-  std::map<unsigned long, std::vector<std::optional<Rgb>>> images_;
-  unsigned long current_ = 0;
+  int cellWidth_, cellHeight_;
+  VtermScreen cells_{24, 80};
+  std::map<unsigned long, Placed> images_;
+  Pending pending_;
   std::string data_;
 };
 
-TEST_F(PictureDisplayTest, KittyChangesLaidOverEachLookShowItsPixelsAfterEveryStep) {
-  // A change of colours goes as an image of the changed pixels over the look as last sent whole:
-  // step after step, one colour and then another, one back to what it was, then all of them, the
-  // two together must show the look's pixels, as a whole drawing would.
-  display.usePictures(vt::PictureKind::KittyGraphics);
-  const PictureBox box{5, 40, 6, 20, boxBackground};
+struct KittyStepsCase {
+  std::string name;
+  int cellWidth, cellHeight;
+  PictureBox box;
+  int times;             // the scale the looks are shown at
+  bool round = false;    // two round looks of 56x56 pixels in place of the small ones
+};
+
+// Two round looks side by side, 56x56 each with 7 clear columns between them, in the small looks'
+// colours: a light spot, the look's own colour around it, a dark rim; the first look's own
+// colour is entry 1, the second's entry 2.
+IndexedPicture roundLooks() {
   IndexedPicture picture = looks({200, 40, 10}, {10, 120, 250});
-  enterWithPicture(box, picture);
-  KittyImages terminal;
+  picture.width = 119;
+  picture.height = 56;
+  picture.pixels.assign(119 * 56, clear);
+  for (int look = 0; look < 2; ++look)
+    for (int y = 0; y < 56; ++y)
+      for (int x = 0; x < 56; ++x) {
+        const int rim = (x - 28) * (x - 28) + (y - 30) * (y - 30);
+        const int spot = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+        if (rim >= 26 * 26) continue;
+        picture.pixels[static_cast<std::size_t>(y * 119 + look * 63 + x)] =
+            rim > 24 * 24 ? 3 : spot < 10 * 10 ? 0 : static_cast<std::uint8_t>(1 + look);
+      }
+  return picture;
+}
+
+std::ostream& operator<<(std::ostream& out, const KittyStepsCase& c) {
+  return out << c.name;
+}
+
+class KittyStepsTest : public PictureDisplayTest,
+                       public ::testing::WithParamInterface<KittyStepsCase> {};
+
+TEST_P(KittyStepsTest, ChangesLaidOverEachLookShowItsPixelsAfterEveryStep) {
+  // A change of colours goes as an image of the changed pixels, cut to where they are, over the
+  // look as last sent whole: step after step, one colour and then another, one back to what it
+  // was, then all of them, the screen must show the looks' pixels, as a whole drawing would.
+  const KittyStepsCase& c = GetParam();
+  pixels(c.cellWidth, c.cellHeight);
+  display.usePictures(vt::PictureKind::KittyGraphics);
+  IndexedPicture picture = c.round ? roundLooks() : looks({200, 40, 10}, {10, 120, 250});
+  enterWithPicture(c.box, picture);
+  KittyScreen terminal(c.cellWidth, c.cellHeight);
   terminal.feed(show());
   const auto check = [&](const std::string& step) {
-    // The looks as cut between them: two pixels wide, then three from the clear column on.
-    for (const auto& [piece, left, width] : {std::tuple{0u, 0, 2}, std::tuple{1u, 2, 3}}) {
-      std::vector<std::optional<Rgb>> expected;
-      for (int y = 0; y < picture.height; ++y)
-        for (int x = left; x < left + width; ++x) {
-          const std::uint8_t pixel = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
-          expected.push_back(pixel == clear ? std::nullopt : std::optional<Rgb>(picture.colours[pixel]));
-        }
-      EXPECT_EQ(terminal.shown(7531 + piece, 7631 + piece), expected) << step << ", look " << piece;
-    }
+    // Each picture pixel where its scaled square's middle falls, and nothing right of and below
+    // the picture.
+    for (int y = 0; y <= picture.height; ++y)
+      for (int x = 0; x <= picture.width; ++x) {
+        const bool inside = x < picture.width && y < picture.height;
+        const std::uint8_t pixel =
+            inside ? picture.pixels[static_cast<std::size_t>(y * picture.width + x)] : clear;
+        const std::optional<Rgb> expected =
+            pixel == clear ? std::nullopt : std::optional<Rgb>(picture.colours[pixel]);
+        EXPECT_EQ(terminal.at((c.box.column - 1) * c.cellWidth + x * c.times + c.times / 2,
+                              (c.box.row - 1) * c.cellHeight + y * c.times + c.times / 2),
+                  expected)
+            << step << ", pixel " << x << "," << y;
+      }
   };
   check("first drawing");
   const std::vector<std::pair<std::string, std::vector<std::pair<std::size_t, Rgb>>>> steps{
       {"the first look's own colour", {{1, {0, 255, 0}}}},
       {"a colour of both looks", {{0, {90, 90, 90}}}},
       {"the first back to what it was", {{1, {200, 40, 10}}}},
+      {"the second look's own colour", {{2, {30, 30, 120}}}},
       {"every colour", {{0, {1, 2, 3}}, {1, {4, 5, 6}}, {2, {7, 8, 9}}, {3, {10, 11, 12}}}},
       {"one more after that", {{2, {60, 60, 200}}}},
   };
   for (const auto& [name, changes] : steps) {
     for (const auto& [index, colour] : changes) picture.colours[index] = colour;
-    display.showPicture(box, picture);
+    display.showPicture(c.box, picture);
     const std::string bytes = show();
     EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << name << ": in place";
     terminal.feed(bytes);
     check(name);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, KittyStepsTest,
+    ::testing::Values(
+        // Each pixel three cells across and one and a half down: scaled by the terminal, the cut
+        // images start and end on cells' edges, so one that starts on an odd row takes in the
+        // row above.
+        KittyStepsCase{"by30", 10, 20, {5, 40, 6, 20, boxBackground}, 30},
+        // Four screen pixels a pixel: the cells' edges fall within the pixels sent but at every
+        // fifth.
+        KittyStepsCase{"by4", 10, 20, {5, 40, 1, 2, boxBackground}, 4},
+        // At their own size: the cut images end where the changes do.
+        KittyStepsCase{"by1", 6, 12, {5, 40, 1, 1, boxBackground}, 1},
+        // Round looks, whose changes start inside a cell: a cut image may also start on the
+        // cell's edge, its clear pixels there shorter than the offsets.
+        KittyStepsCase{"round", 10, 20, {5, 40, 3, 12, boxBackground}, 1, true}),
+    [](const ::testing::TestParamInfo<KittyStepsCase>& info) { return info.param.name; });
 
 TEST_F(PictureDisplayTest, WithoutColourNoPictureIsDrawn) {
   TerminalDisplay plain{pty.slaveFd(), {vt::ColourDepth::None, false, true}};

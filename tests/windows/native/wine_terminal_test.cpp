@@ -140,6 +140,7 @@ TEST_F(WineTerminalTest, ThePickerMovesABarWritesTheRecordAndGivesTheConsoleBack
     tool.waitFor([&](const VtermScreen&) { return !lineMode(); }, std::chrono::milliseconds(100));
   ASSERT_FALSE(lineMode()) << "wine's console never took the terminal";
   EXPECT_NE(out.find("#000000"), std::string::npos) << "normal 1's colour";
+  EXPECT_EQ(out.find("\x1b[c"), std::string::npos) << "without --sprite the console is not asked";
   // Normal 1's red from 0 to 1, then written: byte 0 of the record becomes 1.
   tool.send("\x1b[Cw");
   ASSERT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step));
@@ -151,6 +152,92 @@ TEST_F(WineTerminalTest, ThePickerMovesABarWritesTheRecordAndGivesTheConsoleBack
   const std::size_t back = out.rfind("\x1b[?1049l");
   ASSERT_NE(back, std::string::npos) << "the main screen again";
   EXPECT_GT(back, out.rfind("\x1b[?1049h"));
+}
+
+// With --sprite the console is asked how it draws pictures, as a POSIX terminal is: wine's console
+// passes the queries to the terminal behind it and the terminal's answer back as input. This
+// terminal (libvterm) shows no pixels, tells no palette entry and answers the attributes without
+// 4, as the classic console does; the answer of one that shows sixel (4 among the attributes, as
+// Windows Terminal's) or tells its entries is typed by the test the moment the queries come, with
+// the terminal's own held back, and so is nothing at all. A Right and a w typed in the wait,
+// before the answer, are keys all the same.
+TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsThePictureTheWayItAnswers) {
+  enum class Drawn { Sixel, Cells, CellsInEntries };
+  struct AskCase {
+    const char* what;
+    bool holdsAnswers;
+    std::string answer;
+    Drawn drawn;
+    bool late = false;  // typed once the picture stands as cells, past the bound
+  };
+  std::string entriesTold;
+  for (int entry = 240; entry < 256; ++entry)
+    entriesTold += "\x1b]4;" + std::to_string(entry) + ";rgb:1212/3434/5656\x1b\\";
+  const AskCase cases[] = {
+      {"a terminal that shows sixel", true, "\x1b[?62;4c", Drawn::Sixel},
+      {"a terminal without sixel", false, "", Drawn::Cells},
+      {"a terminal that answers nothing", true, "", Drawn::Cells},
+      {"a terminal that tells its palette entries", true, entriesTold + "\x1b[?62c",
+       Drawn::CellsInEntries},
+      {"a terminal that tells them after the bound", true, entriesTold + "\x1b[?62c",
+       Drawn::CellsInEntries, true},
+  };
+  fs::copy_file(TINDRE_SAMPLE_SPRITE, dir_ / "sprite.png");
+  for (const AskCase& c : cases) {
+    std::vector<char> image(50000, 0);
+    std::ofstream(dir_ / "image.rom", std::ios::binary).write(image.data(), image.size());
+    PtyOptions options;
+    options.workingDirectory = dir_;
+    options.rows = 40;
+    options.columns = 140;
+    options.holdsAnswers = c.holdsAnswers;
+    // The half blocks reach the terminal in the locale's character set.
+    options.environment.emplace_back("LC_ALL", "C.UTF-8");
+    PtyProcess tool({wine_, exe_, "--pick", "--sprite", "sprite.png", "image.rom", "1"}, options);
+    const std::string& out = tool.transcript();
+    ASSERT_TRUE(tool.waitFor(
+        [&](const VtermScreen&) { return out.find("\x1b[c") != std::string::npos; }, firstStart))
+        << c.what << ": the device attributes were not asked for";
+    tool.send("\x1b[Cw" + (c.late ? "" : c.answer));
+    const std::size_t asked = out.find("\x1b[c");
+    const std::size_t graphics = out.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");
+    EXPECT_LT(graphics, asked) << c.what << ": the kitty query, before the attributes";
+    EXPECT_LT(out.find("\x1b]4;240;?;241;?;"), asked) << c.what << ": the entries' query too";
+    const std::string drawn = c.drawn == Drawn::Sixel ? "\x1bP" : "\xe2\x96\x80";  // half blocks
+    EXPECT_TRUE(tool.waitFor(
+        [&](const VtermScreen&) { return out.find(drawn, asked) != std::string::npos; }, step))
+        << c.what << ": the picture was not drawn the way the answer allows";
+    if (c.drawn != Drawn::Sixel) {
+      EXPECT_EQ(out.find("\x1bP"), std::string::npos) << c.what << ": no sixel";
+    }
+    EXPECT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step))
+        << c.what << ": the keys typed in the wait were lost";
+    // Wine's console breaks its lines where its width ends, escape sequences counted as text.
+    const auto unbroken = [&] { return std::regex_replace(out, std::regex("\r\r\n"), ""); };
+    if (c.late) {
+      tool.send(c.answer);
+      EXPECT_TRUE(tool.waitFor(
+          [&](const VtermScreen&) {
+            return unbroken().find("\x1b]4;240;rgb:") != std::string::npos;
+          },
+          step))
+          << c.what << ": the entries were not taken";
+    }
+    tool.send("q");
+    const int status = tool.waitExit(step);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    EXPECT_EQ(record(), (std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0})) << c.what;
+    const std::string shown = unbroken();
+    const std::size_t putBack = shown.find("\x1b]4;240;rgb:12/34/56\x1b\\");
+    if (c.drawn == Drawn::CellsInEntries) {
+      const std::size_t set = shown.find("\x1b]4;240;rgb:", shown.find("\x1b[c"));
+      EXPECT_LT(set, putBack) << c.what << ": the entry set for the picture";
+      EXPECT_NE(putBack, std::string::npos) << c.what << ": the entry's told colour put back";
+    } else {
+      EXPECT_EQ(shown.find("\x1b]4;240;rgb:"), std::string::npos) << c.what << ": no entry set";
+    }
+  }
 }
 
 // Going to the next creature and back reads creature 1's record a second time through the handle
