@@ -8,8 +8,22 @@ exe=$(realpath "$1") wine=${WINE:-/usr/lib/wine/wine64}
 export WINEDEBUG=${WINEDEBUG:--all}
 export LC_ALL=C.UTF-8
 work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
+
+# One wine program held open for the whole run: between two programs the prefix's server and its
+# desktop close and start again, and a program started as they do may fail to start (cmd then
+# cannot run the line) or be started without cmd waiting for it. It says "ready" once it runs and
+# ends when its input closes.
+coproc KEEPER { exec "$wine" cmd /c "echo ready& set /p held=" 2>/dev/null; }
+end_keeper() {
+  exec {KEEPER[1]}>&-
+  wait "$KEEPER_PID"
+}
+trap 'end_keeper; rm -rf "$work"' EXIT
+IFS= read -r -t 300 ready <&"${KEEPER[0]}"
+if [ "${ready%$'\r'}" != ready ]; then
+  echo "FAILED: wine did not start cmd"; exit 1
+fi
 
 image() {  # 64 KiB of 0xEE
   head -c 65536 /dev/zero | tr '\0' '\356' > "$1"
