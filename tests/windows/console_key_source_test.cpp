@@ -90,8 +90,7 @@ TEST(ConsoleKeyEventTest, EventsGiveTheirPcPairs) {
       {"a box corner from a paste", 0, 0, 0x2554, 0, Key{0xC9, 0}},
       {"the euro sign is not in the code page: a key that beeps", 0, 0, 0x20AC, 0,
        keys::Unrepresentable},
-      {"a character outside the BMP beeps once, at its second half", 0, 0, 0xD83D, 0,
-       std::nullopt},
+      {"a character outside the BMP beeps once, at its second half", 0, 0, 0xD83D, 0, std::nullopt},
       {"its second half", 0, 0, 0xDE00, 0, keys::Unrepresentable},
       {"Shift alone", VK_SHIFT, 42, 0, shift, std::nullopt},
       {"Ctrl alone", VK_CONTROL, 29, 0, ctrl, std::nullopt},
@@ -144,7 +143,8 @@ TEST(ConsoleKeyEventTest, EventsInTheConsolesTerminalModeGiveATerminalsBytes) {
   for (const BytesCase& c : cases) {
     wchar_t highSurrogate = 0;
     std::string bytes;
-    for (const EventCase& event : c.events) bytes = terminalBytesOfEvent(eventOf(event), highSurrogate);
+    for (const EventCase& event : c.events)
+      bytes = terminalBytesOfEvent(eventOf(event), highSurrogate);
     EXPECT_EQ(escaped(bytes), escaped(c.expected)) << c.what;
   }
   KEY_EVENT_RECORD held = eventOf({"", 'A', 30, L'a', 0, {}});
@@ -191,20 +191,27 @@ TEST(ConsoleKeyEventTest, AnswersAreTakenOutOfTheEventsAndTypedKeysStay) {
   const Key a{'a', 0}, b{'b', 0}, esc{27, 1}, x{'x', 45}, capitalA{'A', 0};
   const AnswersCase cases[] = {
       {"the attributes' answer as wine's console gives it, between keys",
-       joined({typed("a"), escapedByWine('['), typed("?1;2c"), typed("b")}), {a, b}},
+       joined({typed("a"), escapedByWine('['), typed("?1;2c"), typed("b")}),
+       {a, b}},
       {"the same as a terminal's bytes", joined({typed("a\x1b[?62;4cb")}), {a, b}},
       {"the kitty graphics protocol's status",
-       joined({escapedByWine('_'), typed("Gi=31;EINVAL"), escapedByWine('\\'), typed("a")}), {a}},
+       joined({escapedByWine('_'), typed("Gi=31;EINVAL"), escapedByWine('\\'), typed("a")}),
+       {a}},
       {"two answers in a row", joined({typed("\x1b[?62c\x1b[?62c")}), {}},
       {"Esc typed, then a letter",
-       {keyRecord(true, VK_ESCAPE, 1, 27, 0), keyRecord(true, 'X', 45, L'x', 0)}, {esc, x}},
+       {keyRecord(true, VK_ESCAPE, 1, 27, 0), keyRecord(true, 'X', 45, L'x', 0)},
+       {esc, x}},
       {"Esc typed alone", {keyRecord(true, VK_ESCAPE, 1, 27, 0)}, {esc}},
       {"ESC [ A makes a key: typed", joined({typed("\x1b[A")}), {{27, 0}, {'[', 0}, capitalA}},
       {"a palette entry's colour, once the palette was asked for",
-       joined({typed("\x1b]4;240;rgb:12/34/56\aa")}), {a}, true},
+       joined({typed("\x1b]4;240;rgb:12/34/56\aa")}),
+       {a},
+       true},
       {"the same before: ESC ] is Alt+], and the rest typed",
-       joined({typed("\x1b]4\a")}), {{27, 0}, {']', 0}, {'4', 0}, {7, 0}}},
-      {"an answer cut short is kept as typed", joined({typed("\x1b[?6")}),
+       joined({typed("\x1b]4\a")}),
+       {{27, 0}, {']', 0}, {'4', 0}, {7, 0}}},
+      {"an answer cut short is kept as typed",
+       joined({typed("\x1b[?6")}),
        {{27, 0}, {'[', 0}, {'?', 0}, {'6', 0}}},
   };
   for (const AnswersCase& c : cases) {

@@ -117,7 +117,7 @@ void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_
 }
 
 bool TerminalKeySource::sendStartQueries(int outputFd, std::chrono::milliseconds bound,
-                                        bool graphics, bool pictureEntries) {
+                                         bool graphics, bool pictureEntries) {
   const std::string queries = vt::startQueryBytes(
       {.keyboardProtocol = true, .graphics = graphics, .pictureEntries = pictureEntries});
   if (pictureEntries) decoder_.expectPaletteAnswers();

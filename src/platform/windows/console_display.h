@@ -58,7 +58,7 @@ class ConsoleDisplay : public vt::EncodedDisplay {
 
   const HANDLE output_;
   FoundOutput found_;
-  bool consoleTaken_ = false;  // VT mode and code page set, settings remembered
+  bool consoleTaken_ = false;    // VT mode and code page set, settings remembered
   std::string rememberedReset_;  // what the emergency restore writes now
   std::size_t bytesSent_ = 0;
 };

@@ -104,7 +104,8 @@ constexpr bool isLowSurrogate(wchar_t unit) {
 bool writeQueries(HANDLE output, std::string_view queries) {
   DWORD mode = 0;
   if (!GetConsoleMode(output, &mode) ||
-      !SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+      !SetConsoleMode(output,
+                      mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     return false;
   }
   const bool written = writeAllTo(output, queries) == queries.size();
@@ -129,8 +130,8 @@ std::string terminalBytesOfEvent(const KEY_EVENT_RECORD& event, wchar_t& highSur
   highSurrogate = 0;
   const DWORD state = event.dwControlKeyState;
   const bool altGraph = (state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED);
-  const bool alt = !altGraph && (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) &&
-                   character != control::Esc;
+  const bool alt =
+      !altGraph && (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) && character != control::Esc;
   std::string one;
   if (alt) one += static_cast<char>(control::Esc);
   text::appendUtf8(one, character);
@@ -141,9 +142,6 @@ std::string terminalBytesOfEvent(const KEY_EVENT_RECORD& event, wchar_t& highSur
 
 namespace {
 
-// Where the run of key events at `from` ends when it is a whole answer of a terminal: begun with
-// ESC, longer than ESC and one character (which is Alt with it, typed), and read by the decoder
-// as no key, nothing left pending. Nothing when it is not one.
 // What `more` tells beside what `told` holds: a terminal answers each thing once, and an entry
 // last told is as it stands.
 void addReplies(vt::KeyDecoder::Replies& told, const vt::KeyDecoder::Replies& more) {
@@ -155,6 +153,9 @@ void addReplies(vt::KeyDecoder::Replies& told, const vt::KeyDecoder::Replies& mo
     if (more.palette[entry]) told.palette[entry] = more.palette[entry];
 }
 
+// Where the run of key events at `from` ends when it is a whole answer of a terminal: begun with
+// ESC, longer than ESC and one character (which is Alt with it, typed), and read by the decoder
+// as no key, nothing left pending. Nothing when it is not one.
 std::optional<std::size_t> answerEnd(const std::vector<INPUT_RECORD>& records, std::size_t from,
                                      bool paletteAsked, vt::KeyDecoder::Replies* told) {
   vt::KeyDecoder decoder;
@@ -290,8 +291,8 @@ std::optional<vt::KeyDecoder::Replies> ConsoleKeySource::askAtStart(
     const auto due = std::chrono::steady_clock::now() + bound;
     lastAnswerRead_ = std::chrono::steady_clock::now();
     while (!decoder.replies().deviceAttributes) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          due - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       if (WaitForSingleObject(input_, static_cast<DWORD>(left.count())) != WAIT_OBJECT_0) break;
       readAnswerEvents(decoder);

@@ -55,9 +55,9 @@ class ConsoleKeySource final : public KeySource {
   std::optional<KeyInput> takeInput() override;
   void discardTypedAhead() override;
 
-  // The start-up's queries (vt::startQueryBytes of `asked`) written to the console's output, and their one
-  // wait: at most `bound`, ended by the device attributes' answer. Meanwhile the console gives
-  // its input as a terminal's, so that the answers come as the characters of input records;
+  // The start-up's queries (vt::startQueryBytes of `asked`) written to the console's output, and
+  // their one wait: at most `bound`, ended by the device attributes' answer. Meanwhile the console
+  // gives its input as a terminal's, so that the answers come as the characters of input records;
   // they are read through the decoder a terminal's bytes go through, and the keys typed
   // meanwhile are kept, in order, for takeKey. The input's mode is put back before this returns
   // (and by the emergency restore, as the other modes, when the program does not get so far).
@@ -86,8 +86,8 @@ class ConsoleKeySource final : public KeySource {
   std::deque<KeyStroke> keys_;
   bool resizeSeen_ = false;  // in the start's wait, told with the keys read after it
   wchar_t highSurrogate_ = 0;
-  bool answersMayFollow_ = false;  // the console was asked
-  bool paletteAsked_ = false;      // and its palette entries among it
+  bool answersMayFollow_ = false;        // the console was asked
+  bool paletteAsked_ = false;            // and its palette entries among it
   vt::KeyDecoder::Replies lateReplies_;  // all told, where the wait ended unanswered
   bool lateAnswersAwaited_ = false;
   bool lateAnswersDue_ = false;  // the attributes' answer came late: to be told at a wait

@@ -179,8 +179,8 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
   consoleDisplay->usePictures(vt::decidePictureKind(depth, environment, {}));
   // Asked only where an answer can change the choice: not without colour, nor inside a
   // multiplexer. The answers come as input, read with the keys once break checking is off.
-  if (keys && vt::decidePictureKind(depth, environment, {true, true}) !=
-                  consoleDisplay->pictureKind()) {
+  if (keys &&
+      vt::decidePictureKind(depth, environment, {true, true}) != consoleDisplay->pictureKind()) {
     console->whenBreakOff([this] { askForPictures(); });
   }
 }

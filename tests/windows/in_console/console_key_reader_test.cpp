@@ -154,28 +154,39 @@ TEST_F(ConsoleKeyReaderTest, TheStartsAnswersAreReadFromTheInputAndTheKeysTypedM
   const AnswerCase cases[] = {
       {"Windows Terminal's answer, with an Up in terminal bytes before it",
        joined({charactersOf("a\x1b[A\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c"), charactersOf("b")}),
-       false, true, {a, up, b}},
+       false,
+       true,
+       {a, up, b}},
       {"wine's console gives the answer's ESC as Alt on the next character, a Left as its key",
-       joined({charactersOf("a"), {keyRecord(true, 1, VK_LEFT, 75, 0, ENHANCED_KEY)},
+       joined({charactersOf("a"),
+               {keyRecord(true, 1, VK_LEFT, 75, 0, ENHANCED_KEY)},
                {keyRecord(true, 1, VK_MENU, 56, 0, LEFT_ALT_PRESSED),
                 keyRecord(true, 1, VK_OEM_4, 26, L'[', LEFT_ALT_PRESSED),
                 keyRecord(false, 1, VK_OEM_4, 26, L'[', LEFT_ALT_PRESSED)},
                charactersOf("?62;4cb")}),
-       false, true, {a, left, b}},
+       false,
+       true,
+       {a, left, b}},
       {"the kitty graphics protocol's OK before the attributes",
-       charactersOf("\x1b_Gi=31;OK\x1b\\\x1b[?62c"), true, false, {}},
+       charactersOf("\x1b_Gi=31;OK\x1b\\\x1b[?62c"),
+       true,
+       false,
+       {}},
       {"the console's own answer, without 4", charactersOf("\x1b[?1;0c"), false, false, {}},
       {"the palette entries' colours, then the attributes",
        charactersOf("\x1b]4;240;rgb:1212/3434/5656\x1b\\\x1b]4;255;rgb:ff/ff/ff\a\x1b[?62;4c"),
-       false, true, {}, true},
+       false,
+       true,
+       {},
+       true},
   };
   for (const AnswerCase& c : cases) {
     ConsoleKeySource keys(input_, [] {});
     const DWORD before = inputMode(input_);
     type(c.typed);
     const auto replies =
-        keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE),
-                        {.graphics = true, .pictureEntries = true}, vt::startAnswerBound);
+        keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE), {.graphics = true, .pictureEntries = true},
+                        vt::startAnswerBound);
     ASSERT_TRUE(replies) << c.what << ": the console could not be asked";
     EXPECT_TRUE(replies->deviceAttributes) << c.what;
     EXPECT_EQ(replies->kittyGraphics, c.kittyGraphics) << c.what;
@@ -208,8 +219,8 @@ TEST_F(ConsoleKeyReaderTest, AConsoleThatAnswersNothingLeavesNoKeysButThoseTyped
     ConsoleKeySource keys(input_, [] {});
     const DWORD before = inputMode(input_);
     type(charactersOf(c.typed));
-    const auto replies = keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE), {.graphics = true},
-                                         vt::startAnswerBound);
+    const auto replies =
+        keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE), {.graphics = true}, vt::startAnswerBound);
     ASSERT_TRUE(replies) << c.what << ": the console could not be asked";
     EXPECT_FALSE(replies->deviceAttributes) << c.what;
     EXPECT_FALSE(replies->sixel) << c.what;
@@ -225,9 +236,9 @@ TEST_F(ConsoleKeyReaderTest, AnswersAfterTheBoundAreNoKeysAndAreToldAtTheNextWai
   ConsoleKeySource keys(input_, [] {});
   std::vector<vt::KeyDecoder::Replies> told;
   keys.onLateAnswers([&told](const vt::KeyDecoder::Replies& replies) { told.push_back(replies); });
-  const auto replies = keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE),
-                                       {.graphics = true, .pictureEntries = true},
-                                       vt::startAnswerBound);
+  const auto replies =
+      keys.askAtStart(GetStdHandle(STD_OUTPUT_HANDLE), {.graphics = true, .pictureEntries = true},
+                      vt::startAnswerBound);
   ASSERT_TRUE(replies);
   ASSERT_FALSE(replies->deviceAttributes) << "nothing answers here";
   type(joined({charactersOf("a\x1b]4;240;rgb:1212/3434/5656\x1b\\"), charactersOf("b"),

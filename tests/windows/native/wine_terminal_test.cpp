@@ -240,6 +240,49 @@ TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsThePictureTheWayItA
   }
 }
 
+// The editor with --sprite is asked as the picker is: its preview beside the grid shows the looks
+// as sixel where the terminal says 4, and the session goes on as ever.
+TEST_F(WineTerminalTest, TheEditorWithASpriteShowsTheLooksAsSixelWhereTheTerminalSaysSo) {
+  fs::copy_file(TINDRE_SAMPLE_SPRITE, dir_ / "sprite.png");
+  PtyOptions options;
+  options.workingDirectory = dir_;
+  options.rows = 40;
+  options.columns = 140;
+  options.holdsAnswers = true;
+  PtyProcess tool({wine_, exe_, "--sprite", "sprite.png", "image.rom", "1"}, options);
+  const std::string& out = tool.transcript();
+  ASSERT_TRUE(tool.waitFor(
+      [&](const VtermScreen&) { return out.find("\x1b[c") != std::string::npos; }, firstStart));
+  const std::size_t asked = out.find("\x1b[c");
+  tool.send("\x1b[?62;4c");
+  EXPECT_TRUE(tool.waitFor(
+      [&](const VtermScreen&) { return out.find("\x1bP", asked) != std::string::npos; }, step))
+      << "the looks were not drawn as sixel";
+  // Enter once wine's console has taken the terminal, which would give a line feed before.
+  const auto lineMode = [&] { return (tool.termiosNow().c_lflag & ICANON) != 0; };
+  const auto deadline = std::chrono::steady_clock::now() + step;
+  while (lineMode() && std::chrono::steady_clock::now() < deadline)
+    tool.waitFor([&](const VtermScreen&) { return !lineMode(); }, std::chrono::milliseconds(100));
+  ASSERT_FALSE(lineMode()) << "wine's console never took the terminal";
+  ASSERT_TRUE(sendAndWaitFor(tool, " ", "Please"));
+  const std::size_t beforeValue = out.size();
+  tool.send("7\r");
+  EXPECT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 7; }, step))
+      << "the first value was not written";
+  EXPECT_NE(out.find("\x1bP", beforeValue), std::string::npos) << "the looks in the new colour";
+  tool.send("\x03");
+  // The key wait drops what was typed before it begins: a key is typed until one ends it.
+  int status = -1;
+  const auto giveUp = std::chrono::steady_clock::now() + step;
+  while (status == -1 && std::chrono::steady_clock::now() < giveUp) {
+    tool.send(" ");
+    status = tool.waitExit(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(record(), (std::vector<unsigned char>{7, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 // Going to the next creature and back reads creature 1's record a second time through the handle
 // that holds its lock: a console user's Right and w then change creature 1, not creature 2.
 TEST_F(WineTerminalTest, ThePickerGoingBackToACreatureWritesThatCreature) {
