@@ -213,6 +213,21 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
     return pixels;
   }
 
+  // The picture's pixels once two looks in a row, a poll apart, are the same: what a terminal is
+  // still drawing (an image arriving, a repaint of the area) is not counted midway. Nothing when
+  // it has not settled within the wait.
+  std::optional<Pixels> settledBox() {
+    std::optional<Pixels> last;
+    const bool settled = eventually([&] {
+      Pixels now = pictureBox();
+      const bool same = last && last->rgb == now.rgb;
+      last = std::move(now);
+      return same;
+    });
+    if (!settled) return std::nullopt;
+    return last;
+  }
+
   void key(const std::string& name) { x("xdotool key " + name); }
 
   // The tool's process, among those this test started (the terminal's command line names the same
@@ -251,7 +266,9 @@ TEST_P(RealTerminalPicture, EachLookInTheRecordsColoursStepsWithTheBarAndLeavesN
     return box.near(normal) > bodyPixels && box.near(shiny) > bodyPixels;
   })) << "before the step: normal " << pictureBox().near(normal) << ", shiny "
       << pictureBox().near(shiny);
-  const int shinyBefore = pictureBox().near(shiny);
+  const std::optional<Pixels> before = settledBox();
+  ASSERT_TRUE(before) << "the picture kept changing before the step";
+  const int shinyBefore = before->near(shiny);
 
   key("Right");
   // xterm's half-block glyph reaches a pixel row into the cell above and below, which keeps its
@@ -262,7 +279,9 @@ TEST_P(RealTerminalPicture, EachLookInTheRecordsColoursStepsWithTheBarAndLeavesN
     return now > bodyPixels && box.near(normal, 3) * 10 < now;
   })) << "after the step: new " << pictureBox().near(normalAfter, 3) << ", old "
       << pictureBox().near(normal, 3);
-  EXPECT_EQ(pictureBox().near(shiny), shinyBefore) << "the shiny look did not change";
+  const std::optional<Pixels> after = settledBox();
+  ASSERT_TRUE(after) << "the picture kept changing after the step";
+  EXPECT_EQ(after->near(shiny), shinyBefore) << "the shiny look did not change";
 
   key("q");
   key("d");  // the change discarded
