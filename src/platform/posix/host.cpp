@@ -113,6 +113,8 @@ struct Host::Parts {
   // The way of drawing the answers allow, taken where it differs; whether it did.
   bool usePictureKind();
   bool usePictureEntries();
+  // The cell's pixels as answered, where asked; whether a picture shown was drawn again.
+  bool useCellPixels();
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
 
@@ -134,6 +136,7 @@ struct Host::Parts {
   bool asksGraphics = false;
   bool asksPictureEntries = false;
   bool usesPictureEntries = false;
+  bool asksCellPixels = false;
   std::function<std::optional<std::string>(std::string_view)> environment;
   vt::ColourDepth depth = vt::ColourDepth::TrueColour;
 };
@@ -221,23 +224,36 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
   keys->onStartAnswers([this] {
     // However late (over a slow link the answers come after the bound): a picture already drawn
     // as cells is drawn again the way the answers allow, or in the entries.
+    const bool resized = useCellPixels();
     const bool redrawn = asksGraphics && usePictureKind();
     const bool entries = usePictureEntries();
-    if (!keys->replies().keyboardProtocol && !entries && !redrawn) return;
+    if (!keys->replies().keyboardProtocol && !entries && !redrawn && !resized) return;
     if (keys->replies().keyboardProtocol) terminal->useKeyboardProtocol();
     terminal->flush();  // the push, the entries, or the picture drawn anew
   });
   // Answers still on their way when the terminal is given back would reach the shell.
   console->beforeGivingBack([this] { keys->awaitStartAnswers(); });
-  if (!keys->sendStartQueries(displayFd, vt::startAnswerBound, asksGraphics, asksPictureEntries))
+  // A picture drawn as pixels is fitted to the cell: where the window's size tells no pixels,
+  // the terminal is asked in the same wait.
+  asksCellPixels = asksGraphics && !terminal->windowTellsCellPixels();
+  if (!keys->sendStartQueries(displayFd, vt::startAnswerBound,
+                              {.graphics = asksGraphics,
+                               .pictureEntries = asksPictureEntries,
+                               .cellPixels = asksCellPixels}))
     return;
   // The picture is drawn the way the answer allows: the first screen waits for it, at most the
   // bound. (Another answer that the first screen needs is waited for here too.)
   if (asksGraphics) {
     keys->awaitStartAnswers();
+    useCellPixels();
     usePictureKind();
     usePictureEntries();
   }
+}
+
+bool Host::Parts::useCellPixels() {
+  if (!asksCellPixels || !keys->replies().cellPixels) return false;
+  return terminal->useAnsweredCellPixels(*keys->replies().cellPixels);
 }
 
 bool Host::Parts::usePictureKind() {

@@ -95,6 +95,12 @@ std::optional<vt::ScreenEncoder::TerminalSize> TerminalDisplay::terminalSize() {
   return vt::ScreenEncoder::TerminalSize{size.ws_row, size.ws_col};
 }
 
+bool TerminalDisplay::windowTellsCellPixels() const {
+  winsize size{};
+  return ::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+         size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row;
+}
+
 void TerminalDisplay::writeOut() {
   // A terminal that is gone is noticed and handled by the key wait.
   bytesSent_ += writeAll(fd_, encoder_.bytes());

@@ -41,6 +41,10 @@ class TerminalDisplay : public vt::EncodedDisplay {
   // the copy, or the notice while the terminal is too small.
   void handleResize();
 
+  // Whether the kernel's window size tells the cell's pixels; where it does not, the terminal may
+  // be asked for them (useAnsweredCellPixels).
+  bool windowTellsCellPixels() const;
+
   // The terminal has the kitty keyboard protocol: pushed with the grid, popped with it.
   void useKeyboardProtocol() { encoder_.useKeyboardProtocol(); }
 

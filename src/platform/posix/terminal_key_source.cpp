@@ -117,10 +117,10 @@ void TerminalKeySource::waitUntil(std::optional<std::chrono::steady_clock::time_
 }
 
 bool TerminalKeySource::sendStartQueries(int outputFd, std::chrono::milliseconds bound,
-                                         bool graphics, bool pictureEntries) {
-  const std::string queries = vt::startQueryBytes(
-      {.keyboardProtocol = true, .graphics = graphics, .pictureEntries = pictureEntries});
-  if (pictureEntries) decoder_.expectPaletteAnswers();
+                                         vt::StartQuestions asked) {
+  asked.keyboardProtocol = true;
+  const std::string queries = vt::startQueryBytes(asked);
+  if (asked.pictureEntries) decoder_.expectPaletteAnswers();
   if (writeAll(outputFd, queries) != queries.size()) return false;
   answersDue_ = std::chrono::steady_clock::now() + bound;
   return true;

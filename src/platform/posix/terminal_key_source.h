@@ -7,6 +7,7 @@
 
 #include "platform/key_source.h"
 #include "platform/vt/key_decoder.h"
+#include "platform/vt/start_queries.h"
 
 namespace tindre::platform::posix {
 
@@ -44,8 +45,10 @@ class TerminalKeySource final : public platform::KeySource {
   // answer has been read, however late, from a wait (where whatever was drawn stands whole). Only what cannot go on without them waits for them, at
   // most `bound` after the queries went out (awaitStartAnswers): a terminal that answers nothing
   // is taken as having none of it.
-  bool sendStartQueries(int outputFd, std::chrono::milliseconds bound, bool graphics = false,
-                        bool pictureEntries = false);
+  // The keyboard protocol is asked always; `asked` says what else (with cellPixels the cell's
+  // size in pixels, vt::cellPixelsQuery).
+  bool sendStartQueries(int outputFd, std::chrono::milliseconds bound,
+                        vt::StartQuestions asked = {});
   void awaitStartAnswers();
   bool startAnswered() const { return decoder_.replies().deviceAttributes; }
   void onStartAnswers(std::function<void()> handler) { onStartAnswers_ = std::move(handler); }

@@ -244,12 +244,28 @@ void EncodedDisplay::fitGridTo(ScreenEncoder::TerminalSize size) {
 
 
 void EncodedDisplay::learnCellPixels(CellPixels pixels) {
-  const bool told = pixels.width > 0 && pixels.height > 0;
-  const CellPixels known = told ? pixels : smallestCell;
-  if (known == cellPixels_ && told == cellPixelsTold_) return;
+  windowCell_ = pixels;
+  takeCellPixels();
+}
+
+bool EncodedDisplay::useAnsweredCellPixels(CellPixels pixels) {
+  answeredCell_ = pixels;
+  return takeCellPixels();
+}
+
+bool EncodedDisplay::takeCellPixels() {
+  const auto told = [](CellPixels pixels) { return pixels.width > 0 && pixels.height > 0; };
+  const CellPixels known = told(windowCell_)     ? windowCell_
+                           : told(answeredCell_) ? answeredCell_
+                                                 : smallestCell;
+  const bool anyTold = told(windowCell_) || told(answeredCell_);
+  if (known == cellPixels_ && anyTold == cellPixelsTold_) return false;
   cellPixels_ = known;
-  cellPixelsTold_ = told;
-  if (picture_ && pictureKind_ != PictureKind::Cells) drawPictureAsPixels();
+  cellPixelsTold_ = anyTold;
+  if (!picture_ || pictureKind_ == PictureKind::Cells || pictureKind_ == PictureKind::None)
+    return false;
+  drawPictureAsPixels();
+  return true;
 }
 
 void EncodedDisplay::usePaletteEntries(const std::optional<PictureEntries>& entries) {

@@ -65,6 +65,10 @@ class EncodedDisplay : public Display,
   // (decidePictureEntries): their colours before, put back on every way out. A change of colour
   // is then the entry's alone. Nothing draws the cells in their own colours.
   void usePaletteEntries(const std::optional<PictureEntries>& entries);
+  // The cell's pixels as the terminal answered them (vt::cellPixelsQuery): what a picture is
+  // fitted to while the window's size tells none, after a resize too (a cell's pixels change with
+  // the font, not the window). Whether a picture already shown was drawn again at the new size.
+  bool useAnsweredCellPixels(CellPixels pixels);
 
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.
@@ -81,13 +85,17 @@ class EncodedDisplay : public Display,
   // The grid as large as the terminal (its size as learnt, 0 when unknown): a view's picture.
   void fitGridTo(ScreenEncoder::TerminalSize size);
 
-  // The terminal's cell in pixels, where it tells it (0 where it does not).
+  // The terminal's cell in pixels, where the window's size tells it (0 where it does not): it wins
+  // over an answered one.
   void learnCellPixels(CellPixels pixels);
 
   ScreenEncoder encoder_;
   bool followsTerminal_ = false;  // entered as a picture, not as the editor's grid
 
  private:
+  // The cell's pixels from what the window and the terminal told; whether a picture shown was
+  // drawn again.
+  bool takeCellPixels();
   void drawPictureAsCells();
   void drawPictureAsPixels();
   // Beside the editor's grid a picture drawn as cells is part of the panel's picture.
@@ -107,6 +115,8 @@ class EncodedDisplay : public Display,
   std::optional<PictureEntries> paletteEntries_;
   CellPixels cellPixels_ = smallestCell;
   bool cellPixelsTold_ = false;  // by the terminal, not assumed
+  CellPixels windowCell_{};      // as the window's size tells it, 0 where it does not
+  CellPixels answeredCell_{};    // as the terminal answered, 0 before an answer
   std::optional<ShownPicture> picture_;
   std::optional<ShownPicture> drawnAsPixels_;  // what the terminal's overlay now shows
   // Each kitty piece as last sent whole, and its drawing: a change of its colours goes as a second

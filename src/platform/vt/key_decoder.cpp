@@ -57,6 +57,7 @@ struct Unit {
   bool shift = false;  // the sequence's modifier held Shift
   std::optional<platform::PointerReport> pointer;
   Reply reply = Reply::None;
+  std::optional<CellPixels> cellPixels;
 };
 
 // Up to two numeric parameters; an empty one counts as 1.
@@ -114,6 +115,7 @@ Unit legacyMouseReport(Bytes b, std::size_t length);
 Unit pointerUnit(std::size_t length, unsigned code, bool release, unsigned column, unsigned row);
 Unit withShift(Unit unit, unsigned modifiers);
 Unit replyUnit(Bytes b, std::size_t start, std::size_t length);
+Unit cellPixelsUnit(Bytes b, std::size_t start, std::size_t length);
 Unit protocolKeyUnit(Bytes b, std::size_t start, std::size_t length, unsigned extra);
 std::optional<Key> protocolKey(std::uint32_t code, unsigned modifiers);
 std::optional<Parameters> parseParameters(Bytes text);
@@ -335,6 +337,7 @@ void KeyDecoder::settle(bool quiet) {
     if (unit.reply == Reply::DeviceAttributes || unit.reply == Reply::SixelDeviceAttributes)
       replies_.deviceAttributes = true;
     if (unit.reply == Reply::SixelDeviceAttributes) replies_.sixel = true;
+    if (unit.cellPixels) replies_.cellPixels = unit.cellPixels;
     // Enter or Alt+Enter typed, not pasted.
     afterEnter_ = unit.key && !inPaste_ && bytes[unit.length - 1] == carriageReturn;
     if (unit.paste == PasteChange::Begin) {
@@ -456,6 +459,7 @@ Unit csiKey(Bytes b, std::size_t start, unsigned extra) {
   if (start < length && b[start] == '<' && extra == 0) return mouseReport(b, start + 1, length);
   if (final == 'M' && length == start + 1 && extra == 0) return legacyMouseReport(b, length);
   if (start < length && b[start] == '?') return replyUnit(b, start, length);
+  if (final == 't') return cellPixelsUnit(b, start, length);
   if (final == 'u') return protocolKeyUnit(b, start, length, extra);
   const std::optional<Parameters> p = parseParameters(b.subspan(start, length - 1 - start));
   if (!p) return done(length);
@@ -587,6 +591,31 @@ Unit replyUnit(Bytes b, std::size_t start, std::size_t length) {
       unit.reply = Reply::SixelDeviceAttributes;
     at = end;
   }
+  return unit;
+}
+
+// ESC [ 6 ; height ; width t: the cell's size in pixels, each side 1 to largestCellSide in
+// decimal digits. Any other CSI ... t is a window report or a malformed one: no key either.
+Unit cellPixelsUnit(Bytes b, std::size_t start, std::size_t length) {
+  Unit unit = done(length);
+  std::array<int, 3> fields{};
+  std::size_t field = 0;
+  bool any = false;
+  for (std::size_t i = start; i + 1 < length; ++i) {
+    const std::uint8_t c = b[i];
+    if (c == ';' && any && field + 1 < fields.size()) {
+      ++field;
+      any = false;
+    } else if (c >= '0' && c <= '9' && fields[field] <= KeyDecoder::largestCellSide) {
+      fields[field] = fields[field] * 10 + (c - '0');
+      any = true;
+    } else {
+      return unit;
+    }
+  }
+  const auto side = [](int pixels) { return pixels >= 1 && pixels <= KeyDecoder::largestCellSide; };
+  if (field != 2 || !any || fields[0] != 6 || !side(fields[1]) || !side(fields[2])) return unit;
+  unit.cellPixels = CellPixels{fields[2], fields[1]};
   return unit;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/key_source.h"
 #include "platform/vt/palette_answers.h"
+#include "platform/vt/picture_encoding.h"
 
 namespace tindre::platform::vt {
 
@@ -52,7 +53,9 @@ namespace tindre::platform::vt {
 //   as is a command that never ends once the input goes quiet. Once the palette has been asked
 //   for (expectPaletteAnswers), ESC ] 4 ; ... ended by ESC \ or BEL is an answer too, its
 //   entries' colours noted (see palette_answers.h); before that, and where what follows ESC ] is
-//   no 4 or nothing comes before the quiet, ESC ] is Alt+] as ever.
+//   no 4 or nothing comes before the quiet, ESC ] is Alt+] as ever. ESC [ 6 ; height ; width t
+//   tells the terminal's cell in pixels; a size of 0 (what a terminal that does not know it
+//   says), past largestCellSide, or malformed tells nothing. No CSI ... t is a key.
 // - ESC [ code ; m u is a key of the kitty keyboard protocol (see key_table.h).
 //
 // The caller reports quiet with timeout() whenever it has waited: both when a deadline runs out
@@ -65,6 +68,9 @@ class KeyDecoder {
   static constexpr std::chrono::milliseconds longestEscapeTimeout{10000};
   // Far longer than the gaps between the chunks of a paste, short enough to be no real wait.
   static constexpr std::chrono::milliseconds pasteTimeout{1000};
+  // More pixels than a cell has on any screen (an 8K screen's height holds 8 such rows): an
+  // answer past it is no cell size.
+  static constexpr int largestCellSide = 512;
   // Longer than any sequence in the table; a longer one is skipped to its final byte.
   static constexpr std::size_t maxPending = 16;
 
@@ -94,6 +100,7 @@ class KeyDecoder {
     bool sixel = false;             // 4 among the device attributes
     bool kittyGraphics = false;     // ESC _ G ... ; OK ESC \ answered the query
     PaletteAnswers palette{};       // ESC ] 4 ; N ; rgb:... ST, each entry as last told
+    std::optional<CellPixels> cellPixels;  // ESC [ 6 ; height ; width t, as last told
   };
   const Replies& replies() const { return replies_; }
   // The palette's entries have been asked for: from now on ESC ] starts their answer.

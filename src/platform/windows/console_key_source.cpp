@@ -149,6 +149,7 @@ void addReplies(vt::KeyDecoder::Replies& told, const vt::KeyDecoder::Replies& mo
   told.deviceAttributes = told.deviceAttributes || more.deviceAttributes;
   told.sixel = told.sixel || more.sixel;
   told.kittyGraphics = told.kittyGraphics || more.kittyGraphics;
+  if (more.cellPixels) told.cellPixels = more.cellPixels;
   for (std::size_t entry = 0; entry < told.palette.size(); ++entry)
     if (more.palette[entry]) told.palette[entry] = more.palette[entry];
 }

@@ -136,6 +136,8 @@ struct Host::Parts {
   // The way of drawing the answers allow, taken where it differs; whether it did.
   bool usePictureKind(const vt::KeyDecoder::Replies& told);
   bool usePictureEntries(const vt::KeyDecoder::Replies& told);
+  // The cell's pixels as answered; whether a picture shown was drawn again.
+  bool useCellPixels(const vt::KeyDecoder::Replies& told);
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
 
@@ -189,19 +191,23 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
 
 void Host::Parts::askForPictures() {
   // The first screen waits for the answers, at most the bound, as on a POSIX terminal. Only in
-  // 24-bit colour are the cells drawn in palette entries at all.
+  // 24-bit colour are the cells drawn in palette entries at all. The console tells no cell's
+  // pixels of its own: the terminal is asked for them, for a picture drawn as pixels.
   const bool entries = depth == vt::ColourDepth::TrueColour;
   const auto replies = keys->askAtStart(
-      displayOutput, {.graphics = true, .pictureEntries = entries}, vt::startAnswerBound);
+      displayOutput, {.graphics = true, .pictureEntries = entries, .cellPixels = true},
+      vt::startAnswerBound);
   if (!replies) return;
+  useCellPixels(*replies);
   usePictureKind(*replies);
   // The entries' colours as told, put back on every way out with the rest of the display.
   if (entries && usePictureEntries(*replies)) return;
   // Told late, however late (over a slow link the answers come after the bound), a picture
   // already drawn as cells is drawn again the way they allow, or in the entries.
   keys->onLateAnswers([this, entries](const vt::KeyDecoder::Replies& told) {
+    const bool resized = useCellPixels(told);
     const bool redrawn = usePictureKind(told);
-    if ((entries && usePictureEntries(told)) || redrawn) consoleDisplay->flush();
+    if ((entries && usePictureEntries(told)) || redrawn || resized) consoleDisplay->flush();
   });
 }
 
@@ -211,6 +217,10 @@ bool Host::Parts::usePictureKind(const vt::KeyDecoder::Replies& told) {
   if (kind == consoleDisplay->pictureKind()) return false;
   consoleDisplay->usePictures(kind);
   return true;
+}
+
+bool Host::Parts::useCellPixels(const vt::KeyDecoder::Replies& told) {
+  return told.cellPixels && consoleDisplay->useAnsweredCellPixels(*told.cellPixels);
 }
 
 bool Host::Parts::usePictureEntries(const vt::KeyDecoder::Replies& told) {
