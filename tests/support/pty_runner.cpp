@@ -106,9 +106,13 @@ void PtyProcess::open(const PtyOptions& options) {
   answersKeyboardProtocol_ = options.answersKeyboardProtocol;
   holdsAnswers_ = options.holdsAnswers;
   palette_ = options.palette;
+  cellWidth_ = options.cellWidth;
+  cellHeight_ = options.cellHeight;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
+  size.ws_xpixel = static_cast<unsigned short>(options.columns * cellWidth_);
+  size.ws_ypixel = static_cast<unsigned short>(options.rows * cellHeight_);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
     throw std::runtime_error("openpty failed");
   ::tcgetattr(slave_, &initial_);
@@ -314,6 +318,8 @@ void PtyProcess::resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_xpixel = static_cast<unsigned short>(columns * cellWidth_);
+  size.ws_ypixel = static_cast<unsigned short>(rows * cellHeight_);
   ::ioctl(master_, TIOCSWINSZ, &size);
   screen_.resize(rows, columns);
 }

@@ -43,6 +43,10 @@ struct PtyOptions {
   // too) is answered with its text (ESC ] 4 ; N ; text ST), a setting (ESC ] 4 ; N ; text) makes
   // the text that, and OSC 104 makes it "default". Entries not given are not answered.
   std::map<int, std::string> palette;
+  // The cell's pixels the window's size tells (ws_xpixel and ws_ypixel, kept on a resize); 0, as
+  // several terminals leave them, tells none.
+  int cellWidth = 0;
+  int cellHeight = 0;
 };
 
 // A child process on a pseudo-terminal of its own (its controlling terminal, on its standard
@@ -130,6 +134,8 @@ class PtyProcess {
   std::string heldAnswers_;
   std::size_t queriesScanned_ = 0;  // where the search for the next query starts
   std::map<int, std::string> palette_;
+  int cellWidth_ = 0;
+  int cellHeight_ = 0;
   std::size_t paletteScanned_ = 0;  // where the search for the next OSC starts
 };
 
