@@ -296,6 +296,48 @@ TEST_F(WineTerminalTest, TheEditorWithASpriteShowsTheLooksAsSixelWhereTheTermina
   EXPECT_EQ(record(), (std::vector<unsigned char>{7, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// The console tells no cell's pixels, so with --sprite the terminal is asked for them (ESC [ 16 t)
+// in the same wait: where it answers, the sixel is fitted to that cell, larger than to the
+// smallest cell assumed where it does not.
+TEST_F(WineTerminalTest, TheSixelIsFittedToTheCellTheTerminalAnswers) {
+  fs::copy_file(TINDRE_SAMPLE_SPRITE, dir_ / "sprite.png");
+  // The height of the first sixel's raster (" 1 ; 1 ; width ; height) after `from`.
+  const auto sixelHeight = [](const std::string& out, std::size_t from) -> int {
+    const std::string shown = std::regex_replace(out.substr(from), std::regex("\r\r\n"), "");
+    std::smatch found;
+    if (!std::regex_search(shown, found, std::regex("\x1bP0;1;0q\"1;1;[0-9]+;([0-9]+)#")))
+      return 0;
+    return std::stoi(found[1]);
+  };
+  int heights[2] = {0, 0};
+  const std::string answers[2] = {"\x1b[?62;4c", "\x1b[6;24;12t\x1b[?62;4c"};
+  for (int told = 0; told < 2; ++told) {
+    PtyOptions options;
+    options.workingDirectory = dir_;
+    options.rows = 40;
+    options.columns = 140;
+    options.holdsAnswers = true;
+    PtyProcess tool({wine_, exe_, "--pick", "--sprite", "sprite.png", "image.rom", "1"}, options);
+    const std::string& out = tool.transcript();
+    ASSERT_TRUE(tool.waitFor(
+        [&](const VtermScreen&) { return out.find("\x1b[c") != std::string::npos; }, firstStart));
+    const std::size_t asked = out.find("\x1b[c");
+    // Wine's console breaks its lines where its width ends, escape sequences counted as text.
+    const std::string queries =
+        std::regex_replace(out.substr(0, asked), std::regex("\r\r\n"), "");
+    EXPECT_NE(queries.find("\x1b[16t"), std::string::npos) << "the cell's pixels asked in the wait";
+    tool.send(answers[told]);
+    EXPECT_TRUE(tool.waitFor([&](const VtermScreen&) { return sixelHeight(out, asked) > 0; }, step))
+        << answers[told].substr(1) << ": no sixel drawn";
+    heights[told] = sixelHeight(out, asked);
+    tool.send("q");
+    const int status = tool.waitExit(step);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_GT(heights[1], heights[0]) << "the sixel fitted to the answered, larger cell";
+}
+
 // Going to the next creature and back reads creature 1's record a second time through the handle
 // that holds its lock: a console user's Right and w then change creature 1, not creature 2.
 TEST_F(WineTerminalTest, ThePickerGoingBackToACreatureWritesThatCreature) {
