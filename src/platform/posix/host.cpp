@@ -110,6 +110,8 @@ struct Host::Parts {
   void tookRawInput(std::size_t cooked);
   // The cells in palette entries once the terminal has told every one's colour; whether they
   // have just been switched on.
+  // The way of drawing the answers allow, taken where it differs; whether it did.
+  bool usePictureKind();
   bool usePictureEntries();
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
@@ -217,11 +219,13 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
   // keyboard protocol: it is pushed once the answer is read, with the keys, however late.
   if (!std::exchange(asksKeyboardProtocol, false)) return;
   keys->onStartAnswers([this] {
-    // However late: a picture already drawn as cells is drawn again in the entries.
+    // However late (over a slow link the answers come after the bound): a picture already drawn
+    // as cells is drawn again the way the answers allow, or in the entries.
+    const bool redrawn = asksGraphics && usePictureKind();
     const bool entries = usePictureEntries();
-    if (!keys->replies().keyboardProtocol && !entries) return;
+    if (!keys->replies().keyboardProtocol && !entries && !redrawn) return;
     if (keys->replies().keyboardProtocol) terminal->useKeyboardProtocol();
-    terminal->flush();  // the push and the entries alone: the picture was sent before the wait
+    terminal->flush();  // the push, the entries, or the picture drawn anew
   });
   // Answers still on their way when the terminal is given back would reach the shell.
   console->beforeGivingBack([this] { keys->awaitStartAnswers(); });
@@ -231,10 +235,17 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
   // bound. (Another answer that the first screen needs is waited for here too.)
   if (asksGraphics) {
     keys->awaitStartAnswers();
-    terminal->usePictures(vt::decidePictureKind(
-        depth, environment, {keys->replies().kittyGraphics, keys->replies().sixel}));
+    usePictureKind();
     usePictureEntries();
   }
+}
+
+bool Host::Parts::usePictureKind() {
+  const vt::PictureKind kind = vt::decidePictureKind(
+      depth, environment, {keys->replies().kittyGraphics, keys->replies().sixel});
+  if (kind == terminal->pictureKind()) return false;
+  terminal->usePictures(kind);
+  return true;
 }
 
 bool Host::Parts::usePictureEntries() {

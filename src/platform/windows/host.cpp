@@ -133,7 +133,9 @@ struct Host::Parts {
   ~Parts();
   void redrawAfterResize();
   void askForPictures();
-  bool usePictureEntries(const vt::PaletteAnswers& told);
+  // The way of drawing the answers allow, taken where it differs; whether it did.
+  bool usePictureKind(const vt::KeyDecoder::Replies& told);
+  bool usePictureEntries(const vt::KeyDecoder::Replies& told);
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
 
@@ -192,19 +194,28 @@ void Host::Parts::askForPictures() {
   const auto replies = keys->askAtStart(
       displayOutput, {.graphics = true, .pictureEntries = entries}, vt::startAnswerBound);
   if (!replies) return;
-  consoleDisplay->usePictures(
-      vt::decidePictureKind(depth, environment, {replies->kittyGraphics, replies->sixel}));
-  // The entries' colours as told, put back on every way out with the rest of the display; told
-  // late, however late, a picture already drawn as cells is drawn again in them.
-  if (!entries || usePictureEntries(replies->palette)) return;
-  keys->onLateAnswers([this](const vt::KeyDecoder::Replies& told) {
-    if (usePictureEntries(told.palette)) consoleDisplay->flush();
+  usePictureKind(*replies);
+  // The entries' colours as told, put back on every way out with the rest of the display.
+  if (entries && usePictureEntries(*replies)) return;
+  // Told late, however late (over a slow link the answers come after the bound), a picture
+  // already drawn as cells is drawn again the way they allow, or in the entries.
+  keys->onLateAnswers([this, entries](const vt::KeyDecoder::Replies& told) {
+    const bool redrawn = usePictureKind(told);
+    if ((entries && usePictureEntries(told)) || redrawn) consoleDisplay->flush();
   });
 }
 
-bool Host::Parts::usePictureEntries(const vt::PaletteAnswers& told) {
+bool Host::Parts::usePictureKind(const vt::KeyDecoder::Replies& told) {
+  const vt::PictureKind kind =
+      vt::decidePictureKind(depth, environment, {told.kittyGraphics, told.sixel});
+  if (kind == consoleDisplay->pictureKind()) return false;
+  consoleDisplay->usePictures(kind);
+  return true;
+}
+
+bool Host::Parts::usePictureEntries(const vt::KeyDecoder::Replies& told) {
   const std::optional<vt::PictureEntries> entries =
-      vt::decidePictureEntries(depth, environment, told);
+      vt::decidePictureEntries(depth, environment, told.palette);
   if (!entries) return false;
   consoleDisplay->usePaletteEntries(entries);
   return true;

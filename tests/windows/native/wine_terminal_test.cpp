@@ -181,6 +181,8 @@ TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsThePictureTheWayItA
        Drawn::CellsInEntries},
       {"a terminal that tells them after the bound", true, entriesTold + "\x1b[?62c",
        Drawn::CellsInEntries, true},
+      {"a terminal that shows sixel, told after the bound", true, "\x1b[?62;4c", Drawn::Sixel,
+       true},
   };
   fs::copy_file(TINDRE_SAMPLE_SPRITE, dir_ / "sprite.png");
   for (const AskCase& c : cases) {
@@ -203,18 +205,29 @@ TEST_F(WineTerminalTest, WithASpriteTheConsoleIsAskedAndDrawsThePictureTheWayItA
     const std::size_t graphics = out.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");
     EXPECT_LT(graphics, asked) << c.what << ": the kitty query, before the attributes";
     EXPECT_LT(out.find("\x1b]4;240;?;241;?;"), asked) << c.what << ": the entries' query too";
-    const std::string drawn = c.drawn == Drawn::Sixel ? "\x1bP" : "\xe2\x96\x80";  // half blocks
+    const std::string halfBlock = "\xe2\x96\x80";
+    const std::string drawn = c.drawn == Drawn::Sixel ? "\x1bP" : halfBlock;
+    // Told late, the picture stands as cells until the answer comes.
     EXPECT_TRUE(tool.waitFor(
-        [&](const VtermScreen&) { return out.find(drawn, asked) != std::string::npos; }, step))
+        [&](const VtermScreen&) {
+          return out.find(c.late ? halfBlock : drawn, asked) != std::string::npos;
+        },
+        step))
         << c.what << ": the picture was not drawn the way the answer allows";
-    if (c.drawn != Drawn::Sixel) {
+    if (c.drawn != Drawn::Sixel || c.late) {
       EXPECT_EQ(out.find("\x1bP"), std::string::npos) << c.what << ": no sixel";
     }
     EXPECT_TRUE(tool.waitFor([&](const VtermScreen&) { return record()[0] == 1; }, step))
         << c.what << ": the keys typed in the wait were lost";
     // Wine's console breaks its lines where its width ends, escape sequences counted as text.
     const auto unbroken = [&] { return std::regex_replace(out, std::regex("\r\r\n"), ""); };
-    if (c.late) {
+    if (c.late && c.drawn == Drawn::Sixel) {
+      const std::size_t told = out.size();
+      tool.send(c.answer);
+      EXPECT_TRUE(tool.waitFor(
+          [&](const VtermScreen&) { return out.find("\x1bP", told) != std::string::npos; }, step))
+          << c.what << ": the picture was not drawn as sixel once told";
+    } else if (c.late) {
       tool.send(c.answer);
       EXPECT_TRUE(tool.waitFor(
           [&](const VtermScreen&) {
