@@ -185,6 +185,13 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
     window = window.substr(0, window.find('\n'));
     ASSERT_FALSE(window.empty()) << "no window " << title;
     x("xdotool windowfocus --sync " + window);
+    readGeometry();
+    ASSERT_GT(geometry.width, 0);
+  }
+
+  // Where the window is now. A terminal's window may appear before it has its size (xterm maps a
+  // window of one cell first), so each look at the screen reads it again.
+  void readGeometry() {
     std::istringstream shell(x("xdotool getwindowgeometry --shell " + window));
     for (std::string line; std::getline(shell, line);) {
       const auto value = [&](std::string_view key) { return std::stoi(line.substr(key.size())); };
@@ -193,16 +200,20 @@ class RealTerminalPicture : public ::testing::TestWithParam<TerminalCase> {
       if (line.starts_with("WIDTH=")) geometry.width = value("WIDTH=");
       if (line.starts_with("HEIGHT=")) geometry.height = value("HEIGHT=");
     }
-    ASSERT_GT(geometry.width, 0);
   }
 
-  // The pixels of the picture's area.
+  // The pixels of the picture's area, in the window as it is now.
   Pixels pictureBox() {
-    const int left = geometry.x + geometry.width * area.left / (2 * area.columns);
-    const int top = geometry.y + geometry.height * area.top / (2 * area.rows);
-    const int bottom = geometry.y + geometry.height * area.bottom / (2 * area.rows);
+    readGeometry();
+    return pictureBoxIn(geometry);
+  }
+  // The same area of a window where it stood.
+  Pixels pictureBoxIn(const Geometry& where) {
+    const int left = where.x + where.width * area.left / (2 * area.columns);
+    const int top = where.y + where.height * area.top / (2 * area.rows);
+    const int bottom = where.y + where.height * area.bottom / (2 * area.rows);
     Pixels pixels;
-    pixels.width = geometry.x + geometry.width - left;
+    pixels.width = where.x + where.width - left;
     pixels.height = bottom - top;
     const std::filesystem::path shot = scratch.path() / "box.rgb";
     x("import -window root -crop " + std::to_string(pixels.width) + "x" +
@@ -321,11 +332,12 @@ TEST_P(RealTerminalPicture, ATerminalTooSmallForThePickerShowsItsNoticeAndNoPict
   start("small-" + GetParam().name);
   ASSERT_TRUE(eventually([&] { return pictureBox().near(shiny) > bodyPixels; }));
   // Half as high: the picker's notice alone, still on the alternate screen, and the picture's
-  // upper half still within the window.
-  x("xdotool windowsize " + window + " " + std::to_string(geometry.width) + " " +
-    std::to_string(geometry.height / 2));
-  EXPECT_TRUE(eventually([&] { return pictureBox().near(shiny) == 0; }))
-      << pictureBox().near(shiny) << " pixels left beside the notice";
+  // upper half still within the window, where it stood.
+  const Geometry shown = geometry;
+  x("xdotool windowsize " + window + " " + std::to_string(shown.width) + " " +
+    std::to_string(shown.height / 2));
+  EXPECT_TRUE(eventually([&] { return pictureBoxIn(shown).near(shiny) == 0; }))
+      << pictureBoxIn(shown).near(shiny) << " pixels left beside the notice";
 }
 
 TEST_P(RealTerminalPicture, TheEditorShowsTheLooksBesideTheGridInTheTypedColour) {
