@@ -271,24 +271,37 @@ TEST_P(RealTerminalPicture, EachLookInTheRecordsColoursStepsWithTheBarAndLeavesN
   const Rgb normalAfter = ColourFormat::coloursOf(stepped)[0].rgb;
   ASSERT_NE(normal, normalAfter);
 
+  // Which look holds the new colour and how little is left of the old one. xterm's half-block
+  // glyph reaches a pixel row into the cell above and below, which keeps its old colour until
+  // that cell is drawn again: a trace, a tenth of the body at most.
+  const auto shows = [&](Rgb now, Rgb gone) {
+    return eventually([&] {
+      const Pixels box = pictureBox();
+      const int count = box.near(now, 3);
+      return count > bodyPixels && box.near(gone, 3) * 10 < count;
+    });
+  };
+
   start("picture-" + GetParam().name);
   ASSERT_TRUE(eventually([&] {
     const Pixels box = pictureBox();
     return box.near(normal) > bodyPixels && box.near(shiny) > bodyPixels;
   })) << "before the step: normal " << pictureBox().near(normal) << ", shiny "
       << pictureBox().near(shiny);
+  // A terminal whose answers came after the start's bound has them read with the first key, and
+  // the picture drawn again the way they allow (cells become sixel): a step there and back, so
+  // that the look counted before the step is in the form it keeps.
+  key("Right");
+  ASSERT_TRUE(shows(normalAfter, normal)) << "after the first step";
+  key("Left");
+  ASSERT_TRUE(shows(normal, normalAfter)) << "after the step back";
   const std::optional<Pixels> before = settledBox();
   ASSERT_TRUE(before) << "the picture kept changing before the step";
   const int shinyBefore = before->near(shiny);
 
   key("Right");
-  // xterm's half-block glyph reaches a pixel row into the cell above and below, which keeps its
-  // old colour until that cell is drawn again: a trace, a tenth of the body at most.
-  ASSERT_TRUE(eventually([&] {
-    const Pixels box = pictureBox();
-    const int now = box.near(normalAfter, 3);
-    return now > bodyPixels && box.near(normal, 3) * 10 < now;
-  })) << "after the step: new " << pictureBox().near(normalAfter, 3) << ", old "
+  ASSERT_TRUE(shows(normalAfter, normal))
+      << "after the step: new " << pictureBox().near(normalAfter, 3) << ", old "
       << pictureBox().near(normal, 3);
   const std::optional<Pixels> after = settledBox();
   ASSERT_TRUE(after) << "the picture kept changing after the step";
