@@ -229,6 +229,8 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
     const bool entries = usePictureEntries();
     if (!keys->replies().keyboardProtocol && !entries && !redrawn && !resized) return;
     if (keys->replies().keyboardProtocol) terminal->useKeyboardProtocol();
+    // The picture's room changed: the view lays its looks out for the new one, as after a resize.
+    if ((redrawn || resized) && afterResize) afterResize();
     terminal->flush();  // the push, the entries, or the picture drawn anew
   });
   // Answers still on their way when the terminal is given back would reach the shell.

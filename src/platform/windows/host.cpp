@@ -207,6 +207,8 @@ void Host::Parts::askForPictures() {
   keys->onLateAnswers([this, entries](const vt::KeyDecoder::Replies& told) {
     const bool resized = useCellPixels(told);
     const bool redrawn = usePictureKind(told);
+    // The picture's room changed: the view lays its looks out for the new one, as after a resize.
+    if ((redrawn || resized) && afterResize) afterResize();
     if ((entries && usePictureEntries(told)) || redrawn || resized) consoleDisplay->flush();
   });
 }

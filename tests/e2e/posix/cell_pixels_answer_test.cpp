@@ -20,6 +20,7 @@ constexpr std::string_view sixelAttributes = "\x1b[?62;4c";
 struct Raster {
   int width = 0;
   int height = 0;
+  friend bool operator==(const Raster&, const Raster&) = default;
 };
 
 // The raster size ("1;1;width;height) of the first sixel sent from `from` on.
@@ -115,13 +116,14 @@ TEST_F(CellPixelsAnswerTest, TheSixelIsFittedToTheCellTheTerminalAnswers) {
     quit(*tool);
   }
   ASSERT_TRUE(unanswered && told && windowTold && toldResized && windowResized);
-  // The heights tell the scale (the widths, where the looks are cut, follow the layout of the
-  // moment): the sample's 32 pixels a side, by whole numbers to the room.
+  // The sample's 32 pixels a side, scaled by whole numbers to the room.
   EXPECT_EQ(unanswered->height % 32, 0) << unanswered->height;
   EXPECT_EQ(told->height % 32, 0) << told->height;
   EXPECT_GT(told->height, unanswered->height) << "fitted to the answered, larger cell";
-  EXPECT_EQ(told->height, windowTold->height) << "an answered cell fits as one the window tells";
-  EXPECT_EQ(toldResized->height, windowResized->height) << "and keeps fitting so after a resize";
+  // However late the answer, the looks are laid out for the room it gives (where they are cut
+  // shows in the first sixel's width), as for a cell the window tells.
+  EXPECT_EQ(told, windowTold) << "an answered cell fits as one the window tells";
+  EXPECT_EQ(toldResized, windowResized) << "and keeps fitting so after a resize";
 }
 
 }  // namespace
