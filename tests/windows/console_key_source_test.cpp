@@ -210,6 +210,7 @@ TEST(ConsoleKeyEventTest, AnswersAreTakenOutOfTheEventsAndTypedKeysStay) {
       {"the same before: ESC ] is Alt+], and the rest typed",
        joined({typed("\x1b]4\a")}),
        {{27, 0}, {']', 0}, {'4', 0}, {7, 0}}},
+      {"the cell's size in pixels, between keys", joined({typed("a\x1b[6;24;12ta")}), {a, a}},
       {"an answer cut short is kept as typed",
        joined({typed("\x1b[?6")}),
        {{27, 0}, {'[', 0}, {'?', 0}, {'6', 0}}},
@@ -228,6 +229,9 @@ TEST(ConsoleKeyEventTest, AnswersAreTakenOutOfTheEventsAndTypedKeysStay) {
                  true, &told);
   EXPECT_TRUE(told.deviceAttributes && told.sixel) << "what the answers taken out told";
   EXPECT_EQ(told.palette[241], (vt::EntryColour{0x1212, 0x3434, 0x5656}));
+  withoutAnswers(joined({typed("\x1b[6;24;12t")}), false, &told);
+  EXPECT_EQ(told.cellPixels, (vt::CellPixels{12, 24})) << "the cell told late";
+  EXPECT_TRUE(told.sixel) << "what was told before stays";
 }
 
 }  // namespace
