@@ -134,6 +134,21 @@ TEST(TerminalProfile, OnlyWhatTheTerminalHasIsUsed) {
   EXPECT_TRUE(
       decideTerminalProfile(std::nullopt, lookupIn(tmux), gnuScreen()).colours.erasesInBackground);
 
+  // Erase and repeat where the description has them, but not in a multiplexer's pane that borrows
+  // the description of the terminal outside.
+  TerminalDescription withRuns = xterm();
+  withRuns.eraseCharacters = withRuns.repeatCharacter = true;
+  const Environment plain{{"TERM", "xterm-256color"}};
+  const TerminalProfile outside = decideTerminalProfile(std::nullopt, lookupIn(plain), withRuns);
+  EXPECT_TRUE(outside.traits.eraseCharacters && outside.traits.repeatCharacter);
+  for (const Environment& pane :
+       {Environment{{"TERM", "xterm-256color"}, {"TMUX", "/tmp/tmux-0/default,1,0"}},
+        Environment{{"TERM", "xterm-256color"}, {"STY", "1234.pts-0.host"}}}) {
+    const TerminalProfile inside = decideTerminalProfile(std::nullopt, lookupIn(pane), withRuns);
+    EXPECT_FALSE(inside.traits.eraseCharacters);
+    EXPECT_FALSE(inside.traits.repeatCharacter);
+  }
+
   // A terminal that names itself is one of today's emulators, whatever description it borrowed.
   const Environment kitty{{"TERM", "vt220"}, {"KITTY_WINDOW_ID", "1"}};
   const TerminalProfile borrowed = decideTerminalProfile(std::nullopt, lookupIn(kitty), vt100());

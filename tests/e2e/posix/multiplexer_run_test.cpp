@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,14 +108,15 @@ class InsideTmux : public ToolRunTest {
     return false;
   }
 
-  void startTool(std::vector<std::string> paneEnvironment) {
+  // The pane runs the tool alone, or the shell command given.
+  void startTool(std::vector<std::string> paneEnvironment, std::string shellCommand = {}) {
     std::vector<std::string> command{"new-session", "-d", "-s", "tool", "-x",
                                      "80",          "-y", "30", "-c",   work.string()};
     for (const std::string& variable : paneEnvironment) {
       command.push_back("-e");
       command.push_back(variable);
     }
-    command.push_back(std::string("exec ") + TINDRE_BINARY);
+    command.push_back(shellCommand.empty() ? std::string("exec ") + TINDRE_BINARY : shellCommand);
     ASSERT_EQ(tmuxDoes(command).status, 0);
     started_ = true;
   }
@@ -177,6 +179,34 @@ TEST_F(InsideTmux, ToldOfTrueColourTheColoursAreExact) {
   const auto background = dump.backgroundColourAt(3, 1);
   EXPECT_EQ(background.kind, Kind::Exact);
   EXPECT_EQ(background.rgb, gridPalette[0]);
+}
+
+// The number at the end of the picker's bar row (">R ...  27"), or -1 where the row does not end
+// in one after its cells.
+int barValue(const std::string& pane) {
+  static const std::regex bar(">R (?:\u2588|\u00b7)+ +([0-9]+) *\n");
+  std::smatch found;
+  if (!std::regex_search(pane, found, bar)) return -1;
+  return std::stoi(found[1]);
+}
+
+// A common setting names the terminal outside in the pane's TERM, whose description then has
+// more than tmux takes: the picker's bars after two steps show their new number, nothing stale.
+TEST_F(InsideTmux, APaneThatBorrowsTheOutsideTerminalsNameShowsThePickersBarsWhole) {
+  if (!installed(tmux)) GTEST_SKIP() << "tmux is not installed";
+  writeImage(sampleImage());
+  startTool({"COLORTERM=truecolor"}, std::string("exec env TERM=xterm-256color ") + TINDRE_BINARY +
+                                         " --pick image.rom " + std::to_string(creature));
+  ASSERT_TRUE(waitForPane("? keys")) << pane(false);
+  const int before = barValue(pane(false));
+  ASSERT_GE(before, 0) << pane(false);
+  ASSERT_LE(before, 29);
+  tmuxDoes({"send-keys", "-t", "tool", "Right"});
+  tmuxDoes({"send-keys", "-t", "tool", "Right"});
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (barValue(pane(false)) != before + 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(barValue(pane(false)), before + 2) << pane(false);
 }
 
 // A GNU screen session of the test's own, on a socket folder in the test's directory. Screen's
