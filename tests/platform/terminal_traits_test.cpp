@@ -196,9 +196,15 @@ TEST(TerminalProfile, LeftAndRightMarginsOnlyWhereTheTerminalIsKnownToKeepThem) 
       {{{"TERM", "xterm-256color"}}, false},
       {{{"TERM", "xterm-kitty"}, {"KITTY_WINDOW_ID", "1"}}, false},
       {{{"TERM", "tmux-256color"}, {"XTERM_VERSION", "XTerm(379)"}}, false},
+      // A pane that borrows the outside xterm's TERM, its XTERM_VERSION inherited.
+      {{{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}, {"TMUX", "/tmp/t,1,0"}},
+       false},
+      {{{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}, {"STY", "1.pts-0.h"}}, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.environment.begin()->second);
+    std::string named;
+    for (const auto& [name, value] : c.environment) named += name + "=" + value + " ";
+    SCOPED_TRACE(named);
     EXPECT_EQ(decideTerminalProfile(std::nullopt, lookupIn(c.environment), xterm())
                   .traits.leftRightMargins,
               c.margins);

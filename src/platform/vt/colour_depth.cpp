@@ -110,7 +110,10 @@ bool terminalNamesItself(const EnvironmentLookup& environment) {
 }
 
 bool insideMultiplexer(const EnvironmentLookup& environment) {
-  return isMultiplexer(given(environment, "TERM").value_or(""));
+  // A pane's TERM is often set to the terminal outside (a common setting); tmux and GNU screen
+  // name themselves to what runs in them by TMUX and STY all the same.
+  return isMultiplexer(given(environment, "TERM").value_or("")) || isSet(environment, "TMUX") ||
+         isSet(environment, "STY");
 }
 
 std::optional<ColourDepth> parseColourDepth(std::string_view text) {

@@ -25,7 +25,7 @@ std::optional<ColourDepth> namedColourDepth(const EnvironmentLookup& environment
 // Outside a multiplexer, the terminal names itself by a variable of its own (XTERM_VERSION,
 // KITTY_WINDOW_ID, TERM_PROGRAM, ...) or by a TERM that only it uses.
 bool terminalNamesItself(const EnvironmentLookup& environment);
-// TERM names tmux or GNU screen, which draw their own screen.
+// Inside tmux or GNU screen, which draw their own screen: TERM names one, or TMUX or STY is set.
 bool insideMultiplexer(const EnvironmentLookup& environment);
 
 // The text of the --colours= option: 24bit, 256, 16 or none; anything else is nothing.

@@ -17,8 +17,7 @@ bool namesITerm2(const EnvironmentLookup& environment) {
 PictureKind decidePictureKind(ColourDepth depth, const EnvironmentLookup& environment,
                               const GraphicsAnswers& answers) {
   if (depth == ColourDepth::None) return PictureKind::None;
-  if (insideMultiplexer(environment) || !environment("TMUX").value_or("").empty())
-    return PictureKind::Cells;
+  if (insideMultiplexer(environment)) return PictureKind::Cells;
   if (answers.kittyGraphics) return PictureKind::KittyGraphics;
   if (answers.sixel) return PictureKind::Sixel;
   if (namesITerm2(environment)) return PictureKind::InlineImages;
@@ -29,8 +28,7 @@ std::optional<PictureEntries> decidePictureEntries(ColourDepth depth,
                                                    const EnvironmentLookup& environment,
                                                    const PaletteAnswers& answers) {
   if (depth != ColourDepth::TrueColour) return std::nullopt;
-  if (insideMultiplexer(environment) || !environment("TMUX").value_or("").empty())
-    return std::nullopt;
+  if (insideMultiplexer(environment)) return std::nullopt;
   PictureEntries entries{};
   for (int i = 0; i < pictureEntryCount; ++i) {
     const std::optional<EntryColour>& answered =

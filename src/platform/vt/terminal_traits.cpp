@@ -91,7 +91,7 @@ TerminalProfile decideTerminalProfile(std::optional<ColourDepth> asked,
   // A multiplexer's own descriptions have neither; one that a multiplexer's pane borrows (TERM set
   // to the terminal outside, a common setting) describes the terminal, not the multiplexer, which
   // may not take them: tmux 3.3 drops CSI n b after a character of more than one byte.
-  if (tmux || isSet(environment, "STY") || insideMultiplexer(environment))
+  if (insideMultiplexer(environment))
     profile.traits.eraseCharacters = profile.traits.repeatCharacter = false;
   profile.traits.leftRightMargins =
       profile.traits.scrollRegion && knownLeftRightMargins(environment);

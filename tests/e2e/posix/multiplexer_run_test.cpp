@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,9 +111,10 @@ class InsideTmux : public ToolRunTest {
   }
 
   // The pane runs the tool alone, or the shell command given.
-  void startTool(std::vector<std::string> paneEnvironment, std::string shellCommand = {}) {
-    std::vector<std::string> command{"new-session", "-d", "-s", "tool", "-x",
-                                     "80",          "-y", "30", "-c",   work.string()};
+  void startTool(std::vector<std::string> paneEnvironment, std::string shellCommand = {},
+                 int columns = 80) {
+    std::vector<std::string> command{"new-session", "-d", "-s", "tool", "-x", std::to_string(columns),
+                                     "-y", "30", "-c", work.string()};
     for (const std::string& variable : paneEnvironment) {
       command.push_back("-e");
       command.push_back(variable);
@@ -207,6 +210,57 @@ TEST_F(InsideTmux, APaneThatBorrowsTheOutsideTerminalsNameShowsThePickersBarsWho
   while (barValue(pane(false)) != before + 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(barValue(pane(false)), before + 2) << pane(false);
+}
+
+// A pane that borrows the outside xterm's TERM, and its XTERM_VERSION with it, is still tmux's,
+// which keeps no left and right margins: as the band scrolls beside the side panel the screen is
+// the one a pane that names tmux shows, the panel whole.
+TEST_F(InsideTmux, APaneThatBorrowsAnXtermsNameKeepsTheSidePanelWholeAsTheBandScrolls) {
+  if (!installed(tmux)) GTEST_SKIP() << "tmux is not installed";
+  std::vector<std::string> screens;
+  for (const std::string terminal : {"TERM=tmux-256color", "TERM=xterm-256color XTERM_VERSION=X"}) {
+    SCOPED_TRACE(terminal);
+    writeImage(sampleImage());
+    startTool({"COLORTERM=truecolor"},
+              "exec env " + terminal + " " + TINDRE_BINARY + " image.rom " + std::to_string(creature),
+              120);
+    ASSERT_TRUE(waitForPane("shiny")) << pane(false);
+    tmuxDoes({"send-keys", "-t", "tool", "Space"});
+    // The last line the band shows, left of the panel: a prompt, a value, or "done." once the
+    // tool waits for the key after a value.
+    const auto lastBandLine = [&] {
+      std::istringstream rows(pane(false));
+      std::string row, last;
+      while (std::getline(rows, row)) {
+        row = row.substr(0, 80);
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (!row.empty()) last = row;
+      }
+      return last;
+    };
+    const auto waitForBandLine = [&](const std::function<bool(const std::string&)>& holds) {
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (!holds(lastBandLine()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+      return holds(lastBandLine());
+    };
+    const auto prompt = [](const std::string& line) {
+      return line.starts_with("Please type in the number");
+    };
+    const auto done = [](const std::string& line) { return line == "done."; };
+    // Seven values, each once its prompt stands and the key after it once "done." does: the band
+    // scrolls from the fifth on; the eighth prompt is the screen compared.
+    for (int value = 1; value <= 7; ++value) {
+      ASSERT_TRUE(waitForBandLine(prompt)) << pane(false);
+      tmuxDoes({"send-keys", "-t", "tool", std::to_string(value), "Enter"});
+      ASSERT_TRUE(waitForBandLine(done)) << pane(false);
+      tmuxDoes({"send-keys", "-t", "tool", "Space"});
+    }
+    ASSERT_TRUE(waitForBandLine(prompt)) << pane(false);
+    screens.push_back(pane(false));
+    if (screens.size() == 1) tmuxDoes({"kill-session", "-t", "tool"});
+  }
+  EXPECT_EQ(screens[1], screens[0]);
 }
 
 // A GNU screen session of the test's own, on a socket folder in the test's directory. Screen's
