@@ -108,13 +108,6 @@ struct Host::Parts {
   void useLineMode();
   void redrawAfterResize();
   void tookRawInput(std::size_t cooked);
-  // The cells in palette entries once the terminal has told every one's colour; whether they
-  // have just been switched on.
-  // The way of drawing the answers allow, taken where it differs; whether it did.
-  bool usePictureKind();
-  bool usePictureEntries();
-  // The cell's pixels as answered, where asked; whether a picture shown was drawn again.
-  bool useCellPixels();
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
 
@@ -130,13 +123,10 @@ struct Host::Parts {
   std::unique_ptr<BreakableWait> deviceWait;
   std::unique_ptr<RedirectedInputWait> inputWait;
   // Whether the terminal is to be asked for the kitty keyboard protocol once its input is raw,
-  // and in the same wait how it draws pictures and the colours of the palette entries a picture
-  // drawn as cells would take.
+  // and what in the same wait for a picture: how it draws pictures, the colours of the palette
+  // entries a picture drawn as cells would take, its cell's pixels.
   bool asksKeyboardProtocol = false;
-  bool asksGraphics = false;
-  bool asksPictureEntries = false;
-  bool usesPictureEntries = false;
-  bool asksCellPixels = false;
+  vt::StartQuestions picturesAsked;
   std::function<std::optional<std::string>(std::string_view)> environment;
   vt::ColourDepth depth = vt::ColourDepth::TrueColour;
 };
@@ -181,9 +171,10 @@ Host::Parts::Parts(std::optional<vt::ColourDepth> colours, bool pictures)
     // a multiplexer answers for itself.
     asksKeyboardProtocol =
         terminal && profile.traits.alternateScreen && !vt::insideMultiplexer(environment);
-    asksGraphics = asksKeyboardProtocol && pictures;
+    picturesAsked.graphics = asksKeyboardProtocol && pictures;
     // Only in 24-bit colour are the cells drawn in entries at all.
-    asksPictureEntries = asksGraphics && depth == vt::ColourDepth::TrueColour;
+    picturesAsked.pictureEntries =
+        picturesAsked.graphics && depth == vt::ColourDepth::TrueColour;
   } else if (terminal) {
     // A script feeds the keys while someone watches the terminal.
     inputWait = std::make_unique<RedirectedInputWait>(
@@ -223,57 +214,27 @@ void Host::Parts::tookRawInput(std::size_t cooked) {
   if (!std::exchange(asksKeyboardProtocol, false)) return;
   keys->onStartAnswers([this] {
     // However late (over a slow link the answers come after the bound): a picture already drawn
-    // as cells is drawn again the way the answers allow, or in the entries.
-    const bool resized = useCellPixels();
-    const bool redrawn = asksGraphics && usePictureKind();
-    const bool entries = usePictureEntries();
-    if (!keys->replies().keyboardProtocol && !entries && !redrawn && !resized) return;
-    if (keys->replies().keyboardProtocol) terminal->useKeyboardProtocol();
-    // The picture's room changed: the view lays its looks out for the new one, as after a resize.
-    if ((redrawn || resized) && afterResize) afterResize();
+    // is drawn again the way the answers allow.
+    const vt::EncodedDisplay::AnswersTaken taken =
+        terminal->takeStartAnswers(keys->replies(), picturesAsked, environment);
+    const bool protocol = keys->replies().keyboardProtocol;
+    if (!protocol && !taken.changed) return;
+    if (protocol) terminal->useKeyboardProtocol();
+    if (taken.roomChanged && afterResize) afterResize();
     terminal->flush();  // the push, the entries, or the picture drawn anew
   });
   // Answers still on their way when the terminal is given back would reach the shell.
   console->beforeGivingBack([this] { keys->awaitStartAnswers(); });
   // A picture drawn as pixels is fitted to the cell: where the window's size tells no pixels,
   // the terminal is asked in the same wait.
-  asksCellPixels = asksGraphics && !terminal->windowTellsCellPixels();
-  if (!keys->sendStartQueries(displayFd, vt::startAnswerBound,
-                              {.graphics = asksGraphics,
-                               .pictureEntries = asksPictureEntries,
-                               .cellPixels = asksCellPixels}))
-    return;
+  picturesAsked.cellPixels = picturesAsked.graphics && !terminal->windowTellsCellPixels();
+  if (!keys->sendStartQueries(displayFd, vt::startAnswerBound, picturesAsked)) return;
   // The picture is drawn the way the answer allows: the first screen waits for it, at most the
   // bound. (Another answer that the first screen needs is waited for here too.)
-  if (asksGraphics) {
+  if (picturesAsked.graphics) {
     keys->awaitStartAnswers();
-    useCellPixels();
-    usePictureKind();
-    usePictureEntries();
+    terminal->takeStartAnswers(keys->replies(), picturesAsked, environment);
   }
-}
-
-bool Host::Parts::useCellPixels() {
-  if (!asksCellPixels || !keys->replies().cellPixels) return false;
-  return terminal->useAnsweredCellPixels(*keys->replies().cellPixels);
-}
-
-bool Host::Parts::usePictureKind() {
-  const vt::PictureKind kind = vt::decidePictureKind(
-      depth, environment, {keys->replies().kittyGraphics, keys->replies().sixel});
-  if (kind == terminal->pictureKind()) return false;
-  terminal->usePictures(kind);
-  return true;
-}
-
-bool Host::Parts::usePictureEntries() {
-  if (!asksPictureEntries || usesPictureEntries) return false;
-  const std::optional<vt::PictureEntries> entries =
-      vt::decidePictureEntries(depth, environment, keys->replies().palette);
-  if (!entries) return false;
-  terminal->usePaletteEntries(entries);
-  usesPictureEntries = true;
-  return true;
 }
 
 void Host::Parts::redrawAfterResize() {

@@ -7,6 +7,8 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/vt/picture_kind.h"
+
 namespace tindre::platform::vt {
 namespace {
 
@@ -266,6 +268,34 @@ bool EncodedDisplay::takeCellPixels() {
     return false;
   drawPictureAsPixels();
   return true;
+}
+
+EncodedDisplay::AnswersTaken EncodedDisplay::takeStartAnswers(
+    const KeyDecoder::Replies& told, const StartQuestions& asked,
+    const EnvironmentLookup& environment) {
+  AnswersTaken taken;
+  const ColourDepth depth = encoder_.colours().depth;
+  if (asked.cellPixels && told.cellPixels && useAnsweredCellPixels(*told.cellPixels))
+    taken.roomChanged = true;
+  if (asked.graphics) {
+    const PictureKind kind =
+        decidePictureKind(depth, environment, {told.kittyGraphics, told.sixel});
+    if (kind != pictureKind_) {
+      usePictures(kind);
+      taken.roomChanged = true;
+    }
+  }
+  if (asked.pictureEntries) {
+    // Taken once every entry is told; never given up again.
+    const std::optional<PictureEntries> entries =
+        decidePictureEntries(depth, environment, told.palette);
+    if (entries && entries != paletteEntries_) {
+      usePaletteEntries(entries);
+      taken.changed = true;
+    }
+  }
+  taken.changed = taken.changed || taken.roomChanged;
+  return taken;
 }
 
 void EncodedDisplay::usePaletteEntries(const std::optional<PictureEntries>& entries) {

@@ -9,8 +9,10 @@
 #include "platform/display.h"
 #include "platform/picture_display.h"
 #include "platform/side_panel.h"
+#include "platform/vt/key_decoder.h"
 #include "platform/vt/picture_encoding.h"
 #include "platform/vt/screen_encoder.h"
+#include "platform/vt/start_queries.h"
 
 namespace tindre::platform::vt {
 
@@ -69,6 +71,16 @@ class EncodedDisplay : public Display,
   // fitted to while the window's size tells none, after a resize too (a cell's pixels change with
   // the font, not the window). Whether a picture already shown was drawn again at the new size.
   bool useAnsweredCellPixels(CellPixels pixels);
+  // What the start's answers tell of what was asked (the cell's pixels, the way of drawing, the
+  // palette entries), taken however late they come; told again, they change nothing. Whether
+  // the picture's room changed (the view lays its looks out for it again, as after a resize),
+  // and whether anything changed that the next flush sends.
+  struct AnswersTaken {
+    bool roomChanged = false;
+    bool changed = false;
+  };
+  AnswersTaken takeStartAnswers(const KeyDecoder::Replies& told, const StartQuestions& asked,
+                                const EnvironmentLookup& environment);
 
   bool tooSmall() const { return encoder_.tooSmall(); }
   // What gives the terminal back; also what the emergency handlers write.

@@ -133,11 +133,6 @@ struct Host::Parts {
   ~Parts();
   void redrawAfterResize();
   void askForPictures();
-  // The way of drawing the answers allow, taken where it differs; whether it did.
-  bool usePictureKind(const vt::KeyDecoder::Replies& told);
-  bool usePictureEntries(const vt::KeyDecoder::Replies& told);
-  // The cell's pixels as answered; whether a picture shown was drawn again.
-  bool useCellPixels(const vt::KeyDecoder::Replies& told);
 
   std::function<void()> afterResize;  // a view's own redraw, before the flush
 
@@ -193,44 +188,21 @@ void Host::Parts::askForPictures() {
   // The first screen waits for the answers, at most the bound, as on a POSIX terminal. Only in
   // 24-bit colour are the cells drawn in palette entries at all. The console tells no cell's
   // pixels of its own: the terminal is asked for them, for a picture drawn as pixels.
-  const bool entries = depth == vt::ColourDepth::TrueColour;
-  const auto replies = keys->askAtStart(
-      displayOutput, {.graphics = true, .pictureEntries = entries, .cellPixels = true},
-      vt::startAnswerBound);
+  const vt::StartQuestions asked{.graphics = true,
+                                 .pictureEntries = depth == vt::ColourDepth::TrueColour,
+                                 .cellPixels = true};
+  const auto replies = keys->askAtStart(displayOutput, asked, vt::startAnswerBound);
   if (!replies) return;
-  useCellPixels(*replies);
-  usePictureKind(*replies);
-  // The entries' colours as told, put back on every way out with the rest of the display.
-  if (entries && usePictureEntries(*replies)) return;
+  consoleDisplay->takeStartAnswers(*replies, asked, environment);
   // Told late, however late (over a slow link the answers come after the bound), a picture
-  // already drawn as cells is drawn again the way they allow, or in the entries.
-  keys->onLateAnswers([this, entries](const vt::KeyDecoder::Replies& told) {
-    const bool resized = useCellPixels(told);
-    const bool redrawn = usePictureKind(told);
-    // The picture's room changed: the view lays its looks out for the new one, as after a resize.
-    if ((redrawn || resized) && afterResize) afterResize();
-    if ((entries && usePictureEntries(told)) || redrawn || resized) consoleDisplay->flush();
+  // already drawn is drawn again the way they allow; the entries' colours as told are put back
+  // on every way out with the rest of the display.
+  keys->onLateAnswers([this, asked](const vt::KeyDecoder::Replies& told) {
+    const vt::EncodedDisplay::AnswersTaken taken =
+        consoleDisplay->takeStartAnswers(told, asked, environment);
+    if (taken.roomChanged && afterResize) afterResize();
+    if (taken.changed) consoleDisplay->flush();
   });
-}
-
-bool Host::Parts::usePictureKind(const vt::KeyDecoder::Replies& told) {
-  const vt::PictureKind kind =
-      vt::decidePictureKind(depth, environment, {told.kittyGraphics, told.sixel});
-  if (kind == consoleDisplay->pictureKind()) return false;
-  consoleDisplay->usePictures(kind);
-  return true;
-}
-
-bool Host::Parts::useCellPixels(const vt::KeyDecoder::Replies& told) {
-  return told.cellPixels && consoleDisplay->useAnsweredCellPixels(*told.cellPixels);
-}
-
-bool Host::Parts::usePictureEntries(const vt::KeyDecoder::Replies& told) {
-  const std::optional<vt::PictureEntries> entries =
-      vt::decidePictureEntries(depth, environment, told.palette);
-  if (!entries) return false;
-  consoleDisplay->usePaletteEntries(entries);
-  return true;
 }
 
 Host::Parts::~Parts() {
