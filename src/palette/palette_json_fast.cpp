@@ -5,11 +5,13 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "palette/colour_format.h"
 #include "palette/colour_forms.h"
 #include "palette/json_colours.h"
+#include "text/hex_forms.h"
 
 namespace tindre::json_fast {
 namespace {
@@ -134,13 +136,9 @@ class Scanner {
     if (end_ - at_ < 5) return false;
     unsigned code = 0;
     for (int k = 1; k <= 4; ++k) {
-      const char c = at_[k];
-      const int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1;
-      if (digit < 0) return false;
-      code = code * 16 + static_cast<unsigned>(digit);
+      const std::optional<unsigned> digit = text::hexDigitValue(at_[k]);
+      if (!digit) return false;
+      code = code * 16 + *digit;
     }
     if (code >= 0xD800 && code <= 0xDFFF) return false;
     at_ += 4;

@@ -4,13 +4,6 @@
 namespace tindre::text {
 namespace {
 
-std::optional<unsigned> digitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
-}
-
 std::size_t prefixLength(std::string_view text) {
   if (text.starts_with('$')) return 1;
   if (text.starts_with("0x") || text.starts_with("0X")) return 2;
@@ -31,7 +24,7 @@ std::optional<std::uint32_t> HexForms::valueOf(std::string_view text, std::size_
   }
   std::uint32_t value = 0;
   for (const char c : digits) {
-    const auto digit = digitValue(c);
+    const auto digit = hexDigitValue(c);
     if (!digit) return std::nullopt;
     value = value << 4 | *digit;
   }

@@ -6,6 +6,14 @@
 
 namespace tindre::text {
 
+// A hex digit's value, either case; nothing for any other character.
+constexpr std::optional<unsigned> hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return std::nullopt;
+}
+
 // Hexadecimal as the command line takes it beside the prompts' own forms: "0xNN" or "$NN", the
 // prefix and the digits in either case.
 class HexForms {

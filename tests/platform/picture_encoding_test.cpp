@@ -56,23 +56,6 @@ std::vector<std::optional<Rgb>> expectedPixels(const IndexedPicture& picture) {
   return pixels;
 }
 
-std::string decodeBase64(std::string_view text) {
-  static const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
-    if ((count += 6) >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
 // A sixel image's pixels (each as its register's colour in percent) on a canvas of the raster
 // size; nothing where no pixel was drawn.
 struct SixelCanvas {
@@ -345,7 +328,7 @@ TEST(PictureForms, InlineImageNamesItsSizeInPixels) {
                            ";width=12px;height=12px;preserveAspectRatio=0;doNotMoveCursor=1:";
   ASSERT_TRUE(image.starts_with(head));
   ASSERT_TRUE(image.ends_with("\a"));
-  EXPECT_EQ(decodeBase64(image.substr(head.size(), image.size() - head.size() - 1)), png);
+  EXPECT_EQ(tindre::testing::fromBase64(image.substr(head.size(), image.size() - head.size() - 1)), png);
 }
 
 TEST(PictureForms, HalfBlocksTakeTwoPixelsACellOverTheBackground) {

@@ -10,6 +10,9 @@
 
 namespace tindre::testing {
 
+// Base64 text as bytes (the payload of kitty's and iTerm2's images).
+std::string fromBase64(std::string_view text);
+
 // A kitty graphics command's keys ("a=T,f=32,s=3" as a=T, f=32, s=3).
 std::map<std::string, std::string> kittyKeys(std::string_view keys);
 

@@ -1,15 +1,10 @@
 // The terminal's palette entries asked and told in OSC 4.
 #include "platform/vt/palette_answers.h"
 
+#include "text/hex_forms.h"
+
 namespace tindre::platform::vt {
 namespace {
-
-std::optional<unsigned> hexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 // One channel of 1 to 4 hex digits, scaled to 16 bits as X colour names are (f is ffff, 8 is
 // 8888, abc is abca rounded).
@@ -17,7 +12,7 @@ std::optional<std::uint16_t> channel(std::string_view digits) {
   if (digits.empty() || digits.size() > 4) return std::nullopt;
   unsigned value = 0;
   for (const char c : digits) {
-    const std::optional<unsigned> digit = hexDigit(c);
+    const std::optional<unsigned> digit = text::hexDigitValue(c);
     if (!digit) return std::nullopt;
     value = value * 16 + *digit;
   }
