@@ -513,10 +513,10 @@ Unit withShift(Unit unit, unsigned modifiers) {
   return unit;
 }
 
-// ESC [ < b ; x ; y M or m; start is the index after '<'. b's low bits are the button, 32 adds
-// motion, 64 makes it the wheel; 4, 8 and 16 are modifiers, which nothing here uses.
-Unit mouseReport(Bytes b, std::size_t start, std::size_t length) {
-  const std::uint8_t final = b[length - 1];
+// The three decimal fields between start and the final byte, ";" between them, each of one
+// digit at least; a field stops growing once it reaches `limit`. Nothing for any other bytes.
+std::optional<std::array<unsigned, 3>> threeFields(Bytes b, std::size_t start, std::size_t length,
+                                                   unsigned limit) {
   std::array<unsigned, 3> values{};
   std::size_t count = 0;
   bool any = false;
@@ -525,16 +525,25 @@ Unit mouseReport(Bytes b, std::size_t start, std::size_t length) {
     if (c == ';' && any && count + 1 < values.size()) {
       ++count;
       any = false;
-    } else if (c >= '0' && c <= '9' && values[count] < 100000) {
+    } else if (c >= '0' && c <= '9' && values[count] < limit) {
       values[count] = values[count] * 10 + (c - '0');
       any = true;
     } else {
-      return done(length);
+      return std::nullopt;
     }
   }
-  if (count != 2 || !any || (final != 'M' && final != 'm') || values[1] == 0 || values[2] == 0)
+  if (count != 2 || !any) return std::nullopt;
+  return values;
+}
+
+// ESC [ < b ; x ; y M or m; start is the index after '<'. b's low bits are the button, 32 adds
+// motion, 64 makes it the wheel; 4, 8 and 16 are modifiers, which nothing here uses.
+Unit mouseReport(Bytes b, std::size_t start, std::size_t length) {
+  const std::uint8_t final = b[length - 1];
+  const std::optional<std::array<unsigned, 3>> values = threeFields(b, start, length, 100000);
+  if (!values || (final != 'M' && final != 'm') || (*values)[1] == 0 || (*values)[2] == 0)
     return done(length);
-  return pointerUnit(length, values[0], final == 'm', values[1], values[2]);
+  return pointerUnit(length, (*values)[0], final == 'm', (*values)[1], (*values)[2]);
 }
 
 // ESC [ M and three bytes, each 32 more than the button code, the column and the row: what a
@@ -598,24 +607,14 @@ Unit replyUnit(Bytes b, std::size_t start, std::size_t length) {
 // decimal digits. Any other CSI ... t is a window report or a malformed one: no key either.
 Unit cellPixelsUnit(Bytes b, std::size_t start, std::size_t length) {
   Unit unit = done(length);
-  std::array<int, 3> fields{};
-  std::size_t field = 0;
-  bool any = false;
-  for (std::size_t i = start; i + 1 < length; ++i) {
-    const std::uint8_t c = b[i];
-    if (c == ';' && any && field + 1 < fields.size()) {
-      ++field;
-      any = false;
-    } else if (c >= '0' && c <= '9' && fields[field] <= KeyDecoder::largestCellSide) {
-      fields[field] = fields[field] * 10 + (c - '0');
-      any = true;
-    } else {
-      return unit;
-    }
-  }
-  const auto side = [](int pixels) { return pixels >= 1 && pixels <= KeyDecoder::largestCellSide; };
-  if (field != 2 || !any || fields[0] != 6 || !side(fields[1]) || !side(fields[2])) return unit;
-  unit.cellPixels = CellPixels{fields[2], fields[1]};
+  const std::optional<std::array<unsigned, 3>> fields =
+      threeFields(b, start, length, KeyDecoder::largestCellSide + 1);
+  const auto side = [](unsigned pixels) {
+    return pixels >= 1 && pixels <= static_cast<unsigned>(KeyDecoder::largestCellSide);
+  };
+  if (!fields || (*fields)[0] != 6 || !side((*fields)[1]) || !side((*fields)[2])) return unit;
+  unit.cellPixels =
+      CellPixels{static_cast<int>((*fields)[2]), static_cast<int>((*fields)[1])};
   return unit;
 }
 
