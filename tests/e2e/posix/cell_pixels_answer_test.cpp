@@ -68,14 +68,19 @@ class CellPixelsAnswerTest : public CliRunTest {
         << "no sixel drawn";
     return firstSixel(sent);
   }
-  // The first sixel drawn once the window has grown a row.
+  // The first sixel drawn once the window has grown a row: of the repaint, which begins with an
+  // erase (the last piece of the frame before may still be on its way when the window grows).
   static std::optional<Raster> afterResize(PtyProcess& tool) {
     const std::string& sent = tool.transcript();
     const std::size_t before = sent.size();
     tool.resize(31, 100);
-    EXPECT_TRUE(tool.waitFor(
-        [&](const VtermScreen&) { return firstSixel(sent, before).has_value(); }));
-    return firstSixel(sent, before);
+    const auto repainted = [&]() -> std::optional<Raster> {
+      const std::size_t erased = sent.find("\x1b[2J", before);
+      if (erased == std::string::npos) return std::nullopt;
+      return firstSixel(sent, erased);
+    };
+    EXPECT_TRUE(tool.waitFor([&](const VtermScreen&) { return repainted().has_value(); }));
+    return repainted();
   }
   static void quit(PtyProcess& tool) {
     tool.send("q");
